@@ -1,0 +1,95 @@
+// The seam between the window manager (user/) and the back-ends that show top-level windows and
+// deliver input: SDL when a display is there, headless (in-memory framebuffers, virtual clock) for tests.
+// user/ owns the window tree and turns events into queued messages; gdi/ draws into the surfaces.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kv::display {
+
+// 32-bit pixels 0x00RRGGBB, rows of `stride` pixels.
+struct Surface {
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    std::uint32_t* pixels = nullptr;
+};
+
+using WindowId = std::uint32_t; // 0 = none
+
+enum class EventType {
+    MouseMove,
+    MouseDown,
+    MouseUp,
+    MouseWheel,
+    KeyDown, // key = Windows virtual-key code
+    KeyUp,
+    Char,     // ch = character in code page 1252
+    Close,    // the user closed the top-level window
+    Exposed,  // the window must be presented again (no repaint of content needed)
+    FocusIn,  // the top-level window became the active one
+    FocusOut,
+    Quit,     // the session ends
+};
+
+enum : unsigned { MOD_SHIFT = 1, MOD_CTRL = 2, MOD_ALT = 4 };
+
+struct Event {
+    EventType type{};
+    WindowId window = 0;
+    int x = 0, y = 0;     // in the window's client pixels
+    int button = 0;       // 1 left, 2 middle, 3 right
+    int clicks = 1;       // 2 for a double click
+    int wheel = 0;
+    unsigned key = 0;     // virtual-key code
+    unsigned ch = 0;
+    unsigned mods = 0;
+};
+
+enum class Cursor { Arrow, Wait, IBeam };
+
+class Backend {
+  public:
+    virtual ~Backend() = default;
+    virtual bool is_headless() const = 0;
+
+    // A top-level window of the given outer size at screen position x, y.
+    virtual WindowId create_window(const std::string& title, int x, int y, int width, int height) = 0;
+    virtual void destroy_window(WindowId) = 0;
+    virtual void set_title(WindowId, const std::string& title) = 0;
+    virtual void move_window(WindowId, int x, int y, int width, int height) = 0;
+    virtual void show_window(WindowId, bool shown) = 0;
+    virtual void raise_window(WindowId) = 0;
+
+    // The window's framebuffer; valid until the next move_window or destroy_window of that window.
+    virtual Surface surface(WindowId) = 0;
+    // Marks the window's framebuffer as changed; the back-end presents it at most at display rate.
+    virtual void invalidate(WindowId) = 0;
+    // Presents everything that changed if the display is due for it.
+    virtual void flush() = 0;
+
+    // Input. poll returns false when no event is pending; wait blocks up to timeout_ms (-1: forever).
+    virtual bool poll_event(Event& out) = 0;
+    virtual bool wait_event(Event& out, int timeout_ms) = 0;
+
+    // Milliseconds since the program started; virtual (test-controlled) in the headless back-end.
+    virtual std::uint32_t now_ms() = 0;
+
+    virtual void set_cursor(Cursor) = 0;
+    // Cursor confinement in screen pixels; nullptr-equivalent (width 0) frees it.
+    virtual void clip_cursor(int left, int top, int right, int bottom) = 0;
+    virtual void grab_keyboard(WindowId, bool grab) = 0;
+    virtual void beep() = 0;
+
+    virtual int screen_width() = 0;
+    virtual int screen_height() = 0;
+};
+
+// The back-end of this process: chosen once (SDL when a display is there and KV_HEADLESS is not
+// set, else headless) and kept until the program ends.
+Backend& backend();
+// Tests install the headless back-end explicitly before the first window is made.
+void use_headless();
+
+} // namespace kv::display
