@@ -1,0 +1,139 @@
+// DOS services of the Win16-shaped layer, on the host file system.
+//
+// Drive letters name host directories: drives.ini in the configuration directory (see win/kernel.h),
+//   [drives]
+//   C=~                      ; '~' is the home directory
+//   D=/media/stick, removable ; optional type: fixed, removable or remote (else found from the mount)
+//   Z=/
+//   [options]
+//   current=C                ; the start drive (else the drive holding the host's working directory)
+// Without drives.ini (or with no usable line in it) C: is the home directory and Z: is /. A drive's
+// type otherwise comes from the mount: network file systems (NFS, SMB/CIFS, 9P, AFS, Ceph, sshfs and
+// other FUSE network file systems) are remote; mounts below /media or /run/media and devices the kernel
+// marks removable are removable; everything else is fixed. DOS paths are resolved onto host paths without
+// regard to case, keeping the case of existing names and creating new names as given. Names are OEM (code
+// page 437) here and UTF-8 on the host; a host name that code page 437 cannot hold is not found and not
+// listed. A path can never reach above its drive's directory ("C:\..\X" is C:\X). Long names are allowed.
+//
+// Attributes: read-only = the owner-write bit is missing; hidden = the name begins with '.'; archive is
+// set on every file; system is never set. Dates and times are the host modification time in local time,
+// in two-second steps.
+//
+// Functions in the _dos_ family return 0 or a DOS extended error code; the others return 0 / -1 (or a
+// null pointer) and leave the code in _doserrno.
+#pragma once
+#include "win/types.h"
+
+// DOS extended error codes the layer reports.
+#define DOSERR_INVALID_FUNCTION 1
+#define DOSERR_FILE_NOT_FOUND 2
+#define DOSERR_PATH_NOT_FOUND 3
+#define DOSERR_TOO_MANY_OPEN_FILES 4
+#define DOSERR_ACCESS_DENIED 5
+#define DOSERR_INVALID_HANDLE 6
+#define DOSERR_NOT_ENOUGH_MEMORY 8
+#define DOSERR_INVALID_ACCESS 12
+#define DOSERR_INVALID_DRIVE 15
+#define DOSERR_CURRENT_DIRECTORY 16
+#define DOSERR_NOT_SAME_DEVICE 17
+#define DOSERR_NO_MORE_FILES 18
+#define DOSERR_WRITE_PROTECT 19
+#define DOSERR_NOT_READY 21
+#define DOSERR_WRITE_FAULT 29
+#define DOSERR_READ_FAULT 30
+#define DOSERR_GEN_FAILURE 31
+#define DOSERR_SHARING_VIOLATION 32
+#define DOSERR_HANDLE_DISK_FULL 39
+#define DOSERR_FILE_EXISTS 80
+#define DOSERR_CANNOT_MAKE 82
+
+// The DOS extended error code of the last failing call of this layer (and of KERNEL's file calls).
+extern int _doserrno;
+
+// Attribute bits
+#define _A_NORMAL 0x00
+#define _A_RDONLY 0x01
+#define _A_HIDDEN 0x02
+#define _A_SYSTEM 0x04
+#define _A_VOLID 0x08
+#define _A_SUBDIR 0x10
+#define _A_ARCH 0x20
+
+// Longest name a directory entry reports (long names are allowed; the programs' 255-character path
+// limit is the real bound).
+#define KV_MAX_FOUND_NAME 255
+
+// Directory search record. name holds the entry's real name (OEM, its own case); matching against the
+// search mask uses the name's upper-case form. Entries come sorted by their upper-case names; "." and
+// ".." are reported in directories other than a root when directories are asked for.
+struct find_t {
+    char reserved[21]; // search state (do not touch)
+    char attrib;
+    WORD wr_time;
+    WORD wr_date;
+    DWORD size;
+    char name[KV_MAX_FOUND_NAME + 1];
+};
+
+// attrib: normal, read-only and archive files are always found; hidden (2), system (4) and directory
+// (0x10) entries only when their bit is in the mask; 8 finds no volume label (there is none).
+// Returns 0, or 18 (no more files) when the directory exists but nothing matches, 3 when the directory
+// does not exist, 15 for an unknown drive. path may be a directory ("C:\DIR") or end in a mask.
+unsigned _dos_findfirst(const char* path, unsigned attrib, struct find_t* f);
+unsigned _dos_findnext(struct find_t* f);  // 0, or 18 at the end (the search is then closed)
+unsigned _dos_findclose(struct find_t* f); // releases a search left before its end (optional)
+
+unsigned _dos_getfileattr(const char* path, unsigned* attrib);
+// Only the read-only bit has an effect (hidden, system and archive are fixed by the rules above).
+unsigned _dos_setfileattr(const char* path, unsigned attrib);
+
+// On an open handle: date = (year-1980)*512 + month*32 + day, time = hour*2048 + minute*32 + second/2.
+// Times before 1980 read as 1980-01-01 00:00:00; date/time fields out of range (e.g. all 0) set the
+// earliest time DOS can express, 1980-01-01 00:00:00.
+unsigned _dos_getftime(int handle, unsigned* date, unsigned* time);
+unsigned _dos_setftime(int handle, unsigned date, unsigned time);
+
+// Current drive: 1 = A. _dos_setdrive reports the number of logical drives (the highest drive letter
+// in the map) in *numdrives; an unmapped drive leaves the current drive unchanged.
+void _dos_getdrive(unsigned* drive);
+void _dos_setdrive(unsigned drive, unsigned* numdrives);
+int _getdrive(void);     // 1 = A
+int _chdrive(int drive); // 1 = A; 0 or -1
+
+struct diskfree_t {
+    unsigned total_clusters;
+    unsigned avail_clusters;
+    unsigned sectors_per_cluster;
+    unsigned bytes_per_sector;
+};
+// drive: 0 = current, 1 = A. The products are capped so that they stay at or below 2 GiB - 1.
+// Returns 0, or 15 for a drive that does not exist or cannot be queried.
+unsigned _dos_getdiskfree(unsigned drive, struct diskfree_t* df);
+
+// Creates a file that must not exist yet (exclusive creation), open for reading and writing; 0 and the
+// handle (usable with _lread/_lwrite/_lclose), or 80 when a file of that name exists.
+unsigned _dos_creatnew(const char* path, unsigned attrib, int* handle);
+
+// Directories and names. 0 on success, -1 with _doserrno on failure.
+int _mkdir(const char* path);
+int _rmdir(const char* path);  // 5 when not empty, 16 for a current directory
+int _chdir(const char* path);  // sets that drive's current directory; does not change the current drive
+int _unlink(const char* path); // 5 for a read-only file (as DOS)
+int _remove(const char* path); // same as _unlink
+int _rename(const char* from, const char* to); // 5 when 'to' exists, 17 across drives
+// "X:\dir" of the current drive / of drive (0 = current, 1 = A). nullptr (and _doserrno) on failure.
+char* _getcwd(char* buffer, int size);
+char* _getdcwd(int drive, char* buffer, int size);
+// The full DOS path of path (drive, no "." or ".."); nullptr when it cannot be formed or does not fit.
+char* _fullpath(char* buffer, const char* path, int size);
+// 0 when the path exists (mode 0) or is writable (mode 2); -1 otherwise.
+int _access(const char* path, int mode);
+
+// The BIOS equipment word: bit 0 set when there are diskette drives, bits 6-7 the diskette count - 1.
+// Stand-in: A: and B: of the drive map are the diskette drives.
+unsigned _bios_equiplist(void);
+
+// Upper-case in place by the DOS rules (OEM code page 437).
+char* kv_oem_strupr(char* text);
+// Matches a name (its upper-case form) against a DOS search mask ("*.*", "*.", "?.TXT", long masks).
+int kv_dos_match(const char* mask, const char* name);
