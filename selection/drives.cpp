@@ -1,0 +1,80 @@
+// Drives for the output and for temporary files.
+#include "selection/drives.h"
+#include "engine/file_ops.h"
+#include "engine/messages.h"
+#include "engine/settings_record.h"
+#include "selection/selection_list.h"
+#include "win/dos.h"
+#include "win/kernel.h"
+#include <cstring>
+
+LONG (*g_free_space_query)(int drive) = free_space;
+
+namespace {
+const char PROBE_FILE[] = "~~toto";
+}
+
+int probe_writable(int drive, UINT type, BOOL remote_allowed) {
+    if (type != DRIVE_REMOVABLE && type != DRIVE_FIXED && type != DRIVE_REMOTE) return 0;
+    unsigned drives;
+    _dos_setdrive((unsigned)drive + 1, &drives);
+    if (type == DRIVE_FIXED) return 1;
+    if (type == DRIVE_REMOTE && !remote_allowed) return 0;
+    // Somebody's own "~~toto" is neither overwritten nor removed: the probe is created exclusively, and
+    // when one is there already, opening it for writing without changing it tells as much.
+    int h = HFILE_ERROR;
+    unsigned rc = _dos_creatnew(PROBE_FILE, 0, &h);
+    if (rc == 80) {
+        HFILE existing = _lopen(PROBE_FILE, OF_READWRITE);
+        if (existing == HFILE_ERROR) return 0;
+        _lclose(existing);
+        return 1;
+    }
+    if (rc != 0) return 0;
+    _lclose(h);
+    _unlink(PROBE_FILE);
+    return 1;
+}
+
+int change_directory(LPCSTR path) {
+    char dir[OFS_MAXPATHNAME];
+    lstrcpyn(dir, path, sizeof dir);
+    if (dir[0] && dir[1] == ':') {
+        char letter = dir[0];
+        if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
+        unsigned drives;
+        _dos_setdrive((unsigned)(letter - 'A' + 1), &drives);
+    }
+    size_t len = std::strlen(dir);
+    if (len > 3 && dir[len - 1] == '\\') dir[len - 1] = 0;
+    return _chdir(dir) != 0;
+}
+
+void scan_temp_drives(TempDriveRecord* record) {
+    record->first_free = 0;
+    record->second_free = 0;
+    unsigned noted;
+    _dos_getdrive(&noted);
+    unsigned equipment = _bios_equiplist();
+    // Diskette drives (bits 6 and 7 plus one, when bit 0 says there are any) are never used.
+    int first = (equipment & 1) ? (int)((equipment >> 6) & 3) + 1 : 0;
+    unsigned count;
+    _dos_setdrive(noted, &count);
+    for (int d = first; d < (int)count; d++) {
+        if (probe_writable(d, GetDriveType(d), g_settings.UND) != 1) continue;
+        LONG q = g_free_space_query(d + 1);
+        if (q == -1) {
+            show_error(28, " !"); // "Cannot get disk characteristics"
+            break;
+        }
+        if (q > record->first_free) {
+            record->second_free = record->first_free;
+            record->second_drive = record->first_drive;
+            record->first_free = q;
+            record->first_drive = d + 1;
+        }
+        // In 64 bits: three times a selection beyond 715 MB must not wrap round to a small number.
+        if (3LL * g_selection.total < (long long)record->first_free) break;
+    }
+    _dos_setdrive(noted, &count);
+}

@@ -1,0 +1,18 @@
+// Drives for the output and for temporary files: the writability probe, the directory change the job
+// sequences share, and the search for the temporary-file drives.
+#pragma once
+#include "engine/temp_drives.h"
+#include "win/types.h"
+
+// 1 when the drive (0 = A) of the given type can take files, else 0. Makes the drive current when the
+// type is removable, fixed or remote. Removable and (when allowed) remote drives are tested with the
+// file "~~toto" in their current directory; an existing file of that name is left as it is.
+int probe_writable(int drive, UINT type, BOOL remote_allowed);
+// Changes the current drive (when the path names one) and directory; 0 on success.
+int change_directory(LPCSTR path);
+// Fills the record with the usable drives that have the most free space; the current drive is restored.
+void scan_temp_drives(TempDriveRecord* record);
+
+// Free bytes of a drive (1 = A), -1 when it cannot be queried. The engine's free_space; tests may
+// point it elsewhere to give fixture drives the free space they need.
+extern LONG (*g_free_space_query)(int drive);

@@ -1,0 +1,176 @@
+// Writability probe, directory change and the temporary-drive search.
+#include "selection/drives.h"
+#include "engine/file_ops.h"
+#include "engine/settings_record.h"
+#include "fixture.h"
+#include "selection/selection_list.h"
+#include "win/dos.h"
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/stat.h>
+
+namespace {
+
+using fixture::Drives;
+namespace fs = std::filesystem;
+
+std::string current_dir() {
+    char buf[260];
+    return _getcwd(buf, sizeof buf) ? buf : "";
+}
+
+TEST(ProbeWritable, ByDriveType) {
+    Drives d({{'C', "fixed"}, {'D', "removable"}, {'E', "remote"}});
+    fixture::capture();
+    EXPECT_EQ(probe_writable(3, DRIVE_FIXED, FALSE), 1);
+    EXPECT_EQ(_getdrive(), 4);
+    EXPECT_EQ(probe_writable(2, DRIVE_FIXED, FALSE), 1); // fixed: no test file at all
+    EXPECT_FALSE(fs::exists(d.drive('C') / "~~toto"));
+    EXPECT_EQ(probe_writable(3, DRIVE_REMOVABLE, FALSE), 1);
+    EXPECT_FALSE(fs::exists(d.drive('D') / "~~toto")); // the test file is gone again
+    EXPECT_EQ(probe_writable(4, DRIVE_REMOTE, FALSE), 0);
+    EXPECT_EQ(_getdrive(), 5);
+    EXPECT_EQ(probe_writable(4, DRIVE_REMOTE, TRUE), 1);
+    EXPECT_EQ(probe_writable(5, 0, TRUE), 0);
+    EXPECT_EQ(probe_writable(5, 1, TRUE), 0);
+    EXPECT_EQ(_getdrive(), 5); // no drive: the current drive stays
+}
+
+TEST(ProbeWritable, ExistingTestFileIsKept) {
+    Drives d({{'C', "fixed"}, {'D', "removable"}});
+    Drives::write(d.drive('D') / "~~toto", "keep me");
+    EXPECT_EQ(probe_writable(3, DRIVE_REMOVABLE, FALSE), 1);
+    std::ifstream in(d.drive('D') / "~~toto");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "keep me");
+}
+
+TEST(ProbeWritable, WriteProtectedDiskette) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+    Drives d({{'C', "fixed"}, {'D', "removable"}});
+    chmod(d.drive('D').c_str(), 0555);
+    EXPECT_EQ(probe_writable(3, DRIVE_REMOVABLE, FALSE), 0);
+    chmod(d.drive('D').c_str(), 0755);
+}
+
+TEST(ChangeDirectory, DriveAndDirectory) {
+    Drives d({{'C', "fixed"}, {'D', "fixed"}});
+    fs::create_directories(d.drive('D') / "OUT" / "SUB");
+    EXPECT_EQ(change_directory("D:\\OUT\\SUB\\"), 0);
+    EXPECT_EQ(_getdrive(), 4);
+    EXPECT_EQ(current_dir(), "D:\\OUT\\SUB");
+    EXPECT_EQ(change_directory("C:\\"), 0);
+    EXPECT_EQ(current_dir(), "C:\\");
+    EXPECT_EQ(change_directory("d:\\"), 0);
+    EXPECT_EQ(current_dir(), "D:\\");
+    EXPECT_NE(change_directory("D:\\MISSING"), 0);
+}
+
+// Free space by drive, instead of the host's.
+std::map<int, LONG>& fake_free() {
+    static std::map<int, LONG> m;
+    return m;
+}
+LONG fake_free_space(int drive) {
+    auto it = fake_free().find(drive);
+    return it == fake_free().end() ? -1 : it->second;
+}
+
+struct TempCase {
+    LONG selection;
+    std::map<int, LONG> free;
+    int first_drive;
+    LONG first_free;
+    int second_drive;
+    LONG second_free;
+};
+
+class ScanTempDrives : public ::testing::TestWithParam<TempCase> {};
+
+const LONG MB = 1024 * 1024;
+
+TEST_P(ScanTempDrives, ChoosesByTheThreeTimesRule) {
+    Drives d({{'D', "fixed"}, {'C', "fixed"}, {'E', "remote"}});
+    fixture::capture();
+    g_settings = SettingsRecord{};
+    fake_free() = GetParam().free;
+    g_free_space_query = fake_free_space;
+    g_selection.total = GetParam().selection;
+    TempDriveRecord r{7, 8, 123, 456};
+    unsigned before;
+    _dos_getdrive(&before);
+    scan_temp_drives(&r);
+    unsigned after;
+    _dos_getdrive(&after);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(r.first_drive, GetParam().first_drive);
+    EXPECT_EQ(r.first_free, GetParam().first_free);
+    EXPECT_EQ(r.second_drive, GetParam().second_drive);
+    EXPECT_EQ(r.second_free, GetParam().second_free);
+    EXPECT_TRUE(fixture::shown().empty());
+    g_free_space_query = free_space;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ScanTempDrives,
+    ::testing::Values(
+        // C: already has more than three times the selection: the search stops there. The second
+        // drive is what was first before (7 in the record given).
+        TempCase{10 * MB, {{3, 100 * MB}, {4, 300 * MB}, {5, 900 * MB}}, 3, 100 * MB, 7, 0},
+        // 40 MB: C: is too small, D: takes over and C: becomes the second drive.
+        TempCase{40 * MB, {{3, 100 * MB}, {4, 300 * MB}, {5, 900 * MB}}, 4, 300 * MB, 3, 100 * MB},
+        // Nobody has three times the selection: the most free space wins; the remote drive is not used.
+        TempCase{200 * MB, {{3, 100 * MB}, {4, 300 * MB}, {5, 900 * MB}}, 4, 300 * MB, 3, 100 * MB},
+        // Ties keep the earlier drive.
+        TempCase{200 * MB, {{3, 300 * MB}, {4, 300 * MB}}, 3, 300 * MB, 7, 0},
+        // A selection beyond 715 MB must not wrap round into "three times fits".
+        TempCase{800 * MB, {{3, 100 * MB}, {4, 300 * MB}}, 4, 300 * MB, 3, 100 * MB}));
+
+TEST(ScanTempDrivesRemote, UsedWhenAllowed) {
+    Drives d({{'C', "fixed"}, {'D', "remote"}});
+    fixture::capture();
+    g_settings = SettingsRecord{};
+    g_settings.UND = 1;
+    fake_free() = {{3, 10 * MB}, {4, 50 * MB}};
+    g_free_space_query = fake_free_space;
+    g_selection.total = 5 * MB;
+    TempDriveRecord r{};
+    scan_temp_drives(&r);
+    EXPECT_EQ(r.first_drive, 4);
+    EXPECT_EQ(r.second_drive, 3);
+    g_free_space_query = free_space;
+}
+
+TEST(ScanTempDrivesFailure, FreeSpaceUnknownEndsTheSearch) {
+    Drives d({{'C', "fixed"}, {'D', "fixed"}, {'E', "fixed"}});
+    fixture::capture();
+    g_settings = SettingsRecord{};
+    fake_free() = {{3, 10 * MB}, {5, 50 * MB}}; // D: cannot be queried
+    g_free_space_query = fake_free_space;
+    g_selection.total = 5 * MB;
+    TempDriveRecord r{};
+    unsigned before;
+    _dos_getdrive(&before);
+    scan_temp_drives(&r);
+    unsigned after;
+    _dos_getdrive(&after);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(r.first_drive, 3);
+    EXPECT_EQ(r.first_free, 10 * MB);
+    ASSERT_EQ(fixture::shown().size(), 1u);
+    EXPECT_EQ(fixture::shown()[0], "message 28 !");
+    g_free_space_query = free_space;
+}
+
+TEST(ScanTempDrivesHost, RealFreeSpace) {
+    // Through the engine's free_space: the fixture drives lie on the host's temporary file system.
+    Drives d({{'C', "fixed"}});
+    fixture::capture();
+    g_selection.total = 0;
+    TempDriveRecord r{};
+    scan_temp_drives(&r);
+    EXPECT_EQ(r.first_drive, 3);
+    EXPECT_GT(r.first_free, 0);
+}
+
+} // namespace

@@ -1,0 +1,217 @@
+// Key buffers, default user passwords and their stored form.
+#include "shell/passwords_store.h"
+#include "shell/settings.h"
+#include "win/ciphra.h"
+#include "win/kernel.h"
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/random.h>
+#include <sys/stat.h>
+
+DefaultPasswords g_defaults;
+
+void fill_key_buffer(char* buffer, int capacity, LPCSTR text) {
+    std::memset(buffer, 0, (size_t)capacity + 1);
+    size_t n = text ? std::strlen(text) : 0;
+    if (n > (size_t)capacity) n = (size_t)capacity;
+    std::memcpy(buffer, text, n);
+}
+
+namespace {
+
+void run_blocks(const BYTE* in, BYTE* out, int blocks, CIPHRA_BLOCKPROC op) {
+    for (int i = 0; i < blocks; i++) {
+        BYTE block[8];
+        std::memcpy(block, in + 8 * i, 8);
+        op(block, out + 8 * i);
+    }
+}
+
+void key_of(LPCSTR store_key, int size, BYTE* key) {
+    std::memset(key, 0, (size_t)size);
+    size_t n = store_key ? std::strlen(store_key) : 0;
+    std::memcpy(key, store_key, n < (size_t)size ? n : (size_t)size);
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+void store_cipher_8(const BYTE* in, BYTE* out, LPCSTR store_key, int direction) {
+    BYTE key[8];
+    key_of(store_key, 8, key);
+    ciphra_set_key_8(key);
+    run_blocks(in, out, 1, direction == STORE_ENCRYPT ? ciphra_encrypt_8 : ciphra_decrypt_8);
+}
+
+void store_cipher_16(const BYTE* in, BYTE* out, LPCSTR store_key, int direction) {
+    BYTE key[16];
+    key_of(store_key, 16, key);
+    ciphra_set_key_16(key);
+    run_blocks(in, out, 2, direction == STORE_ENCRYPT ? ciphra_encrypt_16 : ciphra_decrypt_16);
+}
+
+void store_cipher_24(const BYTE* in, BYTE* out, LPCSTR store_key, int direction) {
+    BYTE key[24];
+    key_of(store_key, 24, key);
+    ciphra_set_key_24(key);
+    run_blocks(in, out, 3, direction == STORE_ENCRYPT ? ciphra_encrypt_24 : ciphra_decrypt_24);
+}
+
+void hex_encode(const BYTE* bytes, int n, LPSTR text) {
+    static const char digits[] = "0123456789abcdef";
+    for (int i = 0; i < n; i++) {
+        text[2 * i] = digits[bytes[i] >> 4];
+        text[2 * i + 1] = digits[bytes[i] & 15];
+    }
+    text[2 * n] = 0;
+}
+
+BOOL hex_decode(LPCSTR text, int n, BYTE* out) {
+    BOOL exact = TRUE;
+    LPCSTR p = text;
+    for (int i = 0; i < n; i++) {
+        // A pair, or what is left of it when the text ends: nothing past the terminator is read.
+        char c0 = p[0];
+        char c1 = c0 ? p[1] : 0;
+        int d0 = hex_digit(c0), d1 = hex_digit(c1);
+        int value = 0;
+        if (d0 >= 0) value = d1 >= 0 ? d0 * 16 + d1 : d0;
+        if (d0 < 0 || d1 < 0) exact = FALSE;
+        out[i] = (BYTE)value;
+        p += c0 ? (c1 ? 2 : 1) : 0;
+    }
+    if (*p) exact = FALSE;
+    out[n] = 0;
+    return exact;
+}
+
+BOOL random_key(LPSTR buffer, int n) {
+    static const char alphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    int written = 0;
+    while (written < n) {
+        unsigned char pool[64];
+        ssize_t got = getrandom(pool, sizeof pool, 0);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            buffer[0] = 0;
+            return FALSE;
+        }
+        // 248 = 4 * 62: bytes above it are dropped so that every character is equally likely.
+        for (ssize_t i = 0; i < got && written < n; i++) {
+            if (pool[i] < 248) buffer[written++] = alphabet[pool[i] % 62];
+        }
+    }
+    buffer[n] = 0;
+    return TRUE;
+}
+
+namespace {
+
+// The store key's file, on the host, found without regard to case as the profile service finds it.
+std::string store_key_host_path() {
+    std::string dir = kv::windows_dir_host();
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (strcasecmp(e->d_name, STORE_KEY_FILE) == 0) {
+                std::string path = dir + "/" + e->d_name;
+                closedir(d);
+                return path;
+            }
+        }
+        closedir(d);
+    }
+    return dir + "/" + STORE_KEY_FILE;
+}
+
+// Only its owner may read the key: looser permissions are tightened.
+void keep_owner_only() {
+    std::string path = store_key_host_path();
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && (st.st_mode & 077)) chmod(path.c_str(), st.st_mode & 0700);
+}
+
+} // namespace
+
+void get_store_key(char key[25]) {
+    std::memset(key, 0, 25);
+    keep_owner_only();
+    char text[256];
+    GetPrivateProfileString(STORE_KEY_SECTION, STORE_KEY_KEY, "", text, sizeof text, STORE_KEY_FILE);
+    if (!text[0]) lstrcpy(text, STORE_KEY_DEFAULT);
+    lstrcpyn(key, text, 25);
+}
+
+BOOL set_store_key(LPCSTR key) {
+    BOOL ok = WritePrivateProfileString(STORE_KEY_SECTION, STORE_KEY_KEY, key, STORE_KEY_FILE);
+    keep_owner_only();
+    return ok;
+}
+
+namespace {
+
+struct StoredForm {
+    const char* key;
+    int size;
+    void (*cipher)(const BYTE*, BYTE*, LPCSTR, int);
+    char* current;
+    char* stored;
+};
+
+const StoredForm FORMS[] = {
+    {"DUK", 8, store_cipher_8, g_defaults.des1, g_defaults.stored_des1},
+    {"DU2", 16, store_cipher_16, g_defaults.des2, g_defaults.stored_des2},
+    {"DU3", 24, store_cipher_24, g_defaults.des3, g_defaults.stored_des3},
+};
+
+} // namespace
+
+void load_default_passwords(void) {
+    char key[25];
+    get_store_key(key);
+    for (const StoredForm& f : FORMS) {
+        char text[256];
+        GetPrivateProfileString(SETTINGS_SECTION, f.key, "", text, sizeof text, SETTINGS_FILE);
+        BYTE bytes[25];
+        std::memset(f.current, 0, (size_t)f.size + 1);
+        std::memset(f.stored, 0, (size_t)f.size + 1);
+        // An unreadable stored text gives no default rather than an unknown one.
+        if (!text[0] || !hex_decode(text, f.size, bytes)) continue;
+        f.cipher(bytes, bytes, key, STORE_DECRYPT);
+        bytes[f.size] = 0;
+        lstrcpyn(f.current, (const char*)bytes, f.size + 1);
+        lstrcpyn(f.stored, (const char*)bytes, f.size + 1);
+    }
+    std::memset(key, 0, sizeof key);
+}
+
+void take_default_passwords(void) {
+    fill_key_buffer(g_defaults.des1, 8, g_keys.des1);
+    fill_key_buffer(g_defaults.des2, 16, g_keys.des2);
+    fill_key_buffer(g_defaults.des3, 24, g_keys.des3);
+}
+
+void save_default_passwords(void) {
+    char key[25];
+    get_store_key(key);
+    const char* buffers[] = {g_keys.des1, g_keys.des2, g_keys.des3};
+    for (int i = 0; i < 3; i++) {
+        const StoredForm& f = FORMS[i];
+        BYTE bytes[24];
+        std::memcpy(bytes, buffers[i], (size_t)f.size);
+        f.cipher(bytes, bytes, key, STORE_ENCRYPT);
+        char text[49];
+        hex_encode(bytes, f.size, text);
+        WritePrivateProfileString(SETTINGS_SECTION, f.key, text, SETTINGS_FILE);
+        fill_key_buffer(f.current, f.size, buffers[i]);
+        fill_key_buffer(f.stored, f.size, buffers[i]);
+    }
+    std::memset(key, 0, sizeof key);
+}

@@ -1,0 +1,85 @@
+// The settings store over the profile services.
+#include "shell/settings.h"
+#include "win/kernel.h"
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The flag fields in the order load_settings reads them.
+struct FlagKey {
+    const char* key;
+    std::int16_t SettingsRecord::*field;
+};
+const FlagKey LOAD_ORDER[] = {
+    {"PBW", &SettingsRecord::PBW}, {"PBO", &SettingsRecord::PBO}, {"FWE", &SettingsRecord::FWE},
+    {"RED", &SettingsRecord::RED}, {"CDR", &SettingsRecord::CDR}, {"DNW", &SettingsRecord::DNW},
+    {"UND", &SettingsRecord::UND}, {"NDW", &SettingsRecord::NDW}, {"NDC", &SettingsRecord::NDC},
+    {"HVE", &SettingsRecord::HVE}, {"IMR", &SettingsRecord::IMR},
+};
+// ... and the order save_settings writes them (after DEA).
+const FlagKey SAVE_ORDER[] = {
+    {"PBW", &SettingsRecord::PBW}, {"PBO", &SettingsRecord::PBO}, {"FWE", &SettingsRecord::FWE},
+    {"RED", &SettingsRecord::RED}, {"CDR", &SettingsRecord::CDR}, {"DNW", &SettingsRecord::DNW},
+    {"UND", &SettingsRecord::UND}, {"HVE", &SettingsRecord::HVE}, {"NDW", &SettingsRecord::NDW},
+    {"NDC", &SettingsRecord::NDC}, {"IMR", &SettingsRecord::IMR},
+};
+
+const char BUILTIN_EXTENSION[] = "KV3";
+
+void write_key(const char* key, const char* value) {
+    WritePrivateProfileString(SETTINGS_SECTION, key, value, SETTINGS_FILE);
+}
+
+void write_number(const char* key, long value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%ld", value);
+    write_key(key, text);
+}
+
+} // namespace
+
+void load_settings(void) {
+    // The association always uses the built-in extension; an existing entry is never changed.
+    char entry[256];
+    if (GetProfileString("EXTENSIONS", BUILTIN_EXTENSION, "", entry, sizeof entry) == 0) {
+        char program[81];
+        if (GetModuleFileName(nullptr, program, sizeof program) <= 0) program[0] = 0;
+        char value[sizeof program + 8];
+        std::snprintf(value, sizeof value, "%s ^.%s", program, BUILTIN_EXTENSION);
+        WriteProfileString("EXTENSIONS", BUILTIN_EXTENSION, value);
+    }
+    for (const FlagKey& f : LOAD_ORDER) {
+        g_settings.*f.field =
+            (std::int16_t)GetPrivateProfileInt(SETTINGS_SECTION, f.key, g_settings.*f.field, SETTINGS_FILE);
+    }
+    g_settings.DEA = (std::int16_t)GetPrivateProfileInt(SETTINGS_SECTION, "DEA", 3, SETTINGS_FILE);
+    // Three characters at most; what the file holds is used unchecked.
+    GetPrivateProfileString(SETTINGS_SECTION, "EXT", BUILTIN_EXTENSION, g_settings.EXT, sizeof g_settings.EXT,
+                            SETTINGS_FILE);
+}
+
+BOOL save_settings(LPCSTR extension) {
+    write_number("DEA", g_settings.DEA);
+    for (const FlagKey& f : SAVE_ORDER)
+        write_key(f.key, g_settings.*f.field ? "1" : "0");
+    if (extension && extension != g_settings.EXT) lstrcpyn(g_settings.EXT, extension, sizeof g_settings.EXT);
+    if (!is_valid_extension(g_settings.EXT)) return FALSE;
+    write_key("EXT", g_settings.EXT);
+    return TRUE;
+}
+
+void save_window_position(int left, int top) {
+    write_number("L", left);
+    write_number("T", top);
+}
+
+BOOL is_valid_extension(LPCSTR text) {
+    int n = 0;
+    for (; text[n]; n++) {
+        char c = text[n];
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!ok || n >= 3) return FALSE;
+    }
+    return TRUE;
+}
