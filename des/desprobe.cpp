@@ -22,16 +22,14 @@ const unsigned char test_blocks[4][8] = {
     {0x51, 0x44, 0x2d, 0x38, 0x30, 0x20, 0x30, 0x37}, // "QD-80 07"
 };
 
-void print_line(const unsigned char* p, const unsigned char* c, const unsigned char* d)
-{
+void print_line(const unsigned char* p, const unsigned char* c, const unsigned char* d) {
     std::printf("ECB %02x%02x%02x%02x%02x%02x%02x%02x -> %02x%02x%02x%02x%02x%02x%02x%02x -> "
                 "%02x%02x%02x%02x%02x%02x%02x%02x\n",
                 p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], c[0], c[1], c[2], c[3], c[4], c[5], c[6],
                 c[7], d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]);
 }
 
-int probe_main()
-{
+int probe_main() {
     unsigned char cipher[8];
     unsigned char decrypted[8];
     ciphra_set_key_8(test_key);
@@ -46,7 +44,6 @@ int probe_main()
 
 } // namespace
 
-int main()
-{
+int main() {
     return kv_console_main(probe_main, nullptr);
 }

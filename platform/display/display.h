@@ -1,6 +1,12 @@
 // The seam between the window manager (user/) and the back-ends that show top-level windows and
 // deliver input: SDL when a display is there, headless (in-memory framebuffers, virtual clock) for tests.
 // user/ owns the window tree and turns events into queued messages; gdi/ draws into the surfaces.
+//
+// What a Surface covers: the WHOLE Win16 top-level window, non-client area included. The SDL
+// back-end opens borderless host windows of exactly that size at the position the program gives;
+// user/ draws the frame, caption bar and menu bar itself in the Win 3.x look, and drags a window
+// by its caption with move_window. Event x/y are relative to that whole window (its top-left
+// pixel is 0,0), screen_x/screen_y are screen pixels. The headless back-end behaves the same.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -25,12 +31,12 @@ enum class EventType {
     MouseWheel,
     KeyDown, // key = Windows virtual-key code
     KeyUp,
-    Char,     // ch = character in code page 1252
-    Close,    // the user closed the top-level window
-    Exposed,  // the window must be presented again (no repaint of content needed)
-    FocusIn,  // the top-level window became the active one
+    Char,    // ch = character in code page 1252
+    Close,   // the user closed the top-level window
+    Exposed, // the window must be presented again (no repaint of content needed)
+    FocusIn, // the top-level window became the active one
     FocusOut,
-    Quit,     // the session ends
+    Quit, // the session ends
 };
 
 enum : unsigned { MOD_SHIFT = 1, MOD_CTRL = 2, MOD_ALT = 4 };
@@ -38,13 +44,14 @@ enum : unsigned { MOD_SHIFT = 1, MOD_CTRL = 2, MOD_ALT = 4 };
 struct Event {
     EventType type{};
     WindowId window = 0;
-    int x = 0, y = 0;     // in the window's client pixels
-    int button = 0;       // 1 left, 2 middle, 3 right
-    int clicks = 1;       // 2 for a double click
+    int x = 0, y = 0; // relative to the whole window (its surface), not the client area
+    int button = 0;   // 1 left, 2 middle, 3 right
+    int clicks = 1;   // 2 for a double click
     int wheel = 0;
-    unsigned key = 0;     // virtual-key code
+    unsigned key = 0; // virtual-key code
     unsigned ch = 0;
     unsigned mods = 0;
+    int screen_x = 0, screen_y = 0; // mouse events: the position in screen pixels
 };
 
 enum class Cursor { Arrow, Wait, IBeam };
@@ -84,6 +91,11 @@ class Backend {
 
     virtual int screen_width() = 0;
     virtual int screen_height() = 0;
+
+    // Present now, whatever the display rate (before a blocking wait, at the end of a test).
+    virtual void flush_now() { flush(); }
+    // Mouse capture while a button is held: keep delivering motion outside the window.
+    virtual void capture_mouse(bool /*capture*/) {}
 };
 
 // The back-end of this process: chosen once (SDL when a display is there and KV_HEADLESS is not

@@ -239,8 +239,14 @@ bool utf8_to_ansi(std::string_view utf8, std::string& ansi) {
 
 unsigned char oem_upper(unsigned char c) {
     if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 32 : c;
-    int o = unicode_to_oem(unicode_upper(oem_to_unicode(c)));
-    return o >= 0 ? static_cast<unsigned char>(o) : c;
+    char32_t u = unicode_upper(oem_to_unicode(c));
+    int o = unicode_to_oem(u);
+    if (o >= 0) return static_cast<unsigned char>(o);
+    // A letter whose capital code page 437 lacks (a grave, e circumflex, y diaeresis ...) upper-cases to
+    // the plain letter, as DOS did and as an ANSI name made upper case and converted to OEM spells it.
+    if (u != oem_to_unicode(c))
+        if (char b = base_letter(u)) return static_cast<unsigned char>(b);
+    return c;
 }
 unsigned char ansi_upper(unsigned char c) {
     if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 32 : c;

@@ -214,6 +214,9 @@ HFILE _lclose(HFILE h) {
 HFILE OpenFile(LPCSTR path, OFSTRUCT* of, UINT style) {
     OFSTRUCT local;
     if (!of) of = &local;
+    // OF_REOPEN opens the path an earlier call left in the structure, which is cleared below.
+    char reopen[OFS_MAXPATHNAME] = {};
+    if ((style & OF_REOPEN) && of != &local) std::memcpy(reopen, of->szPathName, sizeof reopen - 1);
     std::memset(of, 0, sizeof *of);
     of->cBytes = static_cast<BYTE>(sizeof *of > 255 ? 255 : sizeof *of);
     auto refuse = [&](int code) {
@@ -222,7 +225,7 @@ HFILE OpenFile(LPCSTR path, OFSTRUCT* of, UINT style) {
         return HFILE_ERROR;
     };
     if (!path || !*path) return refuse(DOSERR_FILE_NOT_FOUND);
-    if (style & OF_REOPEN) path = of->szPathName[0] ? of->szPathName : path;
+    if (reopen[0]) path = reopen;
 
     std::string found;
     bool bare = !std::strpbrk(path, "\\/:");
@@ -275,7 +278,10 @@ HFILE OpenFile(LPCSTR path, OFSTRUCT* of, UINT style) {
 namespace {
 
 // The directory for temporary files on drive drv, as a DOS path: TEMP when it lies on that drive, else
-// the host's temporary directory when it lies on the drive (Z: = / has /tmp), else the drive's root.
+// the host's temporary directory when it lies on the drive (Z: = / has /tmp) and on the same host file
+// system as the drive's directory, else the drive's root. A host temporary directory that is a file
+// system of its own (a tmpfs /tmp) has other free space than the drive reports and turns the final move
+// into a copy, so it is taken only when the drive's root cannot take files.
 std::string temp_dir_on(int drv) {
     for (const char* var : {"TEMP", "TMP"}) {
         const char* t = std::getenv(var);
@@ -284,15 +290,23 @@ std::string temp_dir_on(int drv) {
         Resolved r;
         if (resolve(t, r) == 0 && r.is_dir) return r.dos;
     }
+    std::string dos_root(1, static_cast<char>('A' + drv - 1));
+    dos_root += ":\\";
+    std::string root_host;
+    struct stat root_st;
+    bool have_root = drive_root(drv, root_host) && ::stat(root_host.c_str(), &root_st) == 0;
     const char* host_tmp = std::getenv("TMPDIR");
     std::string ht = host_tmp && host_tmp[0] == '/' ? host_tmp : "/tmp";
     std::string dos;
     if (to_dos_path(ht, dos) && (dos[0] & ~0x20) - 'A' + 1 == drv) {
         Resolved r;
-        if (resolve(dos.c_str(), r) == 0 && r.is_dir) return r.dos;
+        struct stat st;
+        if (resolve(dos.c_str(), r) == 0 && r.is_dir) {
+            bool same_fs = have_root && ::stat(r.host.c_str(), &st) == 0 && st.st_dev == root_st.st_dev;
+            if (same_fs || !have_root || ::access(root_host.c_str(), W_OK | X_OK) != 0) return r.dos;
+        }
     }
-    std::string dos_root(1, static_cast<char>('A' + drv - 1));
-    return dos_root + ":\\";
+    return dos_root;
 }
 
 } // namespace

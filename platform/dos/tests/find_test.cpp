@@ -165,6 +165,24 @@ TEST_F(Find, FoundDateAndTimeAreTheModificationTimeInTwoSecondSteps) {
     EXPECT_EQ(f.wr_time, (10 << 11) | (20 << 5) | 15);
 }
 
+TEST_F(Find, AccentedHostNameFoundByItsAnsiUpperCaseForm) {
+    // The selection list looks files up by the ANSI path made upper case and converted to OEM; a
+    // letter whose capital code page 437 lacks then arrives as the plain letter.
+    make_file(c + "/Dir/voil\xC3\xA0 \xC3\xAAtre.txt", "abc");
+    char path[] = "C:\\DIR\\VOIL\xE0 \xEATRE.TXT"; // ANSI
+    AnsiUpper(path);
+    char oem[sizeof path];
+    AnsiToOem(path, oem);
+    EXPECT_STREQ(oem, "C:\\DIR\\VOILA ETRE.TXT");
+    find_t f;
+    ASSERT_EQ(_dos_findfirst(oem, 0x37, &f), 0u);
+    EXPECT_STREQ(f.name, "voil\x85 \x88tre.txt");
+    EXPECT_EQ(f.size, 3u);
+    HFILE h = _lopen(oem, OF_READ);
+    ASSERT_NE(h, HFILE_ERROR);
+    _lclose(h);
+}
+
 TEST(DosMatch, Table) {
     struct {
         const char* mask;
@@ -175,6 +193,8 @@ TEST(DosMatch, Table) {
         {"?.TXT", "A.TXT", 1},     {"?.TXT", "AB.TXT", 0}, {"*.txt", "A.TXT", 1},       {"A*", "abc", 1},
         {"*X*Y", "aXbXcY", 1},     {"*X*Y", "aXbXcYd", 0}, {"L*.DOC", "LETTER.DOC", 1}, {"", "", 1},
         {"\x90*", "\x82t\x82", 1}, // e-acute matches its capital
+        {"VOILA.TXT", "voil\x85.txt", 1}, // a-grave has no capital: it matches A
+        {"CAF\x90", "CAFE", 0},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(std::string(k.mask) + " / " + k.name);

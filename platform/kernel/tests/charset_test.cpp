@@ -87,8 +87,30 @@ TEST(Charset, CaseAndCompare) {
     EXPECT_STREQ(s, "ABC\xC9\x9F\xDF");
     AnsiLower(s);
     EXPECT_STREQ(s, "abc\xE9\xFF\xDF");
-    EXPECT_EQ(kv::oem_upper(0x82), 0x90); // e acute
-    EXPECT_EQ(kv::oem_upper(0x83), 0x83); // a circumflex has no capital in code page 437
+    struct {
+        unsigned char lower, upper;
+    } oem_caps[] = {
+        {0x82, 0x90}, // e acute has its capital
+        {0x81, 0x9A}, {0x84, 0x8E}, {0x87, 0x80}, {0x91, 0x92}, {0xA4, 0xA5},
+        // No capital in code page 437: the plain letter, as DOS upper-cased them and as an ANSI name
+        // made upper case and converted to OEM spells them.
+        {0x83, 'A'}, {0x85, 'A'}, {0xA0, 'A'}, {0x88, 'E'}, {0x8A, 'E'}, {0x8C, 'I'}, {0xA1, 'I'},
+        {0x93, 'O'}, {0xA2, 'O'}, {0x96, 'U'}, {0xA3, 'U'}, {0x98, 'Y'},
+        // Not letters, or capitals already: unchanged.
+        {0xE1, 0xE1}, {0xB0, 0xB0}, {0x9B, 0x9B}, {0x90, 0x90}, {0xFF, 0xFF},
+    };
+    for (const auto& k : oem_caps) {
+        SCOPED_TRACE(static_cast<int>(k.lower));
+        EXPECT_EQ(kv::oem_upper(k.lower), k.upper);
+        // The same capital as the ANSI route: to ANSI, upper case, back to OEM.
+        if (k.lower < 0xB0 && k.lower != 0x9B) {
+            char o[2] = {static_cast<char>(k.lower), 0}, a[2], back[2];
+            OemToAnsi(o, a);
+            AnsiUpper(a);
+            AnsiToOem(a, back);
+            EXPECT_EQ(static_cast<unsigned char>(back[0]), k.upper);
+        }
+    }
     EXPECT_EQ(lstrcmpi("Readme.TXT", "README.txt"), 0);
     EXPECT_LT(lstrcmpi("a", "B"), 0);
     EXPECT_GT(lstrcmp("b", "a"), 0);

@@ -136,6 +136,12 @@ TEST_F(Files, OpenFileOtherStyles) {
     h = OpenFile("C:\\NEW.TXT", &of, OF_READ);
     ASSERT_NE(h, HFILE_ERROR);
     _lclose(h);
+    // OF_REOPEN takes the path the structure holds, not the one given.
+    ASSERT_NE(OpenFile("C:\\NEW.TXT", &of, OF_EXIST), HFILE_ERROR);
+    h = OpenFile("C:\\OTHER.TXT", &of, OF_REOPEN | OF_READ);
+    ASSERT_NE(h, HFILE_ERROR);
+    EXPECT_STREQ(of.szPathName, "C:\\New.txt");
+    _lclose(h);
     EXPECT_NE(OpenFile("C:\\NEW.TXT", &of, OF_DELETE), HFILE_ERROR);
     EXPECT_FALSE(host_exists(c + "/New.txt"));
 }

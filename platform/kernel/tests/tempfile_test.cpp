@@ -93,6 +93,21 @@ TEST_F(TempPlace, HostTemporaryDirectoryWhenItLiesOnTheDrive) {
     ::unsetenv("TMPDIR");
 }
 
+TEST_F(TempPlace, HostTemporaryDirectoryOnAnotherFileSystemOnlyWhenTheRootTakesNoFiles) {
+    // A tmpfs of its own below the drive's directory has other free space than the drive reports.
+    struct stat shm, top;
+    if (::stat("/dev/shm", &shm) != 0 || ::stat("/dev", &top) != 0 || shm.st_dev == top.st_dev)
+        GTEST_SKIP() << "no separate file system at /dev/shm";
+    write_drives("[drives]\nC=" + c + "\nE=/dev\n[options]\ncurrent=C\n");
+    ::setenv("TMPDIR", "/dev/shm", 1);
+    char buf[144];
+    // With a given number only the name is formed: nothing is created in /dev.
+    EXPECT_EQ(GetTempFileName('E' | TF_FORCEDRIVE, "KV", 0x1234, buf), 0x1234u);
+    ::unsetenv("TMPDIR");
+    bool root_takes_files = ::access("/dev", W_OK | X_OK) == 0; // root may write there, others not
+    EXPECT_STREQ(buf, root_takes_files ? "E:\\~KV1234.TMP" : "E:\\shm\\~KV1234.TMP");
+}
+
 } // namespace
 
 namespace {

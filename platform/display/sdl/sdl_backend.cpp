@@ -1,0 +1,466 @@
+// The SDL2 back-end: one borderless host window per top-level window, showing the whole Win16
+// window (frame and caption drawn by user/), presented from its framebuffer at most once per
+// display refresh. Input becomes display events with Windows virtual-key codes.
+#include "display/backends.h"
+#include "win/keys.h"
+#include <SDL.h>
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <vector>
+
+namespace kv::display {
+namespace {
+
+struct HostWindow {
+    SDL_Window* win = nullptr;
+    SDL_Renderer* ren = nullptr;
+    SDL_Texture* tex = nullptr;
+    int x = 0, y = 0, w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+    bool dirty = true;
+    bool shown = false;
+};
+
+unsigned map_key(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return unsigned('A' + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return unsigned('0' + (k - SDLK_0));
+    if (k >= SDLK_F1 && k <= SDLK_F12) return VK_F1 + unsigned(k - SDLK_F1);
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return VK_NUMPAD1 + unsigned(k - SDLK_KP_1);
+    switch (k) {
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_END: return VK_END;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_INSERT: return VK_INSERT;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_LALT:
+    case SDLK_RALT: return VK_MENU;
+    case SDLK_CAPSLOCK: return VK_CAPITAL;
+    case SDLK_PAUSE: return VK_PAUSE;
+    case SDLK_KP_0: return VK_NUMPAD0;
+    case SDLK_KP_MULTIPLY: return VK_MULTIPLY;
+    case SDLK_KP_PLUS: return VK_ADD;
+    case SDLK_KP_MINUS: return VK_SUBTRACT;
+    case SDLK_KP_PERIOD: return VK_DECIMAL;
+    case SDLK_KP_DIVIDE: return VK_DIVIDE;
+    case SDLK_NUMLOCKCLEAR: return VK_NUMLOCK;
+    case SDLK_SCROLLLOCK: return VK_SCROLL;
+    case SDLK_SEMICOLON: return VK_OEM_1;
+    case SDLK_EQUALS: return VK_OEM_PLUS;
+    case SDLK_COMMA: return VK_OEM_COMMA;
+    case SDLK_MINUS: return VK_OEM_MINUS;
+    case SDLK_PERIOD: return VK_OEM_PERIOD;
+    case SDLK_SLASH: return VK_OEM_2;
+    case SDLK_BACKQUOTE: return VK_OEM_3;
+    case SDLK_LEFTBRACKET: return VK_OEM_4;
+    case SDLK_BACKSLASH: return VK_OEM_5;
+    case SDLK_RIGHTBRACKET: return VK_OEM_6;
+    case SDLK_QUOTE: return VK_OEM_7;
+    default: return 0;
+    }
+}
+
+unsigned map_mods(Uint16 m) {
+    unsigned r = 0;
+    if (m & KMOD_SHIFT) r |= MOD_SHIFT;
+    if (m & KMOD_CTRL) r |= MOD_CTRL;
+    if (m & KMOD_ALT) r |= MOD_ALT;
+    return r;
+}
+
+// Unicode to code page 1252; 0 when it has no such character.
+unsigned to_cp1252(std::uint32_t u) {
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return u;
+    static const std::uint16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                           0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    for (unsigned i = 0; i < 32; ++i)
+        if (high[i] && high[i] == u) return 0x80 + i;
+    return 0;
+}
+
+class SdlBackend final : public Backend {
+  public:
+    bool init() {
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+#ifdef SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+#endif
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+        start_ = SDL_GetTicks64();
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+            screen_w_ = mode.w;
+            screen_h_ = mode.h;
+            if (mode.refresh_rate > 0) interval_ms_ = std::max<Uint64>(1, 1000 / Uint64(mode.refresh_rate));
+        }
+        cursors_[0] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+        cursors_[1] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
+        cursors_[2] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
+        SDL_StartTextInput();
+        return true;
+    }
+
+    ~SdlBackend() override {
+        for (auto& [id, w] : wins_)
+            release(w);
+        for (auto* c : cursors_)
+            if (c) SDL_FreeCursor(c);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+
+    bool is_headless() const override {
+        return false;
+    }
+
+    WindowId create_window(const std::string& title, int x, int y, int width, int height) override {
+        HostWindow hw;
+        hw.w = std::max(width, 1);
+        hw.h = std::max(height, 1);
+        hw.x = x;
+        hw.y = y;
+        hw.win = SDL_CreateWindow(title.c_str(), x, y, hw.w, hw.h, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+        if (!hw.win) return 0;
+        hw.ren = SDL_CreateRenderer(hw.win, -1, SDL_RENDERER_ACCELERATED);
+        if (!hw.ren) hw.ren = SDL_CreateRenderer(hw.win, -1, SDL_RENDERER_SOFTWARE);
+        hw.px.assign(std::size_t(hw.w) * hw.h, 0x00FFFFFF);
+        make_texture(hw);
+        WindowId id = SDL_GetWindowID(hw.win);
+        wins_[id] = std::move(hw);
+        return id;
+    }
+
+    void destroy_window(WindowId id) override {
+        auto it = wins_.find(id);
+        if (it == wins_.end()) return;
+        release(it->second);
+        wins_.erase(it);
+    }
+
+    void set_title(WindowId id, const std::string& title) override {
+        if (HostWindow* w = find(id)) SDL_SetWindowTitle(w->win, title.c_str());
+    }
+
+    void move_window(WindowId id, int x, int y, int width, int height) override {
+        HostWindow* w = find(id);
+        if (!w) return;
+        width = std::max(width, 1);
+        height = std::max(height, 1);
+        if (x != w->x || y != w->y) {
+            SDL_SetWindowPosition(w->win, x, y);
+            w->x = x;
+            w->y = y;
+        }
+        if (width != w->w || height != w->h) {
+            SDL_SetWindowSize(w->win, width, height);
+            w->w = width;
+            w->h = height;
+            w->px.assign(std::size_t(width) * height, 0x00FFFFFF);
+            make_texture(*w);
+        }
+        w->dirty = true;
+        any_dirty_ = true;
+    }
+
+    void show_window(WindowId id, bool shown) override {
+        HostWindow* w = find(id);
+        if (!w || w->shown == shown) return;
+        w->shown = shown;
+        if (shown) {
+            SDL_ShowWindow(w->win);
+            SDL_SetWindowPosition(w->win, w->x, w->y); // some window managers place new windows themselves
+            w->dirty = true;
+            any_dirty_ = true;
+        } else {
+            SDL_HideWindow(w->win);
+        }
+    }
+
+    void raise_window(WindowId id) override {
+        if (HostWindow* w = find(id); w && w->shown) SDL_RaiseWindow(w->win);
+    }
+
+    Surface surface(WindowId id) override {
+        HostWindow* w = find(id);
+        if (!w) return {};
+        return Surface{w->w, w->h, w->w, w->px.data()};
+    }
+
+    void invalidate(WindowId id) override {
+        if (HostWindow* w = find(id)) {
+            w->dirty = true;
+            any_dirty_ = true;
+        }
+    }
+
+    // Cheap when nothing changed or the display is not due: a flag test and a clock read.
+    void flush() override {
+        if (!any_dirty_) return;
+        Uint64 now = SDL_GetTicks64();
+        if (now - last_present_ < interval_ms_) return;
+        present_all(now);
+    }
+
+    void flush_now() override {
+        if (any_dirty_) present_all(SDL_GetTicks64());
+    }
+
+    bool poll_event(Event& out) override {
+        if (take(out)) return true;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            translate(e);
+            if (take(out)) return true;
+        }
+        return false;
+    }
+
+    bool wait_event(Event& out, int timeout_ms) override {
+        if (poll_event(out)) return true;
+        flush_now(); // the program is idle: show what it drew
+        Uint64 deadline = timeout_ms >= 0 ? SDL_GetTicks64() + Uint64(timeout_ms) : 0;
+        for (;;) {
+            SDL_Event e;
+            int got;
+            if (timeout_ms < 0) {
+                got = SDL_WaitEvent(&e);
+            } else {
+                Uint64 now = SDL_GetTicks64();
+                if (now >= deadline) return false;
+                got = SDL_WaitEventTimeout(&e, int(deadline - now));
+            }
+            if (!got) return take(out);
+            translate(e);
+            if (take(out)) return true;
+            if (any_dirty_) flush_now();
+        }
+    }
+
+    std::uint32_t now_ms() override {
+        return std::uint32_t(SDL_GetTicks64() - start_);
+    }
+
+    void set_cursor(Cursor c) override {
+        int i = c == Cursor::Wait ? 1 : c == Cursor::IBeam ? 2 : 0;
+        if (cursors_[i]) SDL_SetCursor(cursors_[i]);
+    }
+
+    void clip_cursor(int left, int top, int right, int bottom) override {
+        bool on = right > left && bottom > top;
+        for (auto& [id, w] : wins_) {
+            if (!on) {
+                SDL_SetWindowMouseRect(w.win, nullptr);
+                SDL_SetWindowMouseGrab(w.win, SDL_FALSE);
+                continue;
+            }
+            // Confine inside whichever window holds the focus; the rectangle is in its pixels.
+            if (!(SDL_GetWindowFlags(w.win) & SDL_WINDOW_INPUT_FOCUS)) continue;
+            SDL_Rect r{left - w.x, top - w.y, right - left, bottom - top};
+            SDL_SetWindowMouseRect(w.win, &r);
+            SDL_SetWindowMouseGrab(w.win, SDL_TRUE);
+        }
+    }
+
+    void grab_keyboard(WindowId id, bool grab) override {
+        if (HostWindow* w = find(id)) {
+            SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, "1");
+            SDL_SetWindowKeyboardGrab(w->win, grab ? SDL_TRUE : SDL_FALSE);
+        }
+    }
+
+    void beep() override {
+        // No sound device is assumed; let the window manager draw attention instead.
+        for (auto& [id, w] : wins_)
+            if (SDL_GetWindowFlags(w.win) & SDL_WINDOW_INPUT_FOCUS) SDL_FlashWindow(w.win, SDL_FLASH_BRIEFLY);
+    }
+
+    int screen_width() override {
+        return screen_w_;
+    }
+    int screen_height() override {
+        return screen_h_;
+    }
+
+    void capture_mouse(bool capture) override {
+        SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+    }
+
+  private:
+    HostWindow* find(WindowId id) {
+        auto it = wins_.find(id);
+        return it == wins_.end() ? nullptr : &it->second;
+    }
+
+    static void release(HostWindow& w) {
+        if (w.tex) SDL_DestroyTexture(w.tex);
+        if (w.ren) SDL_DestroyRenderer(w.ren);
+        if (w.win) SDL_DestroyWindow(w.win);
+        w = HostWindow{};
+    }
+
+    static void make_texture(HostWindow& w) {
+        if (w.tex) SDL_DestroyTexture(w.tex);
+        w.tex = w.ren
+                    ? SDL_CreateTexture(w.ren, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w.w, w.h)
+                    : nullptr;
+    }
+
+    void present_all(Uint64 now) {
+        for (auto& [id, w] : wins_) {
+            if (!w.dirty || !w.shown || !w.tex) continue;
+            SDL_UpdateTexture(w.tex, nullptr, w.px.data(), w.w * 4);
+            SDL_RenderCopy(w.ren, w.tex, nullptr, nullptr);
+            SDL_RenderPresent(w.ren);
+            w.dirty = false;
+        }
+        any_dirty_ = false;
+        for (auto& [id, w] : wins_)
+            if (w.dirty && w.shown) any_dirty_ = true;
+        last_present_ = now;
+    }
+
+    bool take(Event& out) {
+        if (queue_.empty()) return false;
+        out = queue_.front();
+        queue_.pop_front();
+        return true;
+    }
+
+    void mouse_position(Event& ev, WindowId id, int x, int y) {
+        ev.window = id;
+        ev.x = x;
+        ev.y = y;
+        if (HostWindow* w = find(id)) {
+            int wx = w->x, wy = w->y;
+            SDL_GetWindowPosition(w->win, &wx, &wy);
+            ev.screen_x = wx + x;
+            ev.screen_y = wy + y;
+        } else {
+            ev.screen_x = x;
+            ev.screen_y = y;
+        }
+    }
+
+    void translate(const SDL_Event& e) {
+        Event ev;
+        switch (e.type) {
+        case SDL_QUIT:
+            ev.type = EventType::Quit;
+            queue_.push_back(ev);
+            break;
+        case SDL_WINDOWEVENT: {
+            ev.window = e.window.windowID;
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_CLOSE: ev.type = EventType::Close; break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+                if (HostWindow* w = find(ev.window)) {
+                    w->dirty = true;
+                    any_dirty_ = true;
+                }
+                ev.type = EventType::Exposed;
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: ev.type = EventType::FocusIn; break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: ev.type = EventType::FocusOut; break;
+            case SDL_WINDOWEVENT_MOVED:
+                if (HostWindow* w = find(ev.window)) {
+                    w->x = e.window.data1;
+                    w->y = e.window.data2;
+                }
+                return;
+            default: return;
+            }
+            queue_.push_back(ev);
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            ev.type = EventType::MouseMove;
+            mouse_position(ev, e.motion.windowID, e.motion.x, e.motion.y);
+            ev.mods = map_mods(SDL_GetModState());
+            queue_.push_back(ev);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            ev.type = e.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp;
+            mouse_position(ev, e.button.windowID, e.button.x, e.button.y);
+            ev.button = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_MIDDLE ? 2 : 3;
+            ev.clicks = e.button.clicks >= 2 ? 2 : 1;
+            ev.mods = map_mods(SDL_GetModState());
+            queue_.push_back(ev);
+            break;
+        case SDL_MOUSEWHEEL:
+            ev.type = EventType::MouseWheel;
+            ev.window = e.wheel.windowID;
+            ev.wheel = e.wheel.y;
+            queue_.push_back(ev);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            unsigned vk = map_key(e.key.keysym.sym);
+            if (!vk) return;
+            ev.type = e.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
+            ev.window = e.key.windowID;
+            ev.key = vk;
+            ev.mods = map_mods(e.key.keysym.mod);
+            queue_.push_back(ev);
+            break;
+        }
+        case SDL_TEXTINPUT: {
+            // UTF-8 to code page 1252, one event per character.
+            const unsigned char* s = reinterpret_cast<const unsigned char*>(e.text.text);
+            while (*s) {
+                std::uint32_t u = *s++;
+                int more = u >= 0xF0 ? 3 : u >= 0xE0 ? 2 : u >= 0xC0 ? 1 : 0;
+                if (more) u &= 0x3F >> more;
+                for (; more > 0 && (*s & 0xC0) == 0x80; --more)
+                    u = (u << 6) | (*s++ & 0x3F);
+                unsigned ch = to_cp1252(u);
+                if (!ch) continue;
+                Event c;
+                c.type = EventType::Char;
+                c.window = e.text.windowID;
+                c.ch = ch;
+                c.mods = map_mods(SDL_GetModState());
+                queue_.push_back(c);
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+
+    std::map<WindowId, HostWindow> wins_;
+    std::deque<Event> queue_;
+    SDL_Cursor* cursors_[3] = {};
+    Uint64 start_ = 0, last_present_ = 0, interval_ms_ = 16;
+    bool any_dirty_ = false;
+    int screen_w_ = 1024, screen_h_ = 768;
+};
+
+} // namespace
+
+std::unique_ptr<Backend> make_sdl_backend() {
+    auto b = std::make_unique<SdlBackend>();
+    if (!b->init()) return nullptr;
+    return b;
+}
+
+} // namespace kv::display

@@ -1,0 +1,138 @@
+// DlgDirList / DlgDirSelect on a fixture directory mapped as a drive.
+#include "test_support.h"
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+using kvtest::UserTest;
+
+BOOL DIRDLGPROC(HWND, UINT msg, WPARAM, LPARAM) {
+    return msg == WM_INITDIALOG;
+}
+
+class DirListTest : public UserTest {
+  protected:
+    fs::path root, cfg;
+    void SetUp() override {
+        char tmpl[] = "/tmp/kv_dirlist_XXXXXX";
+        root = mkdtemp(tmpl);
+        cfg = root / "config";
+        fs::create_directories(cfg);
+        fs::create_directories(root / "disk" / "DOCS");
+        fs::create_directories(root / "disk" / "Sub Dir");
+        std::ofstream(root / "disk" / "README.TXT") << "x";
+        std::ofstream(root / "disk" / "notes.txt") << "y";
+        std::ofstream(root / "disk" / "DATA.DAT") << "z";
+        std::ofstream(root / "disk" / "NOEXT") << "w";
+        std::ofstream(root / "disk" / ".hidden.txt") << "h";
+        std::ofstream(root / "disk" / "DOCS" / "LETTER.TXT") << "l";
+        chmod((root / "disk" / "DATA.DAT").c_str(), 0444);
+        std::ofstream(cfg / "drives.ini") << "[drives]\nD=" << (root / "disk").string() << ", fixed\n";
+        setenv("KV_CONFIG_DIR", cfg.c_str(), 1);
+        setenv("KV_DRIVES_INI", (cfg / "drives.ini").c_str(), 1);
+        kv::reset_platform();
+        UserTest::SetUp();
+    }
+    void TearDown() override {
+        UserTest::TearDown();
+        std::error_code ec;
+        fs::remove_all(root, ec);
+        unsetenv("KV_DRIVES_INI");
+        unsetenv("KV_CONFIG_DIR");
+        kv::reset_platform();
+    }
+    std::vector<std::string> lines(HWND list) {
+        std::vector<std::string> v;
+        int n = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < n; ++i) {
+            char b[300];
+            SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(b));
+            v.push_back(b);
+        }
+        return v;
+    }
+};
+
+bool has(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+TEST_F(DirListTest, ListsFilesDirectoriesAndDrives) {
+    if (GetDriveType(3) != DRIVE_FIXED && GetDriveType(3) != DRIVE_REMOVABLE &&
+        GetDriveType(3) != DRIVE_REMOTE)
+        GTEST_SKIP() << "the drive map override is not available";
+    HWND dlg = CreateDialog(kvtest::test_instance(), MAKEINTRESOURCE(100), nullptr, DIRDLGPROC);
+    ASSERT_NE(dlg, nullptr);
+    HWND list = GetDlgItem(dlg, 107);
+    struct Case {
+        const char* spec;
+        UINT attrs;
+        std::vector<std::string> present, absent;
+        std::string left; // what the path text reads afterwards
+    };
+    const Case cases[] = {
+        {"D:\\*.TXT",
+         DDL_READWRITE,
+         {"README.TXT", "notes.txt"},
+         {"DATA.DAT", "[DOCS]", "[-d-]", ".hidden.txt"},
+         "*.TXT"},
+        {"D:\\*.*", DDL_READWRITE | DDL_READONLY, {"DATA.DAT", "NOEXT"}, {"[DOCS]"}, "*.*"},
+        {"D:\\*.TXT", DDL_READWRITE | DDL_HIDDEN, {".hidden.txt"}, {}, "*.TXT"},
+        {"D:\\*.*",
+         DDL_DIRECTORY | DDL_DRIVES | DDL_EXCLUSIVE,
+         {"[DOCS]", "[Sub Dir]", "[-d-]"},
+         {"README.TXT", "[.]"},
+         "*.*"},
+        {"D:\\DOCS", DDL_DIRECTORY | DDL_READWRITE, {"LETTER.TXT", "[..]"}, {"README.TXT"}, "*.*"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec);
+        char spec[80];
+        std::strcpy(spec, c.spec);
+        ASSERT_TRUE(DlgDirList(dlg, spec, 107, 0, c.attrs));
+        EXPECT_EQ(std::string(spec), c.left);
+        auto v = lines(list);
+        for (auto& p : c.present)
+            EXPECT_TRUE(has(v, p)) << p;
+        for (auto& a : c.absent)
+            EXPECT_FALSE(has(v, a)) << a;
+    }
+    // The static shows the current directory; the directory part became current.
+    char spec[80] = "D:\\DOCS\\*.*";
+    ASSERT_TRUE(DlgDirList(dlg, spec, 107, 110, DDL_DIRECTORY | DDL_DRIVES));
+    char shown[100];
+    GetDlgItemText(dlg, 110, shown, sizeof shown);
+    EXPECT_STREQ(shown, "D:\\DOCS");
+    char bad[80] = "Q:\\*.*";
+    EXPECT_FALSE(DlgDirList(dlg, bad, 107, 0, DDL_READWRITE));
+}
+
+TEST_F(DirListTest, DirSelectResolvesEntries) {
+    HWND dlg = CreateDialog(kvtest::test_instance(), MAKEINTRESOURCE(100), nullptr, DIRDLGPROC);
+    HWND list = GetDlgItem(dlg, 107);
+    struct Case {
+        const char* line;
+        const char* out;
+        BOOL dir;
+    };
+    const Case cases[] = {{"[..]", "..\\", TRUE},
+                          {"[DOCS]", "DOCS\\", TRUE},
+                          {"[-c-]", "c:", TRUE},
+                          {"README.TXT", "README.TXT", FALSE}};
+    for (auto& c : cases) {
+        SendMessage(list, LB_RESETCONTENT, 0, 0);
+        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c.line));
+        SendMessage(list, LB_SETCURSEL, 0, 0);
+        char out[80];
+        EXPECT_EQ(DlgDirSelect(dlg, out, 107), c.dir) << c.line;
+        EXPECT_STREQ(out, c.out);
+    }
+}
+
+} // namespace

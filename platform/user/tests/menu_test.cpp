@@ -1,0 +1,198 @@
+// Menus and accelerators: keyboard and mouse through the menu bar, menu-select notifications,
+// grayed items, TranslateAccelerator.
+#include "test_support.h"
+
+namespace {
+using kv::scripted::Script;
+using kv::scripted::User;
+using kvtest::test_instance;
+using kvtest::UserTest;
+
+std::vector<int> g_commands;
+std::vector<std::pair<UINT, UINT>> g_selects; // wParam, flags
+int g_popups = 0;
+int g_inits = 0;
+
+LRESULT MAINPROC(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_COMMAND:
+        g_commands.push_back(static_cast<int>(wp));
+        if (wp == 302) DestroyWindow(h);
+        return 0;
+    case WM_MENUSELECT: g_selects.push_back({static_cast<UINT>(wp), LOWORD(lp)}); return 0;
+    case WM_INITMENUPOPUP: ++g_popups; return 0;
+    case WM_INITMENU: ++g_inits; return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProc(h, msg, wp, lp);
+    }
+}
+
+HWND make_main() {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = MAINPROC;
+    wc.hInstance = test_instance();
+    wc.lpszMenuName = "MAINMENU";
+    wc.lpszClassName = "MenuMain";
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    RegisterClass(&wc);
+    HWND h = CreateWindow("MenuMain", "Menu Test", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                          10, 10, 300, 200, nullptr, nullptr, test_instance(), nullptr);
+    ShowWindow(h, SW_SHOW);
+    return h;
+}
+
+void loop(HWND h, HACCEL acc) {
+    MSG m;
+    while (GetMessage(&m, nullptr, 0, 0)) {
+        if (acc && TranslateAccelerator(h, acc, &m)) continue;
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+    }
+}
+
+TEST_F(UserTest, KeyboardThroughTheMenuBar) {
+    g_commands.clear();
+    g_selects.clear();
+    g_popups = 0;
+    HWND h = make_main();
+    ASSERT_NE(GetMenu(h), nullptr);
+    Script s;
+    s.when("Menu Test")
+        .press('F', kv::display::MOD_ALT) // opens "&File" on its first item
+        .press(VK_DOWN)                   // the separator is passed over
+        .press(VK_RETURN);                // "E&xit"
+    User user(s);
+    loop(h, nullptr);
+    ASSERT_TRUE(user.finished()) << user.report();
+    EXPECT_EQ(g_commands, (std::vector<int>{302}));
+    EXPECT_GE(g_popups, 1);
+    ASSERT_GE(g_selects.size(), 3u);
+    EXPECT_EQ(g_selects[g_selects.size() - 2].first, 302u); // highlight on Exit
+    EXPECT_EQ(g_selects.back().second, 0xFFFFu);            // then the closed menu
+    EXPECT_EQ(g_selects.back().first, 0u);
+}
+
+TEST_F(UserTest, GrayedItemsAreNotChosenAndMnemonicsPick) {
+    g_commands.clear();
+    HWND h = make_main();
+    Script s;
+    s.when("Menu Test")
+        .press('H', kv::display::MOD_ALT)
+        .press('A') // "&About..." is grayed: nothing
+        .press('C') // "&Contents"
+        .press('F', kv::display::MOD_ALT)
+        .press('X');
+    User user(s);
+    loop(h, nullptr);
+    ASSERT_TRUE(user.finished()) << user.report();
+    EXPECT_EQ(g_commands, (std::vector<int>{998, 302}));
+}
+
+TEST_F(UserTest, MouseOnTheMenuBar) {
+    g_commands.clear();
+    HWND h = make_main();
+    Script s;
+    s.when("Menu Test").call([](HWND w) {
+        // Click "&File" at the start of the bar, then "&Open..." below it.
+        RECT wr;
+        GetWindowRect(w, &wr);
+        POINT bar{wr.left + 14, wr.top + GetSystemMetrics(SM_CYCAPTION) + 8};
+        kv::display::Event e;
+        e.window = kv::display::headless::windows().front();
+        for (auto id : kv::display::headless::windows()) {
+            kv::display::headless::WindowInfo info;
+            if (kv::display::headless::window_info(id, info) && info.title == "Menu Test") e.window = id;
+        }
+        e.x = bar.x - wr.left;
+        e.y = bar.y - wr.top;
+        e.button = 1;
+        e.type = kv::display::EventType::MouseDown;
+        kv::display::headless::push_event(e);
+        e.type = kv::display::EventType::MouseUp;
+        kv::display::headless::push_event(e);
+    });
+    s.when("").call([](HWND) {
+        // The pop-up is a window of its own below the bar: click its first item.
+        for (auto id : kv::display::headless::windows()) {
+            kv::display::headless::WindowInfo info;
+            if (kv::display::headless::window_info(id, info) && info.title.empty() && info.shown) {
+                kv::display::Event e;
+                e.window = id;
+                e.x = 20;
+                e.y = 10;
+                e.button = 1;
+                e.type = kv::display::EventType::MouseMove;
+                kv::display::headless::push_event(e);
+                e.type = kv::display::EventType::MouseDown;
+                kv::display::headless::push_event(e);
+                e.type = kv::display::EventType::MouseUp;
+                kv::display::headless::push_event(e);
+            }
+        }
+    });
+    s.when("Menu Test").press(VK_F4, kv::display::MOD_ALT);
+    User user(s);
+    loop(h, nullptr);
+    ASSERT_TRUE(user.finished()) << user.report();
+    ASSERT_FALSE(g_commands.empty());
+    EXPECT_EQ(g_commands.front(), 301);
+    EXPECT_FALSE(IsWindow(h)); // Alt+F4 closed it
+}
+
+TEST_F(UserTest, AcceleratorBecomesACommand) {
+    g_commands.clear();
+    HWND h = make_main();
+    HACCEL acc = LoadAccelerators(test_instance(), "Accelerators");
+    ASSERT_NE(acc, nullptr);
+    Script s;
+    s.when("Menu Test").press(VK_F1).press(VK_F2).press('F', kv::display::MOD_ALT).press('X');
+    User user(s);
+    loop(h, acc);
+    ASSERT_TRUE(user.finished()) << user.report();
+    EXPECT_EQ(g_commands, (std::vector<int>{900, 302}));
+}
+
+TEST_F(UserTest, AltAloneOpensTheMenuBarButAltWithAKeyDoesNot) {
+    g_commands.clear();
+    g_inits = 0;
+    HWND h = make_main();
+    auto key = [](unsigned vk, bool down) {
+        kv::display::Event e;
+        e.type = down ? kv::display::EventType::KeyDown : kv::display::EventType::KeyUp;
+        e.key = vk;
+        e.mods = kv::display::MOD_ALT;
+        kv::display::headless::push_event(e);
+    };
+    Script s;
+    s.when("Menu Test")
+        .press(VK_MENU, kv::display::MOD_ALT) // the bar is active on "&File"
+        .press(VK_RIGHT)                      // "F1=&Help"
+        .press(VK_DOWN)                       // its pop-up opens on "&Contents"
+        .press(VK_RETURN)
+        .call([&](HWND) { key(VK_MENU, true), key('Z', true), key('Z', false), key(VK_MENU, false); })
+        .call([](HWND) { EXPECT_EQ(g_inits, 1); }) // Alt+Z released: no second menu
+        .press('F', kv::display::MOD_ALT)
+        .press('X');
+    User user(s);
+    loop(h, nullptr);
+    ASSERT_TRUE(user.finished()) << user.report();
+    EXPECT_EQ(g_commands, (std::vector<int>{998, 302}));
+    EXPECT_EQ(g_inits, 2);
+}
+
+TEST_F(UserTest, SystemMenuFromTheKeyboardCloses) {
+    g_commands.clear();
+    HWND h = make_main();
+    Script s;
+    s.when("Menu Test")
+        .press(VK_SPACE, kv::display::MOD_ALT)
+        .press(VK_UP)
+        .press(VK_RETURN); // "&Close" is last
+    User user(s);
+    loop(h, nullptr);
+    ASSERT_TRUE(user.finished()) << user.report();
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_TRUE(g_commands.empty());
+}
+
+} // namespace

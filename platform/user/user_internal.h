@@ -1,0 +1,258 @@
+// The window manager's own state: classes, the window table, the message queue, timers, hooks.
+#pragma once
+#include "display/display.h"
+#include "user/styles_fallback.h"
+#include "win/gdi.h"
+#include "win/keys.h"
+#include "win/user.h"
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kv::user {
+
+struct Class {
+    std::string name;  // as registered
+    std::string upper; // for look-up
+    WNDCLASS wc{};
+    bool builtin = false;
+    std::string menu_name;
+};
+
+// Control-specific state hangs off the window and dies with it.
+struct ControlData {
+    virtual ~ControlData() = default;
+    // Called when the program releases a DC it drew into this window with (picture buttons keep it).
+    virtual void on_release_dc(struct Window*) {}
+};
+
+struct DialogData {
+    DLGPROC proc = nullptr;
+    LONG_PTR msgresult = 0;
+    LONG_PTR user = 0;
+    int defid = IDOK;
+    bool has_defid = false;
+    bool ended = false;
+    int result = 0;
+    HWND focus_save = nullptr;
+    HFONT font = nullptr;
+    bool own_font = false;
+    int bx = 8, by = 16; // base units in pixels
+    bool modal = false;  // run by a modal loop
+};
+
+struct Window {
+    HWND h = nullptr;
+    Class* cls = nullptr;
+    WNDPROC proc = nullptr;
+    std::string text;
+    DWORD style = 0, exstyle = 0;
+    int id = 0;
+    HINSTANCE inst = nullptr;
+    HWND parent = nullptr;      // child windows
+    HWND owner = nullptr;       // top-level owned windows
+    std::vector<HWND> children; // z-order, top first (creation order for dialog controls)
+    RECT rect{};                // window rectangle: parent client coordinates, or screen for top-level
+    std::vector<std::uint8_t> extra;
+    std::map<std::string, LPVOID> props;
+    LONG_PTR userdata = 0;
+    HMENU menu = nullptr; // top-level menu bar
+    HMENU sysmenu = nullptr;
+    display::WindowId disp = 0;
+
+    bool has_update = false;
+    bool update_erase = false;
+    RECT update{}; // client coordinates
+    bool nc_dirty = false;
+    bool destroying = false;
+    bool created = false;
+    bool active_caption = false;
+
+    std::unique_ptr<ControlData> ctl;
+    std::unique_ptr<DialogData> dlg;
+};
+
+struct Timer {
+    HWND hwnd;
+    UINT id;
+    UINT elapse;
+    TIMERPROC proc;
+    std::uint32_t due;
+    std::uint64_t seq; // for a stable order among timers due at the same time
+};
+
+struct Hook {
+    int kind;
+    HOOKPROC proc;
+    bool removed = false;
+};
+
+struct Cursor_ {
+    display::Cursor shape;
+};
+
+struct State {
+    bool initialised = false;
+    std::vector<std::unique_ptr<Class>> classes;
+    std::vector<std::unique_ptr<Window>> windows; // index = HWND value; 0 unused
+    std::uint32_t next_slot = 1;
+    std::vector<HWND> toplevel; // z-order, top first
+
+    std::deque<MSG> posted;
+    bool quit_posted = false;
+    int quit_code = 0;
+    int in_send = 0;
+
+    std::vector<Timer> timers;
+    std::uint64_t timer_seq = 0;
+    UINT next_timer_id = 0x7F00;
+
+    std::vector<std::unique_ptr<Hook>> hooks; // newest first in calling order: iterate from back
+
+    HWND focus = nullptr;
+    HWND active = nullptr;
+    HWND capture = nullptr;
+    HCURSOR cursor = nullptr;
+    int cursor_count = 0;
+    RECT clip{};
+    bool clipped = false;
+    POINT mouse{0, 0};                    // screen pixels
+    std::array<std::uint8_t, 256> keys{}; // bit 7 down, bit 0 toggled: as of the last message retrieved
+    std::array<std::uint8_t, 256> async_keys{};
+    DWORD last_msg_time = 0;
+    POINT last_msg_pos{0, 0};
+
+    // Caption dragging.
+    HWND drag = nullptr;
+    POINT drag_from{0, 0};
+    RECT drag_rect{};
+    // Menu tracking (menu.cpp) runs its own loop; the main queue knows whether one is up.
+    bool in_menu = false;
+    int modal_depth = 0;
+    std::uint32_t last_poll_ms = 0xFFFFFFFFu;
+    bool alt_alone = false;
+};
+
+State& state();
+void ensure_init();
+
+inline HWND to_hwnd(std::uint32_t slot) {
+    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(slot));
+}
+inline std::uint32_t slot_of(HWND h) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(h));
+}
+Window* win(HWND h); // nullptr for a dead or foreign handle
+
+// Geometry helpers (window.cpp).
+struct Frame {
+    int left = 0, top = 0, right = 0,
+        bottom = 0;  // non-client thickness on each side (top includes caption and menu)
+    int border = 0;  // outer frame width
+    int caption = 0; // caption height (0 without)
+    int menu = 0;    // menu bar height
+};
+Frame frame_of(const Window& w);
+RECT client_in_window(const Window& w); // the client rectangle in window coordinates
+POINT client_origin_screen(const Window& w);
+POINT window_origin_screen(const Window& w);
+Window* toplevel_of(Window* w);
+// The client origin of w inside its top-level surface, and the visible part of its client area there.
+bool surface_geometry(Window* w, POINT& origin, RECT& clip, bool whole_window = false);
+bool is_visible_chain(Window* w);
+bool is_enabled_chain(Window* w);
+void invalidate_nc(Window* w);
+void send_nc_paint(Window* w);
+LRESULT def_nc_hittest(Window* w, POINT screen);
+void draw_nonclient(Window* w);
+void destroy_all();
+void set_active(HWND h, bool by_click);
+
+// Messages (message.cpp).
+LRESULT send(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+void post_input(const MSG& m);
+bool pump_one_blocking(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool wait);
+void paint_pending(); // dispatch all pending WM_PAINT at once (UpdateWindow of everything)
+bool find_paint(HWND filter, MSG* out);
+std::uint32_t now();
+void notify_parent(Window* w, int code);
+void flush_display();
+
+// Painting (paint.cpp).
+void invalidate(Window* w, const RECT* rc, bool erase, bool children);
+void paint_window_now(Window* w);
+HBRUSH class_brush(Window* w);
+void erase_background(Window* w, HDC dc);
+
+// Dialog manager (dialog.cpp).
+bool is_dialog(Window* w);
+LONG_PTR dialog_long(Window* w, int offset, bool set, LONG_PTR value);
+void dlg_control_focus_changed(Window* dlg, HWND newfocus);
+HWND dialog_of(Window* w);
+void check_default_button(Window* dlg, HWND newfocus);
+
+// Controls (controls.cpp, edit.cpp, listbox.cpp).
+void register_builtin_classes();
+HFONT control_font(Window* w);
+HFONT dialog_font(Window* dlg);
+// Draws a Win 3.x 3-D push button face (also used by message boxes and menus' look).
+void draw_button_face(HDC dc, RECT r, bool pushed, bool is_default, bool focused, bool enabled, LPCSTR text,
+                      HFONT font, bool borland);
+int button_kind(DWORD style); // BS_ type
+bool is_push_button(Window* w);
+void send_ctlcolor(Window* w, HDC dc, int type, HBRUSH* brush);
+HBRUSH face_brush();
+
+// Menus (menu.cpp).
+int menu_bar_height(Window* w);
+void draw_menu_bar(Window* w, HDC dc, RECT bar);
+bool menu_bar_click(Window* w, POINT screen);
+bool menu_key(Window* w, UINT vk, UINT ch, bool alt);
+void destroy_menu_tree(HMENU m);
+void register_menu_class();
+void track_system_menu(Window* w, bool keyboard);
+void report_stuck();
+
+// Resources through the kernel's compiled tables (resources.cpp).
+struct DialogItemT {
+    std::string cls;  // class name ("BUTTON", "EDIT", "STATIC", "LISTBOX", or a registered class)
+    std::string text; // text, or "#123" for an ordinal (icons)
+    int id = 0;
+    DWORD style = 0;
+    int x = 0, y = 0, cx = 0, cy = 0; // dialog units
+};
+struct DialogTemplateT {
+    DWORD style = 0;
+    int x = 0, y = 0, cx = 0, cy = 0;
+    std::string caption;
+    std::string cls; // "" = the standard dialog class
+    std::string menu;
+    std::string font; // "" = system font
+    int point_size = 0;
+    std::vector<DialogItemT> items;
+};
+bool find_dialog_template(HINSTANCE inst, LPCSTR name, DialogTemplateT& out);
+bool find_bitmap_pixels(HINSTANCE inst, LPCSTR name, int& w, int& h, std::vector<std::uint32_t>& argb);
+bool find_icon_pixels(HINSTANCE inst, LPCSTR name, int& w, int& h, std::vector<std::uint32_t>& argb);
+std::string resource_key(LPCSTR name); // "#n" for ordinals, upper case for names
+
+// Scripted user / message log hooks (scripted_user.cpp).
+void log_dispatch(const MSG& m, bool sent);
+extern bool g_logging;
+
+// Set in the WM_SYSKEYUP of an Alt key that was pressed and released alone (it opens the menu bar).
+constexpr LPARAM kAltAloneBit = 1 << 25;
+
+// Key helpers.
+inline bool key_down(int vk) {
+    return (state().keys[vk & 0xFF] & 0x80) != 0;
+}
+std::string upper_ansi(std::string s);
+char mnemonic_of(const std::string& text); // upper-case mnemonic character, 0 when none
+
+} // namespace kv::user
