@@ -16,7 +16,7 @@ struct SettingsRecord {
     std::int16_t NDC = 0; // encrypt the selection without the EnCrypt Files list dialog
     std::int16_t IMR = 1; // pump messages after every progress report
     std::int16_t DEA = 3; // default algorithm: 0 S-Rotor, 1 DES I, 2 DES II, 3 DES III
-    char EXT[4] = "KV3"; // archive extension, at most 3 characters
+    char EXT[4] = "KV3";  // archive extension, at most 3 characters
 };
 
 extern SettingsRecord g_settings;

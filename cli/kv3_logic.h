@@ -1,0 +1,45 @@
+// What kv3 takes from korvan30's window-free program logic and the engine, in the few shapes kv3
+// needs: loading the options and default passwords, the selection's tree walk and look-up, the key
+// buffers, the drive checks of the output directory dialog, and the archive test.
+#pragma once
+#include "engine/key_buffers.h"
+#include "win/types.h"
+
+#include <string>
+#include <vector>
+
+struct Entry {
+    std::string path; // full DOS path (OEM)
+    LONG size;
+};
+
+// Loads the settings record from KORVAN30.INI (and, when asked, the stored default passwords).
+void kv3_load_program_state(bool default_passwords);
+
+// The files below a DOS directory as the Select Files dialog's recursive update collects them (mask
+// "*.*"). Returns the number collected, or the negated limit when the tree holds more than a selection
+// takes.
+int collect_files_below(const std::string& dos_dir, std::vector<Entry>& out);
+// Size of one file; false when it is not found.
+bool look_up_size(const std::string& dos_path, LONG& size);
+
+// The stored default password of an algorithm (DES I's for S-Rotor), empty when none.
+std::string default_password_of(Algorithm algorithm);
+// A password enters every key buffer as the password dialogs put it (cleared, then copied; 8, 16 and
+// 24 characters).
+void fill_key_buffers(const char* key_text);
+
+// Selection total that the temporary-drive scan compares with.
+void set_selection_total(LONG total);
+// Output directory dialog's drive operations.
+int scan_temp_drives_for_job();
+int probe_target(int drive_index);
+int change_directory_to(const char* dos_path);
+
+// Listing lines: the line for the terminal (UTF-8), and the member name and packed size a line holds.
+std::string listing_line_for_terminal(const char* line);
+std::string member_name_from_line(const std::string& line);
+LONG member_size_from_line(const std::string& line);
+
+// Checks the CRC of every member without writing anything. Returns 1 when the check was stopped.
+int test_archive(const char* archive_dos, int& members, int& damaged);

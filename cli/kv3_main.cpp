@@ -1,0 +1,711 @@
+// kv3: korvan30's engine on the command line. Each command prepares the job request the way korvan30's
+// job sequences do (selection and starting directory, stored names relative to it, options from
+// KORVAN30.INI, the temporary-drive scan, the overwrite question, the password) and then hands it to
+// the engine, which runs exactly as inside korvan30's status dialog.
+#include "cli/console_presenter.h"
+#include "cli/host_paths.h"
+#include "cli/kv3_args.h"
+#include "cli/kv3_logic.h"
+#include "cli/password_input.h"
+
+#include "engine/archive_header.h"
+#include "engine/file_ops.h"
+#include "engine/job.h"
+#include "engine/key_buffers.h"
+#include "engine/messages.h"
+#include "engine/presenter.h"
+#include "engine/progress.h"
+#include "engine/settings_record.h"
+#include "engine/temp_drives.h"
+#include "engine/wipe.h"
+#include "win/ciphra.h"
+#include "win/dos.h"
+#include "win/kernel.h"
+#include "win/user.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Program-wide state of this run.
+Kv3Args g_args;
+std::vector<Entry> g_entries;
+bool g_from_tree = false;     // a directory was collected (korvan30's selection-list case)
+int g_preparation_errors = 0; // kv3's own messages before or around the job
+
+const LONG MAX_JOB_BYTES = 0x7FFFFFFF;
+const int MAX_JOB_FILES = 0xFFFF;
+
+void say(const std::string& text) {
+    console_line("kv3: " + text);
+}
+
+void error_line(const std::string& text) {
+    ++g_preparation_errors;
+    say(text);
+}
+
+// A catalogue text followed by a suffix, as show_error would build it, for kv3's own lines.
+std::string catalogue(WORD number, const std::string& suffix) {
+    const char* t = message_text(number);
+    return std::string(t ? t : "") + suffix;
+}
+
+std::string loaded_string(UINT id) {
+    char buf[256];
+    int n = load_string(id, buf, sizeof buf);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+bool is_directory(const std::string& host) {
+    struct stat st;
+    return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string real_host_path(const std::string& host) {
+    char buf[PATH_MAX];
+    if (realpath(host.c_str(), buf)) return buf;
+    return absolute_host_path(host);
+}
+
+// The host path with its directory part resolved and its last name kept (a link stays a link).
+std::string host_path_keep_name(const std::string& host) {
+    std::string abs = absolute_host_path(host);
+    size_t slash = abs.rfind('/');
+    if (slash == std::string::npos || slash == 0) return abs;
+    return real_host_path(abs.substr(0, slash)) + abs.substr(slash);
+}
+
+std::string with_backslash(std::string dos) {
+    if (dos.empty() || dos.back() != '\\') dos += '\\';
+    return dos;
+}
+
+int oem_compare_nocase(const std::string& a, const std::string& b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = kv::oem_upper(static_cast<unsigned char>(a[i]));
+        unsigned char y = kv::oem_upper(static_cast<unsigned char>(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// The selection list's order (the list controls sort without regard to case); a file named twice is
+// taken once.
+void sort_entries() {
+    std::stable_sort(g_entries.begin(), g_entries.end(),
+                     [](const Entry& a, const Entry& b) { return oem_compare_nocase(a.path, b.path) < 0; });
+    g_entries.erase(
+        std::unique(g_entries.begin(), g_entries.end(),
+                    [](const Entry& a, const Entry& b) { return oem_compare_nocase(a.path, b.path) == 0; }),
+        g_entries.end());
+}
+
+// Adds the files named on the command line. A file is looked up as the selection does; a directory is
+// collected with the selection's tree walk (mask "*.*"; hidden files and directories are left out).
+// Returns 0, KV3_EXIT_USAGE or KV3_EXIT_ERRORS.
+int collect_inputs(bool directories_allowed) {
+    int missing = 0;
+    for (const std::string& arg : g_args.files) {
+        std::string host = host_path_keep_name(arg);
+        struct stat lst;
+        if (lstat(host.c_str(), &lst) != 0) {
+            error_line(catalogue(3, arg));
+            ++missing;
+            continue;
+        }
+        if (S_ISLNK(lst.st_mode) && g_args.command == KV3_WIPE) {
+            error_line(arg + ": is a symbolic link; name the file it points to");
+            return KV3_EXIT_USAGE;
+        }
+        std::string dos, why;
+        if (is_directory(host)) {
+            if (!directories_allowed) {
+                error_line(arg + ": is a directory (use -r to add its files)");
+                return KV3_EXIT_USAGE;
+            }
+            if (host_to_dos(real_host_path(host), 255, dos, why)) {
+                error_line(why);
+                return KV3_EXIT_USAGE;
+            }
+            g_from_tree = true;
+            std::vector<Entry> found;
+            int r = collect_files_below(dos, found);
+            if (r < 0) {
+                error_line(arg + ": " + loaded_string(130) + " (at most " + std::to_string(-r) +
+                           " files are collected per directory tree)");
+                return KV3_EXIT_ERRORS;
+            }
+            g_entries.insert(g_entries.end(), found.begin(), found.end());
+            continue;
+        }
+        if (host_to_dos(host, 255, dos, why)) {
+            error_line(why);
+            return KV3_EXIT_USAGE;
+        }
+        struct stat st;
+        if (stat(host.c_str(), &st) == 0 && st.st_size > MAX_JOB_BYTES) {
+            error_line(catalogue(MSG_TOO_LARGE, arg));
+            return KV3_EXIT_ERRORS;
+        }
+        LONG size = 0;
+        if (!look_up_size(dos, size)) {
+            error_line(catalogue(3, arg));
+            ++missing;
+            continue;
+        }
+        g_entries.push_back({dos, size});
+    }
+    if (missing) return KV3_EXIT_ERRORS;
+    sort_entries();
+    if (static_cast<long>(g_entries.size()) > MAX_JOB_FILES) {
+        error_line("too many files for one job (" + std::to_string(g_entries.size()) + ", at most " +
+                   std::to_string(MAX_JOB_FILES) + ")");
+        return KV3_EXIT_ERRORS;
+    }
+    long long total = 0;
+    for (const Entry& e : g_entries)
+        total += e.size;
+    if (total > MAX_JOB_BYTES) {
+        error_line("the files add up to more than 2 GiB - 1 bytes, the largest job an archive job counts");
+        return KV3_EXIT_ERRORS;
+    }
+    return 0;
+}
+
+// The algorithm a new archive gets when -m is not given: "DEA" (any value but 0, 1, 2 selects DES III,
+// as korvan30's panel does).
+Algorithm default_algorithm() {
+    switch (g_settings.DEA) {
+    case 0: return ALG_SROTOR;
+    case 1: return ALG_DES1;
+    case 2: return ALG_DES2;
+    default: return ALG_DES3;
+    }
+}
+
+// Password texts are cleared before their memory is given back.
+void scrub(std::string& s) {
+    if (!s.empty()) explicit_bzero(s.data(), s.size());
+    s.clear();
+}
+
+// Gets the password and puts it into the key buffers. Returns 0, or an exit status.
+int take_password(Algorithm algorithm, bool encrypting) {
+    std::string typed, error;
+    if (g_args.default_password) {
+        std::string def = default_password_of(algorithm);
+        if (def.empty()) {
+            error_line("no default password is stored for " + std::string(algorithm_name(algorithm)) + ": " +
+                       catalogue(1, " !"));
+            return KV3_EXIT_ERRORS;
+        }
+        fill_key_buffers(def.c_str());
+        scrub(def);
+        return 0;
+    }
+    if (!g_args.password_file.empty()) {
+        if (read_password_file(g_args.password_file, typed, error)) {
+            error_line(error);
+            return KV3_EXIT_ERRORS;
+        }
+    } else if (g_args.password_fd >= 0) {
+        if (read_password_fd(g_args.password_fd, typed, error)) {
+            error_line(error);
+            return KV3_EXIT_ERRORS;
+        }
+    } else {
+        // As the password dialogs: asked again after an empty password or a mismatch.
+        for (int attempt = 0;; ++attempt) {
+            if (attempt == 3) {
+                error_line("no password given");
+                return KV3_EXIT_ERRORS;
+            }
+            std::string prompt =
+                std::string(encrypting ? "Password for encryption (" : "Password for decryption (") +
+                algorithm_name(algorithm) + "): ";
+            if (prompt_password_tty(prompt.c_str(), typed, error)) {
+                error_line(error);
+                return KV3_EXIT_ERRORS;
+            }
+            if (console_interrupted()) return KV3_EXIT_STOPPED;
+            if (typed.empty()) {
+                tell_tty(catalogue(1, " !"));
+                continue;
+            }
+            if (!encrypting) break;
+            std::string again;
+            if (prompt_password_tty("Confirmation: ", again, error)) {
+                error_line(error);
+                return KV3_EXIT_ERRORS;
+            }
+            std::string a, b, why;
+            bool ok_a = password_to_key_text(typed, a, why), ok_b = password_to_key_text(again, b, why);
+            bool same = ok_a && ok_b && a == b;
+            scrub(again);
+            scrub(a);
+            scrub(b);
+            if (same) break;
+            if (!ok_a) {
+                tell_tty(why);
+                continue;
+            }
+            tell_tty(catalogue(2, " !"));
+        }
+    }
+    std::string key;
+    bool ok = password_to_key_text(typed, key, error);
+    scrub(typed);
+    if (!ok) {
+        error_line(error);
+        return KV3_EXIT_ERRORS;
+    }
+    if (key.empty()) {
+        error_line(catalogue(1, " !"));
+        return KV3_EXIT_ERRORS;
+    }
+    fill_key_buffers(key.c_str());
+    scrub(key);
+    return 0;
+}
+
+// What the Select Output Directory dialog does before a job: renew the temporary-drive record, note the
+// free space of the target drive and refuse a target without room or that cannot be written.
+// drive: 1 = A. Returns 0 or an exit status.
+int check_target(int drive, LONG total) {
+    set_selection_total(total);
+    scan_temp_drives_for_job();
+    LONG free = free_space(drive);
+    if (free == -1) {
+        show_error(28, " !");
+        free = 0;
+    }
+    LONG free_kb = free / 1024, selection_kb = total / 1024;
+    bool unusable = selection_kb >= free_kb;
+    if (!unusable) unusable = probe_target(drive - 1) != 1;
+    g_target_free = free_kb * 1024;
+    if (unusable) {
+        show_error(6, " !");
+        return KV3_EXIT_ERRORS;
+    }
+    return 0;
+}
+
+// The status window as the status dialog prepares it for a job.
+void open_status(const std::string& archive_dos, Algorithm algorithm) {
+    HWND status = console_status_window();
+    g_job.status_window = status;
+    std::string ansi = archive_dos;
+    OemToAnsi(ansi.data(), ansi.data());
+    SetDlgItemText(status, IDC_ARCHIVE_FILE, ansi.c_str());
+    static const int buttons[] = {376, 373, 374, 375};
+    CheckRadioButton(status, 373, 376, buttons[algorithm]);
+    g_state.stop = false;
+    g_state.errors = false;
+    console_reset_counts();
+}
+
+// Exit status of a finished job, with the status dialog's end text on the terminal.
+int job_result(int stopped) {
+    console_progress_done();
+    if (console_interrupted()) {
+        say(loaded_string(128));
+        return KV3_EXIT_STOPPED;
+    }
+    bool failed = g_state.errors || console_messages_shown() > 0 || console_question_unanswered() ||
+                  g_preparation_errors > 0;
+    if (stopped || g_state.stop) {
+        // The engine gave the job up after a failure it has reported.
+        say("the job was stopped after an error");
+        return KV3_EXIT_ERRORS;
+    }
+    if (failed) {
+        say(loaded_string(34));
+        return KV3_EXIT_ERRORS;
+    }
+    return KV3_EXIT_OK;
+}
+
+int enter_directory(const std::string& dos) {
+    if (change_directory_to(dos.c_str()) != 0) {
+        error_line(loaded_string(119) + " (" + dos_for_terminal(dos) + ")");
+        return KV3_EXIT_ERRORS;
+    }
+    return 0;
+}
+
+// ---- kv3 a -------------------------------------------------------------------------------------------
+
+int command_add() {
+    std::string start_host = g_args.start_dir.empty() ? std::string(".") : g_args.start_dir;
+    if (!is_directory(start_host)) {
+        error_line(start_host + ": is not a directory");
+        return KV3_EXIT_USAGE;
+    }
+    std::string start_dos, why;
+    if (host_to_dos(real_host_path(start_host), 79, start_dos, why)) {
+        error_line(why);
+        return KV3_EXIT_USAGE;
+    }
+    start_dos = with_backslash(start_dos);
+
+    // "HVE": a name without an extension gets the archive extension.
+    std::string archive_host = host_path_keep_name(g_args.archive);
+    std::string base = archive_host.substr(archive_host.rfind('/') + 1);
+    if (g_settings.HVE && base.find('.') == std::string::npos)
+        archive_host += std::string(".") + g_settings.EXT;
+    if (is_directory(archive_host)) {
+        error_line(g_args.archive + ": is a directory, not an archive");
+        return KV3_EXIT_USAGE;
+    }
+    std::string archive_dos;
+    if (host_to_dos(archive_host, 80, archive_dos, why)) {
+        error_line(why);
+        return KV3_EXIT_USAGE;
+    }
+
+    if (int rc = collect_inputs(g_args.recurse)) return rc;
+    // Every stored name is relative to the starting directory.
+    for (const Entry& e : g_entries)
+        if (!dos_path_below(e.path, start_dos)) {
+            error_line(dos_for_terminal(e.path) + ": lies outside the starting directory " +
+                       dos_for_terminal(start_dos) + " (see -C)");
+            return KV3_EXIT_USAGE;
+        }
+    // The archive is never one of its own inputs.
+    g_entries.erase(std::remove_if(g_entries.begin(), g_entries.end(),
+                                   [&](const Entry& e) {
+                                       if (oem_compare_nocase(e.path, archive_dos) != 0) return false;
+                                       say("skipping " + dos_for_terminal(e.path) +
+                                           ": it is the archive itself");
+                                       return true;
+                                   }),
+                    g_entries.end());
+    for (const Entry& e : g_entries)
+        if (e.path.size() - start_dos.size() > MAX_STORED_NAME) {
+            error_line(dos_for_terminal(e.path) + ": its stored name would be longer than " +
+                       std::to_string(MAX_STORED_NAME) + " characters");
+            return KV3_EXIT_ERRORS;
+        }
+    if (g_entries.empty()) {
+        error_line("nothing to encrypt");
+        return KV3_EXIT_ERRORS;
+    }
+    LONG total = 0;
+    for (const Entry& e : g_entries)
+        total += e.size;
+    if (total == 0) {
+        // As korvan30: a selection of 0 bytes starts no job (empty files are never stored).
+        say("nothing to encrypt: empty files are not stored");
+        return KV3_EXIT_OK;
+    }
+
+    // An existing output file: an archive is merged into (or replaced with --replace); another file is
+    // overwritten only after the question ("PBO").
+    Algorithm algorithm =
+        g_args.algorithm >= 0 ? static_cast<Algorithm>(g_args.algorithm) : default_algorithm();
+    bool merge = false;
+    struct stat st;
+    if (stat(archive_host.c_str(), &st) == 0) {
+        Algorithm before = current_algorithm();
+        int r = is_archive(archive_dos.c_str());
+        if (r < 0) {
+            show_error(3, archive_dos.c_str());
+            return KV3_EXIT_ERRORS;
+        }
+        if (r == 1) {
+            merge = !g_args.replace;
+            if (g_args.algorithm < 0) algorithm = current_algorithm();
+        } else if (g_settings.PBO) {
+            std::string ansi = archive_dos;
+            OemToAnsi(ansi.data(), ansi.data());
+            set_message(ansi.c_str());
+            append_message(loaded_string(76).c_str());
+            if (!show_warning_box()) return KV3_EXIT_STOPPED;
+        }
+        set_current_algorithm(before);
+    }
+
+    if (int rc = check_target(archive_dos[0] - 'A' + 1, total)) return rc;
+    if (int rc = take_password(algorithm, true)) return rc;
+    set_current_algorithm(algorithm);
+    if (console_interrupted()) return KV3_EXIT_STOPPED;
+    if (int rc = enter_directory(start_dos)) return rc;
+
+    std::vector<const char*> names;
+    std::vector<LONG> sizes;
+    for (const Entry& e : g_entries) {
+        names.push_back(e.path.c_str() + start_dos.size());
+        sizes.push_back(e.size);
+    }
+    std::snprintf(g_job.archive_path, sizeof g_job.archive_path, "%s", archive_dos.c_str());
+    g_job.names = names.data();
+    g_job.sizes = sizes.data();
+    g_job.count = static_cast<WORD>(names.size());
+    g_job.total = total;
+    g_job.algorithm = algorithm;
+    g_job.keys = &g_keys;
+    g_job.merge = merge;
+    g_job.selection_list = g_from_tree;
+    open_status(archive_dos, algorithm);
+    int stopped = run_archive_job('A', g_job.archive_path, g_job.names, g_job.sizes, g_job.count);
+    return job_result(stopped);
+}
+
+// ---- kv3 l and the listing that x starts from ----------------------------------------------------------
+
+struct Listing {
+    std::vector<std::string> lines;
+};
+
+void keep_line(const char* line, void* context) {
+    static_cast<Listing*>(context)->lines.push_back(line);
+}
+
+void print_line(const char* line, void*) {
+    std::string text = listing_line_for_terminal(line);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
+int open_archive_path(std::string& archive_dos) {
+    std::string why;
+    std::string host = host_path_keep_name(g_args.archive);
+    if (is_directory(host)) {
+        error_line(g_args.archive + ": is a directory, not an archive");
+        return KV3_EXIT_USAGE;
+    }
+    if (host_to_dos(host, 80, archive_dos, why)) {
+        error_line(why);
+        return KV3_EXIT_USAGE;
+    }
+    std::snprintf(g_job.archive_path, sizeof g_job.archive_path, "%s", archive_dos.c_str());
+    return 0;
+}
+
+int command_list() {
+    std::string archive_dos;
+    if (int rc = open_archive_path(archive_dos)) return rc;
+    g_job.list_window = console_list_window(print_line, nullptr);
+    g_job.status_window = nullptr;
+    console_reset_counts();
+    run_archive_job('L', g_job.archive_path, nullptr, nullptr, 0);
+    std::fflush(stdout);
+    return console_messages_shown() ? KV3_EXIT_ERRORS : KV3_EXIT_OK;
+}
+
+// ---- kv3 t -------------------------------------------------------------------------------------------
+
+int command_test() {
+    std::string archive_dos;
+    if (int rc = open_archive_path(archive_dos)) return rc;
+    console_reset_counts();
+    open_status(archive_dos, current_algorithm());
+    int members = 0, damaged = 0;
+    int stopped = test_archive(g_job.archive_path, members, damaged);
+    console_progress_done();
+    if (console_interrupted()) {
+        say(loaded_string(128));
+        return KV3_EXIT_STOPPED;
+    }
+    if (stopped || damaged || console_messages_shown()) {
+        say(g_args.archive + ": " + std::to_string(damaged) + " of " + std::to_string(members) +
+            " members damaged");
+        return KV3_EXIT_ERRORS;
+    }
+    if (!g_args.quiet) std::printf("%s: %d members, every CRC correct\n", g_args.archive.c_str(), members);
+    return KV3_EXIT_OK;
+}
+
+// ---- kv3 x -------------------------------------------------------------------------------------------
+
+int command_extract() {
+    std::string archive_dos;
+    if (int rc = open_archive_path(archive_dos)) return rc;
+    int r = is_archive(archive_dos.c_str());
+    if (r < 0) {
+        show_error(3, archive_dos.c_str());
+        return KV3_EXIT_ERRORS;
+    }
+    if (r == 0) {
+        error_line(g_args.archive + ": " + catalogue(16, " !"));
+        return KV3_EXIT_ERRORS;
+    }
+    Algorithm algorithm = current_algorithm();
+
+    // The members, as the decrypt dialog lists them; names and packed sizes come back out of the lines.
+    Listing listing;
+    g_job.list_window = console_list_window(keep_line, &listing);
+    g_job.status_window = nullptr;
+    console_reset_counts();
+    run_archive_job('L', g_job.archive_path, nullptr, nullptr, 0);
+    int listing_messages = console_messages_shown();
+
+    std::vector<std::string> wanted;
+    for (const std::string& m : g_args.files) {
+        std::string oem;
+        if (!kv::utf8_to_oem(m, oem)) {
+            error_line(m + ": has no DOS (code page 437) form, no member can carry it");
+            continue;
+        }
+        std::replace(oem.begin(), oem.end(), '/', '\\');
+        wanted.push_back(oem);
+    }
+    std::vector<bool> found(wanted.size(), false);
+    std::vector<std::string> member_names;
+    std::vector<LONG> member_sizes;
+    for (const std::string& line : listing.lines) {
+        std::string name = member_name_from_line(line);
+        bool take = wanted.empty() && g_args.files.empty();
+        for (size_t i = 0; i < wanted.size(); ++i)
+            if (wanted[i] == name) {
+                take = true;
+                found[i] = true;
+            }
+        if (take) {
+            member_names.push_back(name);
+            member_sizes.push_back(member_size_from_line(line));
+        }
+    }
+    for (size_t i = 0; i < wanted.size(); ++i)
+        if (!found[i]) error_line(dos_for_terminal(wanted[i]) + ": no such member in " + g_args.archive);
+    if (member_names.empty()) {
+        if (g_preparation_errors || listing_messages) return KV3_EXIT_ERRORS;
+        say(g_args.archive + ": no members to extract");
+        return KV3_EXIT_OK;
+    }
+    long long sum = 0;
+    for (LONG s : member_sizes)
+        sum += s;
+    if (sum > MAX_JOB_BYTES || member_names.size() > static_cast<size_t>(MAX_JOB_FILES)) {
+        error_line("too much to extract in one job; name fewer members");
+        return KV3_EXIT_ERRORS;
+    }
+    LONG total = static_cast<LONG>(sum);
+
+    // The output directory; made when it is missing.
+    std::string out_host = g_args.output_dir.empty() ? std::string(".") : g_args.output_dir;
+    if (!is_directory(out_host)) {
+        std::string path = absolute_host_path(out_host), part;
+        for (size_t at = 1; at <= path.size(); ++at)
+            if (at == path.size() || path[at] == '/') {
+                part = path.substr(0, at);
+                if (!is_directory(part) && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) break;
+            }
+        if (!is_directory(out_host)) {
+            error_line(out_host + ": " + catalogue(32, "") + "(" + std::strerror(errno) + ")");
+            return KV3_EXIT_ERRORS;
+        }
+    }
+    std::string out_dos, why;
+    if (host_to_dos(real_host_path(out_host), 79, out_dos, why)) {
+        error_line(why);
+        return KV3_EXIT_USAGE;
+    }
+    out_dos = with_backslash(out_dos);
+
+    if (int rc = check_target(out_dos[0] - 'A' + 1, total)) return rc;
+    if (int rc = enter_directory(out_dos)) return rc;
+    if (int rc = take_password(algorithm, false)) return rc;
+    if (console_interrupted()) return KV3_EXIT_STOPPED;
+    set_current_algorithm(algorithm);
+
+    std::vector<const char*> names;
+    for (const std::string& n : member_names)
+        names.push_back(n.c_str());
+    std::snprintf(g_job.output_dir, sizeof g_job.output_dir, "%s", out_dos.c_str());
+    g_job.names = names.data();
+    g_job.sizes = member_sizes.data();
+    g_job.count = static_cast<WORD>(names.size());
+    g_job.total = total;
+    g_job.keys = &g_keys;
+    g_job.list_window = nullptr;
+    if (g_args.flat) g_settings.CDR = 0;
+    open_status(archive_dos, algorithm);
+    int stopped = run_archive_job('X', g_job.archive_path, g_job.names, g_job.sizes, g_job.count);
+    return job_result(stopped);
+}
+
+// ---- kv3 wipe ----------------------------------------------------------------------------------------
+
+int command_wipe() {
+    if (int rc = collect_inputs(true)) return rc;
+    if (g_entries.empty()) {
+        say("nothing to wipe");
+        return KV3_EXIT_OK;
+    }
+    if (g_args.simple_delete) g_settings.DNW = 1;
+    if (g_args.remove_empty_dirs) g_settings.RED = 1;
+    // Empty directories are removed below the current directory, as korvan30 removes them below the
+    // directory its file list shows.
+    std::string cwd_dos, why;
+    if (host_to_dos(real_host_path("."), 79, cwd_dos, why) == 0) {
+        if (int rc = enter_directory(cwd_dos)) return rc;
+    } else if (g_settings.RED && (g_from_tree || g_args.remove_empty_dirs)) {
+        error_line("the current directory " + why + "; empty directories cannot be removed from here");
+        return KV3_EXIT_ERRORS;
+    }
+    std::vector<const char*> names;
+    std::vector<LONG> sizes;
+    LONG total = 0;
+    for (const Entry& e : g_entries) {
+        names.push_back(e.path.c_str());
+        sizes.push_back(e.size);
+        total += e.size;
+    }
+    g_job.names = names.data();
+    g_job.sizes = sizes.data();
+    g_job.count = static_cast<WORD>(names.size());
+    g_job.total = total;
+    g_job.selection_list = g_from_tree || g_args.remove_empty_dirs;
+    open_status("", current_algorithm());
+    if (console_interrupted()) return KV3_EXIT_STOPPED;
+    int stopped = run_wipe_job(g_job.names, g_job.sizes, g_job.count);
+    return job_result(stopped);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    if (parse_kv3_args(argc, argv, g_args, error)) {
+        std::fprintf(stderr, "kv3: %s\nTry 'kv3 --help' for more information.\n", error.c_str());
+        return KV3_EXIT_USAGE;
+    }
+    if (g_args.help) {
+        std::fputs(kv3_usage_text(), stdout);
+        return KV3_EXIT_OK;
+    }
+    // The DES members go through the block-cipher library; like korvan30, kv3 does not run without it.
+    static const int ciphra_ordinals[] = {10, 9, 8, 7, 6, 5, 4, 3, 2};
+    ciphra_require_imports(ciphra_ordinals, 9);
+    ConsoleSettings console;
+    console.progress = !g_args.quiet && isatty(STDERR_FILENO);
+    console.answer = g_args.answer;
+    console_presenter_install(console);
+    console_catch_interrupt();
+    kv3_load_program_state(g_args.default_password);
+
+    int status = KV3_EXIT_USAGE;
+    switch (g_args.command) {
+    case KV3_ADD: status = command_add(); break;
+    case KV3_LIST: status = command_list(); break;
+    case KV3_TEST: status = command_test(); break;
+    case KV3_EXTRACT: status = command_extract(); break;
+    case KV3_WIPE: status = command_wipe(); break;
+    default: break;
+    }
+    // The keys do not outlive the job in this process's memory.
+    explicit_bzero(&g_keys, sizeof g_keys);
+    return status;
+}

@@ -1,0 +1,715 @@
+// End-to-end tests of the kv3 program: the real binary, run under a configuration directory of its own
+// with a drive map of fixture directories. Prompts go through a pseudo-terminal (forkpty); every other
+// run has no controlling terminal at all (setsid), as under cron or CI.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <poll.h>
+#include <pty.h>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <linux/close_range.h>
+#include <unistd.h>
+#include <vector>
+
+#ifdef KV3_TEST_HAVE_LOGIC
+#include "shell/passwords_store.h"
+#include "win/ciphra.h"
+#include "win/kernel.h"
+#endif
+
+extern char** environ;
+
+namespace {
+
+std::string kv3_binary() {
+    const char* bin = std::getenv("KV_BIN_DIR");
+    return std::string(bin ? bin : "build/bin") + "/kv3";
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const std::string& path, const std::string& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << data;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::string random_bytes(size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string s(n, '\0');
+    for (char& c : s)
+        c = static_cast<char>(gen() & 0xFF);
+    return s;
+}
+
+void remove_tree(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) {
+        chmod(path.c_str(), 0700);
+        if (DIR* d = opendir(path.c_str())) {
+            while (dirent* e = readdir(d)) {
+                std::string n = e->d_name;
+                if (n != "." && n != "..") remove_tree(path + "/" + n);
+            }
+            closedir(d);
+        }
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+std::vector<std::string> list_dir(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n != "." && n != "..") names.push_back(n);
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+struct Result {
+    int status = -1; // exit status, or 128 + signal
+    std::string out, err;
+};
+
+// A run of kv3 with its own configuration directory and drive map:
+//   C: = <root>/c, D: = <root>/d; HOME = <root>/home (not on any drive).
+class Kv3 : public ::testing::Test {
+  protected:
+    std::string root, c, d, config;
+
+    void SetUp() override {
+        if (access(kv3_binary().c_str(), X_OK) != 0) GTEST_SKIP() << "kv3 is not built: " << kv3_binary();
+        char tmpl[] = "/tmp/kv3e2eXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        c = root + "/c";
+        d = root + "/d";
+        config = root + "/config";
+        for (const std::string& p : {c, d, config, root + "/home", root + "/outside"})
+            mkdir(p.c_str(), 0700);
+        write_file(config + "/drives.ini", "[drives]\nC=" + c + ", fixed\nD=" + d + ", fixed\n");
+        write_file(c + "/pw", "Sesam oeffne dich\n");
+    }
+
+    void TearDown() override {
+        if (!root.empty()) remove_tree(root);
+    }
+
+    std::vector<std::string> environment() const {
+        std::map<std::string, std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string kv = *e;
+            size_t eq = kv.find('=');
+            if (eq != std::string::npos) env[kv.substr(0, eq)] = kv.substr(eq + 1);
+        }
+        for (const char* drop : {"DISPLAY", "WAYLAND_DISPLAY", "KV_DRIVES_INI", "KV_WINDOWS_DIR", "TEMP",
+                                 "TMP", "XDG_CONFIG_HOME"})
+            env.erase(drop);
+        env["KV_CONFIG_DIR"] = config;
+        env["HOME"] = root + "/home";
+        env["TZ"] = "EST5EDT";
+        env["TMPDIR"] = root + "/home";
+        std::vector<std::string> out;
+        for (auto& [k, v] : env)
+            out.push_back(k + "=" + v);
+        return out;
+    }
+
+    [[noreturn]] void exec_kv3(const std::vector<std::string>& args, const std::string& cwd) const {
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        std::vector<std::string> env = environment();
+        std::vector<char*> envp, argv;
+        for (auto& e : env)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        std::string bin = kv3_binary();
+        argv.push_back(const_cast<char*>(bin.c_str()));
+        for (auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execve(bin.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+
+    static int decode_status(int st) {
+        if (WIFEXITED(st)) return WEXITSTATUS(st);
+        if (WIFSIGNALED(st)) return 128 + WTERMSIG(st);
+        return -1;
+    }
+
+    // Without a terminal. password_fd_text, when given, is readable on descriptor 5.
+    Result run(const std::vector<std::string>& args, const std::string& cwd = "",
+               const std::string& input = "", const std::string* password_fd_text = nullptr) const {
+        int in[2], out[2], err[2], pw[2] = {-1, -1};
+        if (pipe(in) || pipe(out) || pipe(err)) return {};
+        if (password_fd_text && pipe(pw)) return {};
+        pid_t pid = fork();
+        if (pid == 0) {
+            setsid(); // no controlling terminal
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            dup2(err[1], 2);
+            close(in[1]);
+            close(out[0]);
+            close(err[0]);
+            // Last, so that closing the other pipe ends cannot hit descriptor 5.
+            if (password_fd_text) {
+                close(pw[1]);
+                if (pw[0] != 5) {
+                    dup2(pw[0], 5);
+                    close(pw[0]);
+                }
+            }
+            // Nothing the test runner left open reaches kv3.
+            close_range(3, 4, 0);
+            close_range(password_fd_text ? 6 : 5, ~0U, 0);
+            exec_kv3(args, cwd.empty() ? c : cwd);
+        }
+        close(in[0]);
+        close(out[1]);
+        close(err[1]);
+        if (password_fd_text) {
+            close(pw[0]);
+            (void)!write(pw[1], password_fd_text->data(), password_fd_text->size());
+            close(pw[1]);
+        }
+        (void)!write(in[1], input.data(), input.size());
+        close(in[1]);
+        Result r;
+        struct pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+        int open_fds = 2;
+        while (open_fds > 0) {
+            if (poll(fds, 2, 120000) <= 0) {
+                kill(pid, SIGKILL);
+                break;
+            }
+            for (int i = 0; i < 2; ++i) {
+                if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+                char buf[4096];
+                ssize_t n = read(fds[i].fd, buf, sizeof buf);
+                if (n <= 0) {
+                    close(fds[i].fd);
+                    fds[i].fd = -1;
+                    --open_fds;
+                } else {
+                    (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
+                }
+            }
+        }
+        int st = 0;
+        waitpid(pid, &st, 0);
+        r.status = decode_status(st);
+        return r;
+    }
+
+    // On a pseudo-terminal: for each step, wait until the output holds `expect`, then type `send`.
+    struct Step {
+        std::string expect;
+        std::string send;
+    };
+    Result run_pty(const std::vector<std::string>& args, const std::vector<Step>& steps,
+                   const std::string& cwd = "") const {
+        int master = -1;
+        struct winsize ws {};
+        ws.ws_col = 100;
+        ws.ws_row = 30;
+        pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+        if (pid < 0) return {};
+        if (pid == 0) exec_kv3(args, cwd.empty() ? c : cwd);
+        Result r;
+        size_t step = 0, seen = 0;
+        for (;;) {
+            struct pollfd p {
+                master, POLLIN, 0
+            };
+            int ready = poll(&p, 1, 60000);
+            if (ready <= 0) {
+                kill(pid, SIGKILL);
+                break;
+            }
+            char buf[4096];
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break; // EIO once the child has closed the terminal
+            r.out.append(buf, static_cast<size_t>(n));
+            while (step < steps.size()) {
+                size_t at = r.out.find(steps[step].expect, seen);
+                if (at == std::string::npos) break;
+                seen = at + steps[step].expect.size();
+                (void)!write(master, steps[step].send.data(), steps[step].send.size());
+                ++step;
+            }
+        }
+        close(master);
+        int st = 0;
+        waitpid(pid, &st, 0);
+        r.status = decode_status(st);
+        EXPECT_EQ(step, steps.size()) << "not every prompt came; output:\n" << r.out;
+        return r;
+    }
+
+    Result pw(std::vector<std::string> args, const std::string& cwd = "") const {
+        args.push_back("--password-file");
+        args.push_back(c + "/pw");
+        return run(args, cwd);
+    }
+
+    std::vector<std::string> listing(const std::string& archive) const {
+        Result r = run({"l", archive});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> lines;
+        std::istringstream in(r.out);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    // The member names behind the tabs of the listing lines.
+    std::vector<std::string> members(const std::string& archive) const {
+        std::vector<std::string> names;
+        for (const std::string& l : listing(archive)) {
+            size_t tab = l.find('\t');
+            names.push_back(tab == std::string::npos ? l : l.substr(tab + 1));
+        }
+        return names;
+    }
+
+    void make_tree() {
+        mkdir((c + "/src").c_str(), 0700);
+        mkdir((c + "/src/sub").c_str(), 0700);
+        write_file(c + "/src/a.txt", "alpha\n");
+        write_file(c + "/src/sub/b.bin", random_bytes(70001, 1));
+        write_file(c + "/src/empty.dat", "");
+    }
+};
+
+// ---- round trips ----------------------------------------------------------------------------------------
+
+struct Method {
+    const char* name;
+    const char* tag;
+};
+
+class Kv3RoundTrip : public Kv3, public ::testing::WithParamInterface<Method> {};
+
+TEST_P(Kv3RoundTrip, EncryptListExtract) {
+    make_tree();
+    Result a = pw({"a", "-m", GetParam().name, "-r", "arc.kv3", "src"});
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_TRUE(exists(c + "/arc.kv3"));
+
+    // Empty files are not stored (the format's rule).
+    std::vector<std::string> lines = listing("arc.kv3");
+    ASSERT_EQ(lines.size(), 2u);
+    for (const std::string& l : lines)
+        EXPECT_NE(l.find(GetParam().tag), std::string::npos) << l;
+    std::vector<std::string> names = members("arc.kv3");
+    EXPECT_EQ(names, (std::vector<std::string>{"src\\a.txt", "src\\sub\\b.bin"}));
+
+    Result t = run({"t", "arc.kv3"});
+    EXPECT_EQ(t.status, 0) << t.err;
+
+    Result x = pw({"x", "arc.kv3", "-o", "out"});
+    ASSERT_EQ(x.status, 0) << x.err;
+    EXPECT_EQ(read_file(c + "/out/src/a.txt"), "alpha\n");
+    EXPECT_EQ(read_file(c + "/out/src/sub/b.bin"), read_file(c + "/src/sub/b.bin"));
+    EXPECT_FALSE(exists(c + "/out/src/empty.dat"));
+    // The archive holds no plain text.
+    EXPECT_EQ(read_file(c + "/arc.kv3").find("alpha"), std::string::npos);
+    // No temporary file is left on either drive.
+    for (const std::string& dir : {c, d})
+        for (const std::string& n : list_dir(dir))
+            EXPECT_NE(n.rfind("~KV", 0), 0u) << dir << "/" << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, Kv3RoundTrip,
+                         ::testing::Values(Method{"srotor", "-SRT-"}, Method{"des", "-DES-"},
+                                           Method{"des2", "-DE2-"}, Method{"des3", "-DE3-"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Kv3, WrongPasswordGivesOtherBytesNotTheFile) {
+    make_tree();
+    ASSERT_EQ(pw({"a", "-m", "des", "arc.kv3", "src/sub/b.bin"}).status, 0);
+    write_file(c + "/other", "not the password\n");
+    Result x = run({"x", "arc.kv3", "-o", "out", "--password-file", c + "/other"});
+    EXPECT_EQ(x.status, 0) << x.err; // a wrong key is not detected by the format
+    EXPECT_NE(read_file(c + "/out/src/sub/b.bin"), read_file(c + "/src/sub/b.bin"));
+}
+
+TEST_F(Kv3, StartingDirectoryAndFlatExtraction) {
+    make_tree();
+    Result a = pw({"a", "arc", "-C", "src", "src/a.txt", "src/sub/b.bin"});
+    ASSERT_EQ(a.status, 0) << a.err;
+    // "HVE": the archive extension was added to a name without one.
+    ASSERT_TRUE(exists(c + "/arc.KV3"));
+    EXPECT_EQ(members("arc.KV3"), (std::vector<std::string>{"a.txt", "sub\\b.bin"}));
+    Result x = pw({"x", "arc.KV3", "--flat", "-o", "flat"});
+    ASSERT_EQ(x.status, 0) << x.err;
+    EXPECT_TRUE(exists(c + "/flat/b.bin"));
+    EXPECT_FALSE(exists(c + "/flat/sub"));
+
+    Result outside = pw({"a", "arc2.kv3", "-C", "src/sub", "src/a.txt"});
+    EXPECT_EQ(outside.status, 64);
+    EXPECT_NE(outside.err.find("outside the starting directory"), std::string::npos) << outside.err;
+    EXPECT_FALSE(exists(c + "/arc2.kv3"));
+}
+
+// ---- merge --------------------------------------------------------------------------------------------
+
+TEST_F(Kv3, MergeReplacesSameNamesAndKeepsTheRest) {
+    make_tree();
+    write_file(c + "/one.txt", "first version");
+    write_file(c + "/two.txt", "two");
+    ASSERT_EQ(pw({"a", "-m", "des3", "arc.kv3", "one.txt"}).status, 0);
+    ASSERT_EQ(pw({"a", "arc.kv3", "two.txt"}).status, 0);
+    EXPECT_EQ(members("arc.kv3"), (std::vector<std::string>{"two.txt", "one.txt"}));
+    write_file(c + "/empty", "");
+    Result only_empty = pw({"a", "arc.kv3", "empty"});
+    EXPECT_EQ(only_empty.status, 0) << only_empty.err;
+    EXPECT_NE(only_empty.err.find("nothing to encrypt"), std::string::npos) << only_empty.err;
+    // Merged members keep the archive's algorithm when -m is not given.
+    for (const std::string& l : listing("arc.kv3"))
+        EXPECT_NE(l.find("-DE3-"), std::string::npos) << l;
+
+    write_file(c + "/one.txt", "second version");
+    ASSERT_EQ(pw({"a", "arc.kv3", "one.txt"}).status, 0);
+    EXPECT_EQ(members("arc.kv3"), (std::vector<std::string>{"one.txt", "two.txt"}));
+    ASSERT_EQ(pw({"x", "arc.kv3", "-o", "out"}).status, 0);
+    EXPECT_EQ(read_file(c + "/out/one.txt"), "second version");
+    EXPECT_EQ(read_file(c + "/out/two.txt"), "two");
+
+    ASSERT_EQ(pw({"a", "--replace", "arc.kv3", "two.txt"}).status, 0);
+    EXPECT_EQ(members("arc.kv3"), (std::vector<std::string>{"two.txt"}));
+}
+
+TEST_F(Kv3, ExistingPlainFileIsOverwrittenOnlyAfterYes) {
+    write_file(c + "/data.txt", "data");
+    write_file(c + "/target.kv3", "precious, not an archive");
+    Result no = pw({"a", "-n", "target.kv3", "data.txt"});
+    EXPECT_EQ(no.status, 2) << no.err;
+    EXPECT_EQ(read_file(c + "/target.kv3"), "precious, not an archive");
+    Result unasked = pw({"a", "target.kv3", "data.txt"});
+    EXPECT_NE(unasked.status, 0);
+    EXPECT_EQ(read_file(c + "/target.kv3"), "precious, not an archive");
+    Result yes = pw({"a", "-y", "target.kv3", "data.txt"});
+    EXPECT_EQ(yes.status, 0) << yes.err;
+    EXPECT_EQ(members("target.kv3"), (std::vector<std::string>{"data.txt"}));
+}
+
+// ---- extraction of named members ----------------------------------------------------------------------
+
+TEST_F(Kv3, ExtractsOnlyTheNamedMembers) {
+    make_tree();
+    ASSERT_EQ(pw({"a", "-r", "arc.kv3", "src"}).status, 0);
+    Result x = pw({"x", "arc.kv3", "src/sub/b.bin", "-o", "out"});
+    ASSERT_EQ(x.status, 0) << x.err;
+    EXPECT_TRUE(exists(c + "/out/src/sub/b.bin"));
+    EXPECT_FALSE(exists(c + "/out/src/a.txt"));
+    EXPECT_FALSE(exists(c + "/out/src/empty.dat"));
+
+    Result missing = pw({"x", "arc.kv3", "src\\a.txt", "src\\nothere", "-o", "out2"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("no such member"), std::string::npos) << missing.err;
+    EXPECT_TRUE(exists(c + "/out2/src/a.txt")); // the member that exists still comes out
+}
+
+TEST_F(Kv3, OverwriteQuestionFollowsYesAndNo) {
+    make_tree();
+    ASSERT_EQ(pw({"a", "-r", "arc.kv3", "src"}).status, 0);
+    mkdir((c + "/out").c_str(), 0700);
+    mkdir((c + "/out/src").c_str(), 0700);
+    write_file(c + "/out/src/a.txt", "keep me");
+
+    Result no = pw({"x", "arc.kv3", "-o", "out", "-n"});
+    EXPECT_EQ(no.status, 0) << no.err;
+    EXPECT_EQ(read_file(c + "/out/src/a.txt"), "keep me");
+    EXPECT_NE(no.err.find("already exist"), std::string::npos) << no.err;
+
+    Result unanswered = pw({"x", "arc.kv3", "-o", "out"});
+    EXPECT_EQ(unanswered.status, 1);
+    EXPECT_NE(unanswered.err.find("no terminal"), std::string::npos) << unanswered.err;
+    EXPECT_EQ(read_file(c + "/out/src/a.txt"), "keep me");
+
+    Result yes = pw({"x", "arc.kv3", "-o", "out", "-y"});
+    EXPECT_EQ(yes.status, 0) << yes.err;
+    EXPECT_EQ(read_file(c + "/out/src/a.txt"), "alpha\n");
+}
+
+// ---- damaged archives ---------------------------------------------------------------------------------
+
+TEST_F(Kv3, TestFindsADamagedMemberAndWritesNothing) {
+    make_tree();
+    ASSERT_EQ(pw({"a", "-r", "arc.kv3", "src"}).status, 0);
+    std::string bytes = read_file(c + "/arc.kv3");
+    // The first member's data begins behind its header: size byte, checksum byte, H header bytes.
+    size_t data = 2 + static_cast<unsigned char>(bytes[0]);
+    ASSERT_LT(data, bytes.size());
+    bytes[data] = static_cast<char>(bytes[data] ^ 0x01);
+    write_file(c + "/arc.kv3", bytes);
+    std::vector<std::string> before = list_dir(c);
+
+    Result t = run({"t", "arc.kv3"});
+    EXPECT_EQ(t.status, 1) << t.err;
+    EXPECT_NE(t.err.find("CRC Error in archiv file"), std::string::npos) << t.err;
+    EXPECT_EQ(list_dir(c), before);
+    EXPECT_EQ(read_file(c + "/arc.kv3"), bytes);
+
+    Result x = pw({"x", "arc.kv3", "-o", "out"});
+    EXPECT_EQ(x.status, 1) << x.err;
+    EXPECT_NE(x.err.find("CRC Error"), std::string::npos) << x.err;
+
+    write_file(c + "/junk.kv3", "this is no archive at all");
+    EXPECT_EQ(run({"t", "junk.kv3"}).status, 1);
+    EXPECT_EQ(pw({"x", "junk.kv3"}).status, 1);
+}
+
+// ---- wipe ---------------------------------------------------------------------------------------------
+
+TEST_F(Kv3, WipeFilesAndTrees) {
+    make_tree();
+    write_file(c + "/loose.txt", "secret");
+    Result w = run({"wipe", "loose.txt"});
+    EXPECT_EQ(w.status, 0) << w.err;
+    EXPECT_FALSE(exists(c + "/loose.txt"));
+
+    Result tree = run({"wipe", "src", "--remove-empty-dirs"});
+    EXPECT_EQ(tree.status, 0) << tree.err;
+    EXPECT_FALSE(exists(c + "/src"));
+    // Nothing under the one-character name is left behind.
+    for (const std::string& n : list_dir(c))
+        EXPECT_NE(n.size(), 1u) << n;
+}
+
+TEST_F(Kv3, WipeAsksBeforeReadOnlyFiles) {
+    write_file(c + "/ro.txt", "read only");
+    chmod((c + "/ro.txt").c_str(), 0444);
+    Result unanswered = run({"wipe", "ro.txt"});
+    EXPECT_EQ(unanswered.status, 1) << unanswered.err;
+    EXPECT_NE(unanswered.err.find("write protected"), std::string::npos) << unanswered.err;
+    EXPECT_EQ(read_file(c + "/ro.txt"), "read only");
+    Result no = run({"wipe", "-n", "ro.txt"});
+    EXPECT_EQ(no.status, 0) << no.err;
+    EXPECT_EQ(read_file(c + "/ro.txt"), "read only");
+    Result yes = run({"wipe", "-y", "ro.txt"});
+    EXPECT_EQ(yes.status, 0) << yes.err;
+    EXPECT_FALSE(exists(c + "/ro.txt"));
+}
+
+TEST_F(Kv3, SimpleDelete) {
+    write_file(c + "/x.txt", "x");
+    Result r = run({"wipe", "--delete", "x.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(exists(c + "/x.txt"));
+}
+
+// ---- passwords ----------------------------------------------------------------------------------------
+
+TEST_F(Kv3, PasswordFromADescriptor) {
+    make_tree();
+    std::string pwtext = "fd password\nignored second line\n";
+    Result a = run({"a", "-m", "des2", "arc.kv3", "src/a.txt", "--password-fd", "5"}, "", "", &pwtext);
+    ASSERT_EQ(a.status, 0) << a.err;
+    write_file(c + "/fdpw", "fd password");
+    Result x = run({"x", "arc.kv3", "-o", "out", "--password-file", c + "/fdpw"});
+    ASSERT_EQ(x.status, 0) << x.err;
+    EXPECT_EQ(read_file(c + "/out/src/a.txt"), "alpha\n");
+    Result closed = run({"x", "arc.kv3", "-o", "out2", "--password-fd", "7"});
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_NE(closed.err.find("not open"), std::string::npos) << closed.err;
+}
+
+TEST_F(Kv3, DefaultPasswordMustBeStored) {
+    make_tree();
+    Result a = run({"a", "-m", "des2", "arc.kv3", "src/a.txt", "--default-password"});
+    EXPECT_EQ(a.status, 1);
+    EXPECT_NE(a.err.find("no default password is stored for des2"), std::string::npos) << a.err;
+    EXPECT_FALSE(exists(c + "/arc.kv3"));
+}
+
+#ifdef KV3_TEST_HAVE_LOGIC
+TEST_F(Kv3, DefaultPasswordsAsKorvan30StoresThem) {
+    // Store the defaults as korvan30's Default User Passwords dialog saves them, into this fixture's
+    // KORVAN30.INI, then let kv3 use them.
+    std::string bin = kv3_binary();
+    std::string lib = bin.substr(0, bin.rfind('/')) + "/libciphra.so";
+    static const int all[] = {10, 9, 8, 7, 6, 5, 4, 3, 2};
+    ASSERT_EQ(ciphra_bind_imports_from(lib.c_str(), all, 9), 0) << ciphra_bind_error();
+    setenv("KV_CONFIG_DIR", config.c_str(), 1);
+    unsetenv("KV_WINDOWS_DIR");
+    kv_reset_platform();
+    fill_key_buffer(g_keys.des1, 8, "single-default");
+    fill_key_buffer(g_keys.des2, 16, "double-default");
+    fill_key_buffer(g_keys.des3, 24, "triple-default");
+    save_default_passwords();
+    unsetenv("KV_CONFIG_DIR");
+    kv_reset_platform();
+
+    make_tree();
+    struct Case {
+        const char* method;
+        const char* password; // what the default amounts to for that key size
+    } cases[] = {{"srotor", "single-d"}, {"des", "single-d"}, {"des2", "double-default"}, {"des3", "triple-default"}};
+    for (const Case& k : cases) {
+        std::string arc = std::string("def-") + k.method + ".kv3";
+        Result a = run({"a", "-m", k.method, arc, "src/a.txt", "--default-password"});
+        ASSERT_EQ(a.status, 0) << k.method << ": " << a.err;
+        write_file(c + "/typed", std::string(k.password) + "\n");
+        std::string out = std::string("out-") + k.method;
+        Result x = run({"x", arc, "-o", out, "--password-file", c + "/typed"});
+        ASSERT_EQ(x.status, 0) << k.method << ": " << x.err;
+        EXPECT_EQ(read_file(c + "/" + out + "/src/a.txt"), "alpha\n") << k.method;
+    }
+}
+#endif
+
+TEST_F(Kv3, LeavesTheProfilesAsItFoundThem) {
+    make_tree();
+    ASSERT_EQ(pw({"a", "arc.kv3", "src/a.txt"}).status, 0);
+    // The archive extension's WIN.INI entry belongs to korvan30; kv3 writes no KORVAN30.INI either.
+    EXPECT_EQ(read_file(config + "/windows/WIN.INI").find("KV3="), std::string::npos);
+    EXPECT_FALSE(exists(config + "/windows/KORVAN30.INI"));
+}
+
+TEST_F(Kv3, OptionsComeFromKorvan30Ini) {
+    make_tree();
+    mkdir((config + "/windows").c_str(), 0700);
+    // DEA=1: DES I for new archives; HVE=0: no extension appended; CDR=0: flat extraction.
+    write_file(config + "/windows/KORVAN30.INI", "[KORVAN30]\nDEA=1\nHVE=0\nCDR=0\n");
+    ASSERT_EQ(pw({"a", "-r", "plain", "src"}).status, 0);
+    ASSERT_TRUE(exists(c + "/plain"));
+    for (const std::string& l : listing("plain"))
+        EXPECT_NE(l.find("-DES-"), std::string::npos) << l;
+    ASSERT_EQ(pw({"x", "plain", "-o", "out"}).status, 0);
+    EXPECT_TRUE(exists(c + "/out/b.bin"));
+    EXPECT_FALSE(exists(c + "/out/src"));
+}
+
+TEST_F(Kv3, NoTerminalAndNoPasswordSourceFailsClearly) {
+    make_tree();
+    Result a = run({"a", "arc.kv3", "src/a.txt"});
+    EXPECT_EQ(a.status, 1);
+    EXPECT_NE(a.err.find("no terminal"), std::string::npos) << a.err;
+    EXPECT_FALSE(exists(c + "/arc.kv3"));
+}
+
+TEST_F(Kv3, PromptsOnTheTerminalWithoutEcho) {
+    make_tree();
+    const std::string secret = "TopSecret42";
+    Result a =
+        run_pty({"a", "-m", "des3", "arc.kv3", "src/a.txt"}, {{"Password for encryption", secret + "\n"},
+                                                              {"Confirmation", "mistyped\n"},
+                                                              {"Passwords doesn't match", ""},
+                                                              {"Password for encryption", secret + "\n"},
+                                                              {"Confirmation", secret + "\n"}});
+    EXPECT_EQ(a.status, 0) << a.out;
+    EXPECT_EQ(a.out.find(secret), std::string::npos) << "the password was echoed:\n" << a.out;
+    EXPECT_EQ(a.out.find("mistyped"), std::string::npos) << a.out;
+
+    Result x = run_pty({"x", "arc.kv3", "-o", "out"}, {{"Password for decryption", secret + "\n"}});
+    EXPECT_EQ(x.status, 0) << x.out;
+    EXPECT_EQ(read_file(c + "/out/src/a.txt"), "alpha\n");
+
+    // The overwrite question on the terminal: "no" keeps the file.
+    write_file(c + "/out/src/a.txt", "changed");
+    Result q = run_pty({"x", "arc.kv3", "-o", "out"},
+                       {{"Password for decryption", secret + "\n"}, {"[y]es/[n]o/[a]ll?", "n\n"}});
+    EXPECT_EQ(q.status, 0) << q.out;
+    EXPECT_EQ(read_file(c + "/out/src/a.txt"), "changed");
+}
+
+TEST_F(Kv3, CtrlCStopsTheJobAndLeavesNothing) {
+    // Large enough that the job is still running when the first progress line shows.
+    std::string big = c + "/big.bin";
+    int fd = open(big.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 96 * 1024 * 1024), 0);
+    close(fd);
+    write_file(c + "/old.txt", "old");
+    ASSERT_EQ(pw({"a", "arc.kv3", "old.txt"}).status, 0);
+    std::string before = read_file(c + "/arc.kv3");
+    Result r = run_pty({"a", "-m", "des3", "arc.kv3", "big.bin", "--password-file", c + "/pw"},
+                       {{"Encrypting", "\x03"}});
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_EQ(read_file(c + "/arc.kv3"), before);
+    for (const std::string& dir : {c, d})
+        for (const std::string& n : list_dir(dir))
+            EXPECT_NE(n.rfind("~KV", 0), 0u) << dir << "/" << n;
+}
+
+// ---- exit statuses and refusals -----------------------------------------------------------------------
+
+TEST_F(Kv3, ExitStatuses) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* err_part;
+    };
+    write_file(root + "/outside/o.txt", "o");
+    write_file(c + "/f.txt", "f");
+    mkdir((c + "/dir").c_str(), 0700);
+    const Case cases[] = {
+        {{"--help"}, 0, ""},
+        {{}, 64, "no command"},
+        {{"a", "arc.kv3"}, 64, "at least one"},
+        {{"x", "arc.kv3", "--bogus"}, 64, "unknown option"},
+        {{"a", "arc.kv3", root + "/outside/o.txt", "--password-file", c + "/pw"}, 64, "outside every drive"},
+        {{"a", "arc.kv3", "dir", "--password-file", c + "/pw"}, 64, "use -r"},
+        {{"a", "arc.kv3", "nothere.txt", "--password-file", c + "/pw"}, 1, "Cannot open the file"},
+        {{"l", "nothere.kv3"}, 1, "Cannot open the file"},
+        {{"x", "nothere.kv3", "--password-file", c + "/pw"}, 1, "Cannot open the file"},
+        {{"wipe", "nothere.txt"}, 1, "Cannot open the file"},
+    };
+    for (const Case& k : cases) {
+        Result r = run(k.args);
+        std::string line;
+        for (auto& a : k.args)
+            line += a + " ";
+        EXPECT_EQ(r.status, k.status) << line << "\n" << r.err;
+        EXPECT_NE(r.err.find(k.err_part), std::string::npos) << line << "\n" << r.err;
+    }
+    Result help = run({"--help"});
+    EXPECT_NE(help.out.find("Usage: kv3"), std::string::npos);
+    EXPECT_FALSE(exists(c + "/arc.kv3"));
+}
+
+TEST_F(Kv3, QuietAndNonTerminalRunsDrawNoProgress) {
+    make_tree();
+    Result a = pw({"a", "-r", "arc.kv3", "src"});
+    ASSERT_EQ(a.status, 0);
+    EXPECT_EQ(a.err, "") << "a run without a terminal prints nothing on success";
+    Result q = run_pty({"a", "-q", "-r", "arc2.kv3", "src", "--password-file", c + "/pw"}, {});
+    EXPECT_EQ(q.status, 0) << q.out;
+    EXPECT_EQ(q.out.find("Encrypting"), std::string::npos) << q.out;
+    Result p = run_pty({"a", "-r", "arc3.kv3", "src", "--password-file", c + "/pw"}, {});
+    EXPECT_EQ(p.status, 0) << p.out;
+    EXPECT_NE(p.out.find("Encrypting"), std::string::npos) << p.out;
+    EXPECT_NE(p.out.find("100%"), std::string::npos) << p.out;
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+// Member headers in the LHA level-1 layout, the CRC-16/ARC of the stored data, listing lines.
+#include "engine/archive_header.h"
+#include "engine/key_buffers.h"
+#include "engine/messages.h"
+#include "engine/progress.h"
+#include "win/kernel.h"
+#include <cstdio>
+#include <cstring>
+
+HeaderRecord g_header;
+const char* const METHOD_TAGS[4] = {"-SRT-", "-DES-", "-DE2-", "-DE3-"};
+
+static WORD crc_table[256];
+
+void crc16_init_table() {
+    for (unsigned i = 0; i < 256; i++) {
+        WORD c = (WORD)i;
+        for (int b = 0; b < 8; b++)
+            c = (c & 1) ? (WORD)((c >> 1) ^ 0xA001) : (WORD)(c >> 1);
+        crc_table[i] = c;
+    }
+}
+
+WORD crc16_update(WORD crc, const void* buffer, UINT count) {
+    if (crc_table[1] == 0) crc16_init_table();
+    const BYTE* p = (const BYTE*)buffer;
+    for (UINT i = 0; i < count; i++)
+        crc = (WORD)(crc_table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8));
+    return crc;
+}
+
+void put_le(BYTE* bytes, int offset, DWORD value, int width) {
+    for (int i = 0; i < width; i++)
+        bytes[offset + i] = (BYTE)(value >> (8 * i));
+}
+
+DWORD get_le(const BYTE* bytes, int offset, int width) {
+    DWORD v = 0;
+    for (int i = width - 1; i >= 0; i--)
+        v = (v << 8) | bytes[offset + i];
+    return v;
+}
+
+static BYTE sum_bytes(const BYTE* p, int n) {
+    unsigned s = 0;
+    for (int i = 0; i < n; i++)
+        s += p[i];
+    return (BYTE)s;
+}
+
+int algorithm_of_tag(const BYTE* tag) {
+    // Tested in the order the reader names them: DES I, DES II, DES III, S-Rotor.
+    static const int order[4] = {ALG_DES1, ALG_DES2, ALG_DES3, ALG_SROTOR};
+    for (int a : order)
+        if (std::memcmp(tag, METHOD_TAGS[a], 5) == 0) return a;
+    return -1;
+}
+
+int read_header(HFILE archive) {
+    HeaderRecord& h = g_header;
+    BYTE size = 0;
+    if (_lread(archive, &size, 1) != 1 || size == 0) return 0;
+    h.size = size;
+    UINT got = _lread(archive, &h.checksum, 1);
+    if (got == 1)
+        got = _lread(archive, h.bytes, size);
+    else
+        got = 0;
+    // A header cut short by the end of the file, one whose name would run into the CRC, or one whose
+    // sum does not match is not to be trusted.
+    int n = size > HDR_NAMELEN ? h.bytes[HDR_NAMELEN] : 0;
+    if (got != size || size < HDR_FIXED || n > size - HDR_FIXED || sum_bytes(h.bytes, size) != h.checksum) {
+        show_error(11, " !");
+        return 0;
+    }
+    h.packed = get_le(h.bytes, HDR_PACKED, 4);
+    h.data_left = h.packed;
+    h.stored_crc = (WORD)get_le(h.bytes, size - 5, 2);
+    h.bytes[HDR_NAME + n] = 0;
+    return 1;
+}
+
+void set_header_name(const char* name) {
+    std::size_t n = std::strlen(name);
+    if (n > MAX_STORED_NAME) n = MAX_STORED_NAME;
+    std::memset(g_header.bytes, 0, sizeof g_header.bytes);
+    std::memcpy(g_header.bytes + HDR_NAME, name, n);
+    g_header.bytes[HDR_NAMELEN] = (BYTE)n;
+    g_header.size = (BYTE)(HDR_FIXED + n);
+}
+
+const char* header_name() {
+    // After read_header the name is terminated in place; before write_header the CRC bytes follow it.
+    static char name[MAX_STORED_NAME + 1];
+    int n = g_header.bytes[HDR_NAMELEN];
+    std::memcpy(name, g_header.bytes + HDR_NAME, n);
+    name[n] = 0;
+    return name;
+}
+
+int write_header(HFILE out) {
+    HeaderRecord& h = g_header;
+    int n = h.bytes[HDR_NAMELEN];
+    h.size = (BYTE)(HDR_FIXED + n);
+    put_le(h.bytes, HDR_NAME + n, h.stored_crc, 2);
+    h.bytes[HDR_ATTR] = 0x20;
+    h.bytes[HDR_LEVEL] = 0x01;
+    h.bytes[HDR_NAME + n + 2] = 0x20;
+    put_le(h.bytes, HDR_NAME + n + 3, 0, 2);
+    h.checksum = sum_bytes(h.bytes, h.size);
+    BYTE buf[2 + 256];
+    buf[0] = h.size;
+    buf[1] = h.checksum;
+    std::memcpy(buf + 2, h.bytes, h.size);
+    return _lwrite(out, buf, 2u + h.size) == 2u + h.size ? 1 : 0;
+}
+
+const char* format_listing_line() {
+    static char line[400];
+    const char* name = header_name();
+    std::snprintf(line, sizeof line, "%-35s %8lu %04X %5.5s   \t%s", shorten_path(name, 35),
+                  (unsigned long)get_le(g_header.bytes, HDR_PACKED, 4), (unsigned)g_header.stored_crc,
+                  (const char*)g_header.bytes + HDR_METHOD, name);
+    return line;
+}
+
+int is_archive(const char* path) {
+    HFILE f = _lopen(path, OF_READ);
+    if (f == HFILE_ERROR) return -1;
+    BYTE head[7];
+    UINT got = _lread(f, head, 7);
+    _lclose(f);
+    if (got != 7) return 0;
+    int a = algorithm_of_tag(head + 2);
+    if (a < 0) return 0;
+    set_current_algorithm((Algorithm)a);
+    return 1;
+}

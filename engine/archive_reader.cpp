@@ -1,0 +1,269 @@
+// Listing members, and extracting them in three steps: copy under the CRC, decrypt into a work file,
+// copy the work file back over the output file.
+#include "engine/archive_reader.h"
+#include "engine/archive_header.h"
+#include "engine/archive_writer.h"
+#include "engine/file_ops.h"
+#include "engine/job.h"
+#include "engine/messages.h"
+#include "engine/presenter.h"
+#include "engine/progress.h"
+#include "engine/settings_record.h"
+#include "win/dos.h"
+#include "win/kernel.h"
+#include "win/timelib.h"
+#include "win/user.h"
+#include <cstring>
+#include <ctime>
+
+int member_transform(HFILE in, HFILE out, int direction, Algorithm alg, LONG size); // archive_writer
+
+int pass_over_data(HFILE archive) {
+    DWORD left = g_header.data_left;
+    while (left > 0) {
+        LONG step = left > 0x40000000u ? 0x40000000 : (LONG)left;
+        if (_llseek(archive, step, SEEK_CUR) == HFILE_ERROR) return -1;
+        left -= (DWORD)step;
+    }
+    g_header.data_left = 0;
+    g_header.packed = 0;
+    return 0;
+}
+
+void list_member(HFILE archive) {
+    const char* line = format_listing_line();
+    if (g_job.list_window)
+        SendMessage(g_job.list_window, LB_ADDSTRING, 0, (LPARAM)line);
+    else if (g_presenter.list_line)
+        g_presenter.list_line(line);
+    pass_over_data(archive);
+}
+
+// Stored names come from any archive: none may lead out of the output directory.
+int safe_stored_name(const char* name) {
+    if (!name[0] || name[0] == '\\' || name[0] == '/' || std::strchr(name, ':')) return 0;
+    const char* part = name;
+    for (;;) {
+        std::size_t n = std::strcspn(part, "\\/");
+        if (n == 2 && part[0] == '.' && part[1] == '.') return 0;
+        if (!part[n]) return 1;
+        part += n + 1;
+    }
+}
+
+static void join_path(char* out, std::size_t size, const char* dir, const char* name) {
+    std::size_t n = std::strlen(dir);
+    if (n == 0) {
+        lstrcpyn(out, name, (int)size);
+        return;
+    }
+    lstrcpyn(out, dir, (int)size);
+    if (dir[n - 1] != '\\' && n + 1 < size) {
+        out[n] = '\\';
+        out[n + 1] = 0;
+    }
+    std::size_t have = std::strlen(out);
+    lstrcpyn(out + have, name, (int)(size - have));
+}
+
+static bool same_file(const char* a, const char* b) {
+    char fa[300], fb[300];
+    if (!_fullpath(fa, a, sizeof fa)) lstrcpyn(fa, a, sizeof fa);
+    if (!_fullpath(fb, b, sizeof fb)) lstrcpyn(fb, b, sizeof fb);
+    return lstrcmpi(fa, fb) == 0;
+}
+
+static char output_dir_now[300];
+
+static int make_directories(const char* path) {
+    // Each backslash after the first character of the directory part ends a directory to make.
+    std::size_t start = (path[0] && path[1] == ':') ? 2 : 0;
+    const char* last = std::strrchr(path, '\\');
+    if (!last) return 0;
+    std::size_t end = (std::size_t)(last - path);
+    char dir[300];
+    for (std::size_t i = start + 1; i <= end && i < sizeof dir; i++) {
+        if (path[i] != '\\') continue;
+        std::memcpy(dir, path, i);
+        dir[i] = 0;
+        unsigned attrib = 0;
+        if (_dos_getfileattr(dir, &attrib) == 0) {
+            if (!(attrib & _A_SUBDIR)) return -1;
+        } else if (_mkdir(dir) != 0) {
+            return -1;
+        }
+    }
+    return 0;
+}
+
+HFILE create_output_file(const char* output_dir, const char* output_name) {
+    char path[300];
+    join_path(path, sizeof path, output_dir, output_name);
+    // The running program and the archive being read are never written over, asked or not.
+    char self[300] = "";
+    GetModuleFileName(nullptr, self, sizeof self);
+    if (_access(path, 0) == 0) {
+        int which = self[0] && same_file(path, self) ? 124 : same_file(path, g_job_archive) ? 125 : 0;
+        if (which) {
+            if (load_string(which, g_message, sizeof g_message) <= 0) {
+                show_error(MSG_NO_STRING, " !");
+                return OUTPUT_FAILED;
+            }
+            show_information_box();
+            return OUTPUT_SKIP;
+        }
+        if (g_state.confirm_overwrite) {
+            char text[MESSAGE_BUFFER_SIZE], ansi[300];
+            if (load_string(117, text, sizeof text) <= 0) {
+                show_error(MSG_NO_STRING, " !");
+                return OUTPUT_FAILED;
+            }
+            set_message(text);
+            lstrcpyn(ansi, output_name, sizeof ansi);
+            OemToAnsi(ansi, ansi);
+            append_message(ansi);
+            if (load_string(76, text, sizeof text) <= 0) {
+                show_error(MSG_NO_STRING, " !");
+                return OUTPUT_FAILED;
+            }
+            append_message(text);
+            switch (show_question_box()) {
+            case 0: break;
+            case 2: g_state.confirm_overwrite = false; break;
+            default: return OUTPUT_SKIP;
+            }
+        }
+    }
+    HFILE h = _lcreat(path, 0);
+    if (h != HFILE_ERROR) return h;
+    if (make_directories(path) != 0) return OUTPUT_FAILED;
+    h = _lcreat(path, 0);
+    return h == HFILE_ERROR ? OUTPUT_FAILED : h;
+}
+
+static void account_skipped() {
+    g_state.done += (LONG)g_header.data_left;
+    g_state.remaining -= (LONG)g_header.data_left;
+}
+
+static void report_removal(const char* name) {
+    switch (remove_file(name, 1)) {
+    case 1: show_error(30, name); break;
+    case 3: show_error(32, " !"); break;
+    case 4: show_error(5, name); break;
+    }
+}
+
+static const int RADIO_OF[4] = {376, 373, 374, 375};
+
+void decrypt_member(HFILE archive, LONG size) {
+    char stored[MAX_STORED_NAME + 1];
+    lstrcpyn(stored, header_name(), sizeof stored);
+    const char* output_name = stored;
+    if (!g_settings.CDR) {
+        const char* base = stored;
+        for (const char* p = stored; *p; p++)
+            if (*p == '\\' || *p == '/') base = p + 1;
+        output_name = base;
+    }
+    show_current_file(output_name);
+    const char* dir = g_job.output_dir;
+    if (!dir[0]) {
+        if (!_getcwd(output_dir_now, sizeof output_dir_now)) output_dir_now[0] = 0;
+        dir = output_dir_now;
+    }
+    char path[300];
+    join_path(path, sizeof path, dir, output_name);
+
+    bool safe = safe_stored_name(stored) != 0;
+    HFILE out = safe ? create_output_file(dir, output_name) : OUTPUT_FAILED;
+    if (out == OUTPUT_FAILED || out == OUTPUT_SKIP) {
+        if (out == OUTPUT_FAILED) show_error(4, safe ? output_name : stored);
+        account_skipped();
+        pass_over_data(archive);
+        return;
+    }
+    g_header.running_crc = 0;
+    set_status_word("Copying");
+    int alg = algorithm_of_tag(g_header.bytes + HDR_METHOD);
+    if (alg < 0) {
+        // Unknown method: nothing to decrypt; the empty output file goes again.
+        _lclose(out);
+        remove_file(path, 1);
+        show_error(16, " !");
+        account_skipped();
+        pass_over_data(archive);
+        return;
+    }
+    int n = g_header.bytes[HDR_NAMELEN];
+    WORD next = (WORD)get_le(g_header.bytes, HDR_NAME + n + 3, 2);
+    while (next != 0) {
+        BYTE two[2];
+        if (next < 3 || next > g_header.data_left || _llseek(archive, next - 2, SEEK_CUR) == HFILE_ERROR ||
+            _lread(archive, two, 2) != 2) {
+            show_error(13, " !");
+            g_state.stop = true;
+            _lclose(out);
+            return;
+        }
+        g_header.data_left -= next;
+        next = (WORD)(two[0] | two[1] << 8);
+    }
+    while (g_header.data_left > 0) {
+        UINT want = g_header.data_left < COPY_BUFFER_SIZE ? (UINT)g_header.data_left : COPY_BUFFER_SIZE;
+        UINT got = _lread(archive, g_copy_buffer, want);
+        if (got != want) {
+            show_error(13, " !");
+            g_state.stop = true;
+            _lclose(out);
+            return;
+        }
+        if (!write_with_crc(out, g_copy_buffer, got)) {
+            _lclose(out);
+            return;
+        }
+        g_header.data_left -= got;
+    }
+    set_current_algorithm((Algorithm)alg);
+    if (g_job.status_window) CheckRadioButton(g_job.status_window, 373, 376, RADIO_OF[alg]);
+    _lclose(out);
+    if (g_header.running_crc != g_header.stored_crc) {
+        show_error(12, " !");
+        g_state.stop = true;
+        return;
+    }
+    out = _lopen(path, OF_READ);
+    if (out == HFILE_ERROR) {
+        show_error(3, output_name);
+        return;
+    }
+    char work_name[261];
+    HFILE work = create_temp_file(work_name, sizeof work_name);
+    if (work == HFILE_ERROR) {
+        show_error(4, work_name);
+        if (work_name[0]) remove_file(work_name, 1);
+        _lclose(out);
+        g_state.stop = true;
+        return;
+    }
+    set_status_word("Decrypting");
+    member_transform(out, work, 0, (Algorithm)alg, size);
+    if (g_state.stop) {
+        _lclose(out);
+        _lclose(work);
+        report_removal(work_name);
+        return;
+    }
+    _lclose(out);
+    // Members dated before 1980 get the earliest DOS time, 1980-01-01 00:00:00.
+    long stamp = (long)(std::int32_t)get_le(g_header.bytes, HDR_TIME, 4);
+    WORD date = 0x21, time = 0;
+    struct tm local;
+    kv_localtime(stamp, &local);
+    if (local.tm_year >= 80) kv_unix_to_dos(stamp, &date, &time);
+    if (_dos_setftime(work, date, time) != 0) show_error(29, " !");
+    _lclose(work);
+    int r = copy_file(work_name, path);
+    if (r != 0) show_error((WORD)r, " !");
+    report_removal(work_name);
+}

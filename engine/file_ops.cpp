@@ -1,0 +1,153 @@
+// Removing, copying and moving files, file sizes and free space. Results are codes; callers report.
+#include "engine/file_ops.h"
+#include "win/dos.h"
+#include "win/kernel.h"
+#include "dos/paths.h"
+#include <cctype>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <cstdio>
+#include <sys/stat.h>
+
+static bool has_drive(const char* path) {
+    return path[0] && path[1] == ':' && std::isalpha((unsigned char)path[0]);
+}
+
+int remove_file(const char* path, int force) {
+    int saved_drive = _getdrive();
+    char saved_dir[300];
+    if (!_getcwd(saved_dir, sizeof saved_dir)) saved_dir[0] = 0;
+
+    if (_access(path, 0) != 0) return 1;
+    if (has_drive(path)) _chdrive(std::toupper((unsigned char)path[0]) - 'A' + 1);
+
+    unsigned attrib = 0;
+    if (_dos_getfileattr(path, &attrib) == 0 && (attrib & _A_RDONLY)) {
+        if (!force) {
+            _chdrive(saved_drive);
+            return 2;
+        }
+        _dos_setfileattr(path, attrib & ~_A_RDONLY);
+    }
+    int failed = _unlink(path) != 0;
+
+    _chdrive(saved_drive);
+    if (saved_dir[0]) {
+        std::size_t n = std::strlen(saved_dir);
+        if (n > 3 && saved_dir[n - 1] == '\\') saved_dir[n - 1] = 0;
+        if (_chdir(saved_dir) != 0) return 3;
+    }
+    return failed ? 4 : 0;
+}
+
+int copy_file(const char* from, const char* to) {
+    DWORD size = 61440;
+    HGLOBAL mem = nullptr;
+    while (!(mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size))) {
+        size /= 2;
+        if (size < 120) return 201;
+    }
+    BYTE* buffer = (BYTE*)GlobalLock(mem);
+    if (!buffer) {
+        GlobalFree(mem);
+        return 202;
+    }
+    int result = 0;
+    HFILE in = _lopen(from, OF_READ);
+    if (in == HFILE_ERROR) {
+        result = 3;
+    } else {
+        unsigned date = 0, time = 0;
+        if (_dos_getftime(in, &date, &time) != 0) {
+            result = 7;
+        } else {
+            HFILE out = _lcreat(to, 0);
+            if (out == HFILE_ERROR) {
+                result = 4;
+            } else {
+                for (;;) {
+                    UINT got = _lread(in, buffer, (UINT)size);
+                    if (got == 0 || got == (UINT)HFILE_ERROR) break;
+                    if (_lwrite(out, buffer, got) != got) {
+                        result = 10;
+                        break;
+                    }
+                }
+                if (result == 0 && _dos_setftime(out, date, time) != 0) result = 29;
+                _lclose(out);
+            }
+        }
+        _lclose(in);
+    }
+    GlobalUnlock(mem);
+    GlobalFree(mem);
+    return result;
+}
+
+int move_file(const char* from, const char* to) {
+    if (std::toupper((unsigned char)from[0]) == std::toupper((unsigned char)to[0]))
+        return _rename(from, to) == 0 ? 0 : -1;
+    int r = copy_file(from, to);
+    if (r != 0) return r;
+    unsigned attrib = 0;
+    if (_dos_getfileattr(from, &attrib) != 0) return 8;
+    if ((attrib & _A_RDONLY) && _dos_setfileattr(from, attrib & ~_A_RDONLY) != 0) return 9;
+    return _unlink(from) == 0 ? 0 : -1;
+}
+
+LONG file_size(const char* path) {
+    find_t f;
+    if (_dos_findfirst(path, _A_HIDDEN | _A_SYSTEM | _A_RDONLY | _A_SUBDIR, &f) != 0) return -1;
+    _dos_findclose(&f);
+    return (LONG)f.size;
+}
+
+LONG free_space(int drive) {
+    diskfree_t df;
+    if (drive < 1 || _dos_getdiskfree((unsigned)drive, &df) != 0) return -1;
+    unsigned long long bytes =
+        (unsigned long long)df.avail_clusters * df.sectors_per_cluster * df.bytes_per_sector;
+    if (bytes > 0x7FFFFFFFull) bytes = 0x7FFFFFFFull;
+    return (LONG)bytes;
+}
+
+// The DOS layer has no commit call; the data of a file and the directory entry that names it are
+// flushed through the host file system.
+static int sync_host(const std::string& host, bool directory) {
+    int fd = ::open(host.c_str(), O_RDONLY | (directory ? O_DIRECTORY : 0) | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int r = ::fsync(fd);
+    ::close(fd);
+    return r == 0 ? 0 : -1;
+}
+
+static std::string parent_of(const std::string& host) {
+    std::size_t slash = host.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : host.substr(0, slash);
+}
+
+int commit_file(const char* path) {
+    std::string host;
+    if (kv::dos::resolve(path, host) != 0) return -1;
+    return sync_host(host, false);
+}
+
+int replace_file(const char* from, const char* to) {
+    std::string a, b;
+    if (kv::dos::resolve(from, a) != 0 || kv::dos::resolve(to, b) != 0) return -1;
+    if (::rename(a.c_str(), b.c_str()) != 0) return -1;
+    sync_host(parent_of(b), true);
+    return 0;
+}
+
+long long host_file_length(const char* path, HFILE open_handle) {
+    std::string host;
+    struct stat st;
+    if (kv::dos::resolve(path, host) == 0 && ::stat(host.c_str(), &st) == 0) return (long long)st.st_size;
+    LONG end = _llseek(open_handle, 0, SEEK_END);
+    _llseek(open_handle, 0, SEEK_SET);
+    return end < 0 ? -1 : end;
+}

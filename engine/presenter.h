@@ -1,0 +1,22 @@
+// How the engine shows its boxes. korvan30 installs its Information, Warning and Question dialogs here;
+// a console front end installs its own. Every box shows the text in g_message.
+#pragma once
+#include "win/types.h"
+
+struct Presenter {
+    void (*information)();               // OK only
+    int (*warning)();                    // 1 "&Yes", 0 "&No"
+    int (*question)();                   // 0 "&Yes", 1 "&No", 2 "&All"
+    void (*list_line)(const char* line); // listing lines when the job has no list window
+    // Called with every progress report and every time the engine lets other windows run; a console
+    // front end shows progress here and may set g_state.stop.
+    void (*progress)(LONG total, LONG remaining, LONG done, LONG file_size, LONG file_done);
+    void (*pump)();
+};
+
+// Nothing installed: no box is shown, warnings answer "&No", questions "&No".
+extern Presenter g_presenter;
+
+void show_information_box();
+int show_warning_box();
+int show_question_box();

@@ -1,0 +1,154 @@
+#include "test_support.h"
+#include "engine/archive_header.h"
+#include "win/kernel.h"
+#include <cstring>
+
+class ArchiveHeader : public EngineTest {};
+
+TEST(Crc16, CheckValueAndEmpty) {
+    crc16_init_table();
+    EXPECT_EQ(crc16_update(0, "123456789", 9), 0xBB3D);
+    EXPECT_EQ(crc16_update(0, "", 0), 0);
+    // Fed in two pieces it is the same running value.
+    EXPECT_EQ(crc16_update(crc16_update(0, "1234", 4), "56789", 5), 0xBB3D);
+}
+
+TEST(LittleEndian, PutGetWidths) {
+    BYTE b[8] = {};
+    put_le(b, 1, 0x12345678u, 4);
+    EXPECT_EQ(b[1], 0x78);
+    EXPECT_EQ(b[4], 0x12);
+    EXPECT_EQ(get_le(b, 1, 4), 0x12345678u);
+    EXPECT_EQ(get_le(b, 1, 2), 0x5678u);
+    put_le(b, 6, 0xABCD, 2);
+    EXPECT_EQ(get_le(b, 6, 2), 0xABCDu);
+    EXPECT_EQ(get_le(b, 6, 1), 0xCDu);
+}
+
+TEST_F(ArchiveHeader, WriteThenReadDocsName) {
+    HFILE f = _lcreat("D:\\H.BIN", 0);
+    ASSERT_NE(f, HFILE_ERROR);
+    set_header_name("DOCS\\A.TXT");
+    std::memcpy(g_header.bytes, "-DES-", 5);
+    put_le(g_header.bytes, HDR_PACKED, 9, 4);
+    put_le(g_header.bytes, HDR_ORIGINAL, 9, 4);
+    put_le(g_header.bytes, HDR_TIME, 763726831, 4);
+    g_header.stored_crc = 0x1234;
+    ASSERT_EQ(write_header(f), 1);
+    _lclose(f);
+    Bytes b = read_file("D:\\H.BIN");
+    ASSERT_EQ(b.size(), 37u);
+    EXPECT_EQ(b[0], 35);
+    unsigned sum = 0;
+    for (int i = 2; i < 37; i++)
+        sum += b[i];
+    EXPECT_EQ(b[1], (BYTE)sum);
+    EXPECT_EQ(std::string(b.begin() + 2, b.begin() + 7), "-DES-");
+    EXPECT_EQ(b[19], 0x20);
+    EXPECT_EQ(b[20], 0x01);
+    EXPECT_EQ(b[21], 10);
+    EXPECT_EQ(std::string(b.begin() + 22, b.begin() + 32), "DOCS\\A.TXT");
+    EXPECT_EQ(b[32], 0x34);
+    EXPECT_EQ(b[33], 0x12);
+    EXPECT_EQ(b[34], 0x20);
+    EXPECT_EQ(b[35], 0);
+    EXPECT_EQ(b[36], 0);
+
+    f = _lopen("D:\\H.BIN", OF_READ);
+    std::memset(&g_header, 0, sizeof g_header);
+    ASSERT_EQ(read_header(f), 1);
+    EXPECT_EQ(_llseek(f, 0, SEEK_CUR), 37);
+    EXPECT_STREQ(header_name(), "DOCS\\A.TXT");
+    EXPECT_EQ(g_header.packed, 9u);
+    EXPECT_EQ(g_header.stored_crc, 0x1234);
+    EXPECT_EQ(read_header(f), 0); // end of file counts as the end marker
+    _lclose(f);
+    EXPECT_TRUE(g_rec.infos.empty());
+}
+
+// Headers that must be rejected with message 11 and " !".
+struct BadHeader {
+    const char* what;
+    std::function<void(Bytes&)> damage;
+};
+
+class HeaderRejection : public EngineTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HeaderRejection, Message11) {
+    static const BadHeader cases[] = {
+        {"checksum off by one", [](Bytes& b) { b[1]++; }},
+        // Name length beyond H - 25, checksum made to match: the name would run into the CRC.
+        {"name longer than header",
+         [](Bytes& b) {
+             b[21] = 40;
+             unsigned s = 0;
+             for (std::size_t i = 2; i < b.size(); i++)
+                 s += b[i];
+             b[1] = (BYTE)s;
+         }},
+        {"header size below the fixed part",
+         [](Bytes& b) {
+             b[0] = 10;
+             unsigned s = 0;
+             for (std::size_t i = 2; i < 12; i++)
+                 s += b[i];
+             b[1] = (BYTE)s;
+         }},
+        {"header cut by the end of the file", [](Bytes& b) { b.resize(20); }},
+    };
+    const BadHeader& c = cases[GetParam()];
+    HFILE f = _lcreat("D:\\H.BIN", 0);
+    set_header_name("A.TXT");
+    std::memcpy(g_header.bytes, "-SRT-", 5);
+    g_header.stored_crc = 0;
+    write_header(f);
+    _lclose(f);
+    Bytes b = read_file("D:\\H.BIN");
+    c.damage(b);
+    write_file("D:\\H.BIN", b);
+    f = _lopen("D:\\H.BIN", OF_READ);
+    EXPECT_EQ(read_header(f), 0) << c.what;
+    _lclose(f);
+    ASSERT_EQ(g_rec.infos.size(), 1u) << c.what;
+    EXPECT_EQ(g_rec.infos[0], "Invalid file header !") << c.what;
+}
+INSTANTIATE_TEST_SUITE_P(Cases, HeaderRejection, ::testing::Range(0, 4));
+
+TEST_F(ArchiveHeader, RecognitionRule) {
+    struct Case {
+        Bytes head;
+        int expect;
+        Algorithm alg;
+    } cases[] = {
+        {{30, 0, '-', 'D', 'E', '3', '-', 0}, 1, ALG_DES3},
+        {{30, 0, '-', 'S', 'R', 'T', '-'}, 1, ALG_SROTOR},
+        {{30, 0, '-', 'D', 'E', 'S', '-'}, 1, ALG_DES1},
+        {{30, 0, '-', 'D', 'E', '2', '-'}, 1, ALG_DES2},
+        {{30, 0, '-', 'l', 'h', '5', '-', 1, 2}, 0, ALG_DES2},
+        {{30, 0, '-', 'D', 'E', 'S'}, 0, ALG_DES2},
+        {{}, 0, ALG_DES2},
+    };
+    for (const Case& c : cases) {
+        set_current_algorithm(ALG_DES2);
+        write_file("D:\\X.KV3", c.head);
+        EXPECT_EQ(is_archive("D:\\X.KV3"), c.expect) << hex(c.head);
+        EXPECT_EQ(current_algorithm(), c.alg) << hex(c.head);
+    }
+    EXPECT_EQ(is_archive("D:\\NOSUCH.KV3"), -1);
+}
+
+TEST_F(ArchiveHeader, ListingLine) {
+    set_header_name("TEXTE\\BRIEF.TXT");
+    std::memcpy(g_header.bytes, "-DE2-", 5);
+    put_le(g_header.bytes, HDR_PACKED, 1234, 4);
+    g_header.stored_crc = 0xAB;
+    std::string expect = "TEXTE\\BRIEF.TXT" + std::string(20, ' ') + " " + "    1234" + " 00AB -DE2-   \t" +
+                         "TEXTE\\BRIEF.TXT";
+    EXPECT_EQ(format_listing_line(), expect);
+    std::string longname = "VERYLONGDIRECTORY\\SUBDIRECTORY\\FILE.TXT"; // 39 characters
+    set_header_name(longname.c_str());
+    std::memcpy(g_header.bytes, "-SRT-", 5);
+    std::string line = format_listing_line();
+    EXPECT_EQ(line.substr(0, 36), "VERYLONGDIRECTORY\\..\\FILE.TXT       ");
+    EXPECT_EQ(line.substr(line.find('\t') + 1), longname);
+}

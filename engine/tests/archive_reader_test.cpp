@@ -1,0 +1,267 @@
+#include "test_support.h"
+#include "engine/archive_reader.h"
+#include "engine/file_ops.h"
+#include "win/dos.h"
+#include "win/kernel.h"
+#include "win/timelib.h"
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+
+class Reader : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        std::filesystem::create_directories(host("E:\\OUT"));
+    }
+    void make_archive(Algorithm alg = ALG_DES3) {
+        write_text("D:\\SRC\\DOCS\\A.TXT", "plain text of a");
+        write_text("D:\\SRC\\B.TXT", "bee");
+        write_text("D:\\SRC\\C.TXT", "sea sea sea");
+        ASSERT_EQ(encrypt("D:\\ARC.KV3", {"DOCS\\A.TXT", "B.TXT", "C.TXT"}, alg), 0);
+        set_passwords("secret", "secret", "secret"); // the password dialog fills the buffers again
+    }
+};
+
+TEST_F(Reader, ListsThreeMembersInOrder) {
+    make_archive();
+    auto lines = listing("D:\\ARC.KV3");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].substr(lines[0].find('\t') + 1), "DOCS\\A.TXT");
+    EXPECT_EQ(lines[1].substr(lines[1].find('\t') + 1), "B.TXT");
+    EXPECT_EQ(lines[2].substr(0, 36), "C.TXT                               ");
+    EXPECT_NE(lines[2].find("-DE3-"), std::string::npos);
+}
+
+TEST_F(Reader, ListingStopsAtBadHeader) {
+    make_archive();
+    Bytes b = read_file("D:\\ARC.KV3");
+    b[1]++;
+    write_file("D:\\BAD.KV3", b);
+    EXPECT_TRUE(listing("D:\\BAD.KV3").empty());
+    ASSERT_EQ(g_rec.infos.size(), 1u);
+    EXPECT_EQ(g_rec.infos[0], "Invalid file header !");
+}
+
+class ReaderEveryAlgorithm : public Reader, public ::testing::WithParamInterface<Algorithm> {};
+
+TEST_P(ReaderEveryAlgorithm, ExtractWithAndWithoutDirectories) {
+    make_archive(GetParam());
+    set_mtime("D:\\SRC\\DOCS\\A.TXT", 0); // unchanged archive; date comes from the member
+    // CDR clear: the bare name.
+    g_settings.CDR = 0;
+    EXPECT_EQ(extract("D:\\ARC.KV3", {"DOCS\\A.TXT"}, "E:\\OUT"), 0);
+    EXPECT_EQ(read_file("E:\\OUT\\A.TXT"), read_file("D:\\SRC\\DOCS\\A.TXT"));
+    EXPECT_FALSE(exists("E:\\OUT\\DOCS"));
+    // CDR set: the directories below the output directory.
+    g_settings.CDR = 1;
+    set_passwords("secret", "secret", "secret");
+    EXPECT_EQ(extract("D:\\ARC.KV3", {"DOCS\\A.TXT", "C.TXT"}, "E:\\OUT"), 0);
+    EXPECT_EQ(read_file("E:\\OUT\\DOCS\\A.TXT"), read_file("D:\\SRC\\DOCS\\A.TXT"));
+    if (GetParam() != ALG_SROTOR) // S-Rotor: C.TXT decrypts only along the whole chain
+        EXPECT_EQ(read_file("E:\\OUT\\C.TXT"), read_file("D:\\SRC\\C.TXT"));
+    EXPECT_FALSE(exists("E:\\OUT\\B.TXT"));
+    EXPECT_TRUE(temp_files().empty());
+    EXPECT_TRUE(g_rec.infos.empty()) << g_rec.infos[0];
+    EXPECT_EQ(current_algorithm(), GetParam());
+}
+INSTANTIATE_TEST_SUITE_P(All, ReaderEveryAlgorithm,
+                         ::testing::Values(ALG_SROTOR, ALG_DES1, ALG_DES2, ALG_DES3));
+
+TEST_F(Reader, SRotorChainDecryptsInOneJob) {
+    make_archive(ALG_SROTOR);
+    EXPECT_EQ(extract("D:\\ARC.KV3", {"DOCS\\A.TXT", "B.TXT", "C.TXT"}, "E:\\OUT"), 0);
+    EXPECT_EQ(read_file("E:\\OUT\\DOCS\\A.TXT"), read_file("D:\\SRC\\DOCS\\A.TXT"));
+    EXPECT_EQ(read_file("E:\\OUT\\B.TXT"), read_file("D:\\SRC\\B.TXT"));
+    EXPECT_EQ(read_file("E:\\OUT\\C.TXT"), read_file("D:\\SRC\\C.TXT"));
+    // The second member alone, from the password: wrong bytes of the right length, no message.
+    set_passwords("secret", "secret", "secret");
+    EXPECT_EQ(extract("D:\\ARC.KV3", {"B.TXT"}, "E:\\OUT"), 0);
+    Bytes got = read_file("E:\\OUT\\B.TXT");
+    EXPECT_EQ(got.size(), 3u);
+    EXPECT_NE(got, read_file("D:\\SRC\\B.TXT"));
+}
+
+TEST_F(Reader, OverwriteQuestionWithAll) {
+    make_archive(ALG_DES1);
+    g_settings.PBO = 1;
+    write_text("E:\\OUT\\DOCS\\A.TXT", "x");
+    write_text("E:\\OUT\\B.TXT", "x");
+    write_text("E:\\OUT\\C.TXT", "x");
+    g_rec.question_answers = {1, 2}; // No for the first, All for the second
+    EXPECT_EQ(extract("D:\\ARC.KV3", {"DOCS\\A.TXT", "B.TXT", "C.TXT"}, "E:\\OUT"), 0);
+    ASSERT_EQ(g_rec.questions.size(), 2u);
+    EXPECT_EQ(g_rec.questions[0], "The named file DOCS\\A.TXT already exist !  Overwrite ?");
+    EXPECT_EQ(read_file("E:\\OUT\\DOCS\\A.TXT"), Bytes{'x'});
+    EXPECT_EQ(read_file("E:\\OUT\\B.TXT"), read_file("D:\\SRC\\B.TXT"));
+    EXPECT_EQ(read_file("E:\\OUT\\C.TXT"), read_file("D:\\SRC\\C.TXT"));
+}
+
+TEST_F(Reader, NeverOverwritesTheArchiveItReads) {
+    write_text("D:\\SRC\\ARC.KV3", "a member named like the archive");
+    ASSERT_EQ(encrypt("D:\\SRC\\ARC.KV3", {"ARC.KV3"}, ALG_DES1), 0);
+    Bytes arc = read_file("D:\\SRC\\ARC.KV3");
+    g_settings.PBO = 0;
+    EXPECT_EQ(extract("D:\\SRC\\ARC.KV3", {"ARC.KV3"}, "D:\\SRC"), 0);
+    EXPECT_EQ(read_file("D:\\SRC\\ARC.KV3"), arc);
+    ASSERT_EQ(g_rec.infos.size(), 1u);
+    EXPECT_EQ(g_rec.infos[0], "The input file cannot copied onto itself and will be skipped !");
+}
+
+TEST_F(Reader, CrcMismatchStopsAndKeepsCopiedBytes) {
+    make_archive(ALG_DES1);
+    Bytes b = read_file("D:\\ARC.KV3");
+    std::size_t data0 = 27 + 10;
+    b[data0 + 3] ^= 0x10;
+    write_file("D:\\ARC.KV3", b);
+    EXPECT_EQ(extract("D:\\ARC.KV3", {"DOCS\\A.TXT", "B.TXT"}, "E:\\OUT"), 1);
+    EXPECT_TRUE(g_state.stop);
+    ASSERT_EQ(g_rec.infos.size(), 1u);
+    EXPECT_EQ(g_rec.infos[0], "CRC Error in archiv file  !");
+    Bytes out = read_file("E:\\OUT\\DOCS\\A.TXT");
+    EXPECT_EQ(out, Bytes(b.begin() + data0, b.begin() + data0 + out.size()));
+    EXPECT_EQ(out.size(), 17u);
+    EXPECT_FALSE(exists("E:\\OUT\\B.TXT"));
+}
+
+TEST_F(Reader, DateAndTimeFromTheMember) {
+    write_text("D:\\SRC\\A.TXT", "dated");
+    struct tm t = {};
+    t.tm_year = 94;
+    t.tm_mon = 2;
+    t.tm_mday = 15;
+    t.tm_hour = 10;
+    t.tm_min = 20;
+    t.tm_sec = 31;
+    long stamp = kv_mktime(&t);
+    encrypt("D:\\ARC.KV3", {"A.TXT"}, ALG_DES1);
+    // Put the wanted time stamp into the member (and fix the checksum).
+    Bytes b = read_file("D:\\ARC.KV3");
+    put_le(b.data(), 15, (DWORD)stamp, 4);
+    unsigned s = 0;
+    for (int i = 2; i < 2 + b[0]; i++)
+        s += b[i];
+    b[1] = (BYTE)s;
+    write_file("D:\\ARC.KV3", b);
+    extract("D:\\ARC.KV3", {"A.TXT"}, "E:\\OUT");
+    HFILE h = _lopen("E:\\OUT\\A.TXT", OF_READ);
+    unsigned date = 0, time = 0;
+    _dos_getftime(h, &date, &time);
+    _lclose(h);
+    EXPECT_EQ(date, (unsigned)((94 - 80) * 512 + 3 * 32 + 15));
+    EXPECT_EQ(time, (unsigned)(10 * 2048 + 20 * 32 + 30 / 2));
+
+    // Before 1980: the earliest DOS time.
+    put_le(b.data(), 15, (DWORD)(std::int32_t)-86400 * 400, 4);
+    s = 0;
+    for (int i = 2; i < 2 + b[0]; i++)
+        s += b[i];
+    b[1] = (BYTE)s;
+    write_file("D:\\ARC.KV3", b);
+    extract("D:\\ARC.KV3", {"A.TXT"}, "E:\\OUT");
+    h = _lopen("E:\\OUT\\A.TXT", OF_READ);
+    _dos_getftime(h, &date, &time);
+    _lclose(h);
+    EXPECT_EQ(date, (unsigned)(0 * 512 + 1 * 32 + 1));
+    EXPECT_EQ(time, 0u);
+    EXPECT_TRUE(g_rec.infos.empty()) << g_rec.infos[0];
+    EXPECT_EQ(read_file("E:\\OUT\\A.TXT"), read_file("D:\\SRC\\A.TXT"));
+}
+
+TEST_F(Reader, StopsReadingAfterTheLastChosenMember) {
+    for (int i = 0; i < 5; i++)
+        write_text("D:\\SRC\\M" + std::to_string(i), "member " + std::to_string(i));
+    encrypt("D:\\ARC.KV3", {"M0", "M1", "M2", "M3", "M4"}, ALG_DES1);
+    Bytes b = read_file("D:\\ARC.KV3");
+    // Damage the third header: a reader that went on would report it.
+    std::size_t at = 0;
+    for (int i = 0; i < 2; i++)
+        at += 27 + b[at + 21] + get_le(b.data() + at, 7, 4);
+    b[at + 1]++;
+    write_file("D:\\ARC.KV3", b);
+    EXPECT_EQ(extract("D:\\ARC.KV3", {"M0", "M1"}, "E:\\OUT"), 0);
+    EXPECT_TRUE(g_rec.infos.empty());
+    EXPECT_TRUE(exists("E:\\OUT\\M1"));
+}
+
+// Crafted names that would lead out of the output directory are skipped, the job goes on.
+TEST_F(Reader, PathTraversalNamesAreSkipped) {
+    const char* bad[] = {"..\\EVIL.TXT", "DOCS\\..\\..\\EVIL.TXT", "\\EVIL.TXT",       "/EVIL.TXT",
+                         "D:EVIL.TXT",   "E:\\EVIL.TXT",           "A/../../EVIL.TXT", ".."};
+    write_text("D:\\SRC\\GOOD.TXT", "good");
+    for (const char* name : bad) {
+        SCOPED_TRACE(name);
+        g_rec = Recorder{};
+        set_passwords("secret", "secret", "secret");
+        write_text("D:\\SRC\\X.TXT", "evil");
+        ASSERT_EQ(encrypt("D:\\ARC.KV3", {"X.TXT", "GOOD.TXT"}, ALG_DES1), 0);
+        // Rename the first member to the crafted name, keeping the header consistent.
+        Bytes b = read_file("D:\\ARC.KV3");
+        int n0 = b[21];
+        Bytes first(b.begin(), b.begin() + 27 + n0 + get_le(b.data(), 7, 4));
+        Bytes rest(b.begin() + first.size(), b.end());
+        std::string nm = name;
+        Bytes hdr(first.begin(), first.begin() + 22);
+        hdr.insert(hdr.end(), nm.begin(), nm.end());
+        hdr.insert(hdr.end(), first.begin() + 22 + n0, first.begin() + 27 + n0);
+        hdr[0] = (BYTE)(25 + nm.size());
+        hdr[21] = (BYTE)nm.size();
+        unsigned s = 0;
+        for (std::size_t i = 2; i < hdr.size(); i++)
+            s += hdr[i];
+        hdr[1] = (BYTE)s;
+        Bytes crafted = hdr;
+        crafted.insert(crafted.end(), first.begin() + 27 + n0, first.end());
+        crafted.insert(crafted.end(), rest.begin(), rest.end());
+        write_file("D:\\ARC.KV3", crafted);
+
+        std::filesystem::create_directories(host("E:\\OUT\\IN\\DEEP"));
+        g_settings.CDR = 1;
+        g_settings.PBO = 0;
+        EXPECT_EQ(extract("D:\\ARC.KV3", {name, "GOOD.TXT"}, "E:\\OUT\\IN\\DEEP"), 0);
+        EXPECT_FALSE(exists("E:\\OUT\\IN\\EVIL.TXT"));
+        EXPECT_FALSE(exists("E:\\OUT\\EVIL.TXT"));
+        EXPECT_FALSE(exists("E:\\EVIL.TXT"));
+        EXPECT_FALSE(exists("D:\\EVIL.TXT"));
+        EXPECT_FALSE(std::filesystem::exists("/EVIL.TXT"));
+        EXPECT_EQ(read_file("E:\\OUT\\IN\\DEEP\\GOOD.TXT"), read_file("D:\\SRC\\GOOD.TXT"));
+        ASSERT_EQ(g_rec.infos.size(), 1u);
+        EXPECT_EQ(g_rec.infos[0], std::string("Cannot create the file ") + name);
+    }
+}
+
+TEST_F(Reader, UnknownMethodRemovesEmptyOutput) {
+    write_text("D:\\SRC\\A.TXT", "aaa");
+    write_text("D:\\SRC\\B.TXT", "bbb");
+    encrypt("D:\\ARC.KV3", {"A.TXT", "B.TXT"}, ALG_DES1);
+    Bytes b = read_file("D:\\ARC.KV3");
+    std::memcpy(b.data() + 2, "-lh0-", 5);
+    unsigned s = 0;
+    for (int i = 2; i < 2 + b[0]; i++)
+        s += b[i];
+    b[1] = (BYTE)s;
+    write_file("D:\\ARC.KV3", b);
+    EXPECT_EQ(extract("D:\\ARC.KV3", {"A.TXT", "B.TXT"}, "E:\\OUT"), 0);
+    ASSERT_EQ(g_rec.infos.size(), 1u);
+    EXPECT_EQ(g_rec.infos[0], "Unkonwn archiv format !");
+    EXPECT_FALSE(exists("E:\\OUT\\A.TXT"));
+    EXPECT_EQ(read_file("E:\\OUT\\B.TXT"), read_file("D:\\SRC\\B.TXT"));
+}
+
+TEST_F(Reader, WorkFileIsOwnerOnly) {
+    write_file("D:\\SRC\\A", pattern_bytes(20000));
+    encrypt("D:\\ARC.KV3", {"A"}, ALG_DES3);
+    int seen = 0;
+    g_rec.on_report = [&] {
+        for (const std::string& t : temp_files()) {
+            struct stat st;
+            if (stat(t.c_str(), &st) == 0) {
+                EXPECT_EQ(st.st_mode & 077, 0u) << t;
+                seen++;
+            }
+        }
+    };
+    extract("D:\\ARC.KV3", {"A"}, "E:\\OUT");
+    EXPECT_GT(seen, 0);
+    EXPECT_EQ(read_file("E:\\OUT\\A"), read_file("D:\\SRC\\A"));
+}

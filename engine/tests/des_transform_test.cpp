@@ -1,0 +1,135 @@
+#include "test_support.h"
+#include "engine/des_transform.h"
+#include "display/headless/headless.h"
+#include "win/ciphra.h"
+#include "win/kernel.h"
+#include <cstdio>
+#include <cstring>
+
+class DesTransform : public EngineTest {
+  protected:
+    Bytes run(int variant, const Bytes& input, const char* key, int direction, int expect = 0) {
+        write_file("D:\\IN.BIN", input);
+        HFILE in = _lopen("D:\\IN.BIN", OF_READ), out = _lcreat("D:\\OUT.BIN", 0);
+        LONG rem = (LONG)input.size(), done = 0;
+        EXPECT_EQ(des_transform(variant, in, out, key, direction, &rem, &done, (LONG)input.size()), expect);
+        _lclose(in);
+        _lclose(out);
+        return read_file("D:\\OUT.BIN");
+    }
+};
+
+TEST_F(DesTransform, SizesCountByteAndRoundTrip) {
+    struct {
+        std::size_t n;
+        std::size_t data;
+        int count;
+    } cases[] = {{1, 9, 1}, {7, 9, 7}, {8, 9, 8}, {16, 17, 8}, {17, 25, 1}, {1000, 1001, 8}, {1001, 1009, 1}};
+    for (int variant = 1; variant <= 3; variant++) {
+        for (auto c : cases) {
+            Bytes plain = pattern_bytes(c.n, (unsigned)(c.n + variant));
+            Bytes data = run(variant, plain, "password12345678abcdefgh", 1);
+            ASSERT_EQ(data.size(), c.data) << variant << " " << c.n;
+            EXPECT_EQ(data.back(), c.count) << variant << " " << c.n;
+            EXPECT_EQ(run(variant, data, "password12345678abcdefgh", 0), plain) << variant << " " << c.n;
+        }
+    }
+}
+
+TEST_F(DesTransform, ElectronicCodeBookAndKeyPadding) {
+    Bytes plain(16, 'A');
+    char padded[25] = {};
+    std::strcpy(padded, "pw");
+    char dirty[25];
+    std::memset(dirty, 'x', sizeof dirty);
+    std::memset(dirty, 0, 24);
+    std::strcpy(dirty, "pw");
+    Bytes a = run(1, plain, padded, 1);
+    EXPECT_EQ(0, std::memcmp(a.data(), a.data() + 8, 8));
+    EXPECT_EQ(run(1, plain, dirty, 1), a);
+}
+
+TEST_F(DesTransform, EmptyInputDecryptsToEmpty) {
+    for (int v = 1; v <= 3; v++) {
+        Bytes data = run(v, {}, "key", 1);
+        EXPECT_TRUE(data.empty());
+        EXPECT_TRUE(run(v, data, "key", 0).empty());
+    }
+}
+
+// A damaged count byte never makes the decryption write more than the held block, and the transform
+// reports the member as damaged.
+TEST_F(DesTransform, DamagedCountByte) {
+    Bytes plain = pattern_bytes(20);
+    Bytes good = run(1, plain, "key", 1);
+    for (int c : {0, 9, 200, 255}) {
+        Bytes bad = good;
+        bad.back() = (BYTE)c;
+        Bytes out = run(1, bad, "key", 0, -1);
+        EXPECT_EQ(g_transform_failure, 12);
+        EXPECT_LE(out.size(), 16u) << c;
+        EXPECT_EQ(Bytes(out.begin(), out.end()), Bytes(plain.begin(), plain.begin() + out.size())) << c;
+    }
+    Bytes missing(good.begin(), good.end() - 1); // no count byte at all
+    run(1, missing, "key", 0, -1);
+    Bytes lone = {5}; // a count byte without a block
+    EXPECT_TRUE(run(1, lone, "key", 0, -1).empty());
+}
+
+TEST_F(DesTransform, FillerComesFromTheClock) {
+    Bytes plain = pattern_bytes(3);
+    kv::display::headless::set_ms(5000 + 370);
+    Bytes a = run(1, plain, "key", 1);
+    Bytes b = run(1, plain, "key", 1);
+    EXPECT_EQ(a, b);
+    kv::display::headless::set_ms(5000 + 480);
+    EXPECT_NE(run(1, plain, "key", 1), a);
+    // Decrypting the block shows the filler: low 8 bits of 480.
+    ciphra_set_key_8((const unsigned char*)"key\0\0\0\0\0");
+    Bytes cipher = run(1, plain, "key", 1);
+    Bytes blk(cipher.begin(), cipher.begin() + 8);
+    ciphra_decrypt_8(blk.data(), blk.data());
+    for (int i = 3; i < 8; i++)
+        EXPECT_EQ(blk[i], (BYTE)(480 & 0xFF));
+}
+
+TEST_F(DesTransform, ReportPacingPerVariant) {
+    // 10 reads of 512 bytes: DES I reports at the 5th and 10th, DES II every 3rd, DES III every 2nd,
+    // each plus the final report.
+    struct {
+        int v;
+        long reports;
+    } cases[] = {{1, 2 + 1}, {2, 3 + 1}, {3, 5 + 1}};
+    for (auto c : cases) {
+        g_rec.reports = 0;
+        run(c.v, pattern_bytes(5120), "key", 1);
+        EXPECT_EQ(g_rec.reports, c.reports) << c.v;
+    }
+}
+
+// The whole DES path held against an independent implementation: DES I is single DES-ECB, DES II and
+// DES III are two and three DES-ECB encryptions in a row under the key's 8-byte parts.
+TEST_F(DesTransform, BlocksEqualOpenSsl) {
+    if (std::system("openssl version > /dev/null 2>&1") != 0) GTEST_SKIP() << "openssl not installed";
+    Bytes plain = pattern_bytes(64, 77);
+    struct {
+        int v;
+        const char* key;
+    } cases[] = {{1, "K0rvan!!"}, {2, "DoubleKeyDouble!"}, {3, "TripleKeyTripleKeyTriple"}};
+    for (auto c : cases) {
+        char key[25] = {};
+        std::memcpy(key, c.key, 8 * c.v);
+        Bytes data = run(c.v, plain, key, 1);
+        ASSERT_EQ(data.size(), 65u);
+        write_file("D:\\STEP0.BIN", plain);
+        for (int part = 0; part < c.v; part++) {
+            std::string keyhex = hex(Bytes(key + 8 * part, key + 8 * part + 8));
+            std::string cmd = "openssl enc -des-ecb -nopad -provider legacy -provider default -K " + keyhex +
+                              " -in " + host("D:\\STEP" + std::to_string(part) + ".BIN") + " -out " +
+                              host("D:\\STEP" + std::to_string(part + 1) + ".BIN") + " 2>/dev/null";
+            ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        }
+        Bytes ssl = read_file("D:\\STEP" + std::to_string(c.v) + ".BIN");
+        EXPECT_EQ(hex(Bytes(data.begin(), data.begin() + 64)), hex(ssl)) << c.v;
+    }
+}

@@ -1,0 +1,65 @@
+#include "test_support.h"
+#include "engine/job.h"
+#include "win/kernel.h"
+
+TEST(ChooseTempDrive, Table) {
+    struct {
+        LONG total, f1, f2;
+        const char* archive;
+        int expect;
+    } cases[] = {
+        {1000, 1500, 1001, "D:\\A.KV3", 1},  {1000, 1500, 1000, "D:\\A.KV3", -1},
+        {1000, 1500, 0, "E:\\A.KV3", 0},     {1000, 1500, 0, "e:\\a.kv3", 0},
+        {1000, 2001, 0, "d:\\A.KV3", 0},     {1000, 2000, 5000, "D:\\A.KV3", 1},
+        {1000, 999, 99999, "E:\\A.KV3", -1}, {0, 0, 0, "D:\\A.KV3", -1},
+    };
+    for (auto c : cases) {
+        TempDriveRecord r{4, 5, c.f1, c.f2};
+        EXPECT_EQ(choose_temp_drive(c.total, c.archive, &r), c.expect)
+            << c.total << " " << c.f1 << " " << c.f2 << " " << c.archive;
+    }
+}
+
+TEST(MatchName, Table) {
+    struct {
+        const char* name;
+        const char* pattern;
+        int expect;
+    } cases[] = {
+        {"DOCS\\A.TXT", "DOCS\\A.TXT", 1},
+        {"DOCS\\A.TXT", "docs\\a.txt", 0},
+        {"A.TXT", "A.TX", 0},
+        {"A.TX", "A.TXT", 0},
+        {"A.TXT", "*.TXT", 1},
+        {"A.TXT", "?.TXT", 1},
+        {"AB.TXT", "?.TXT", 0},
+        {"A.TXT", "A*", 1},
+        {"", "?", 0},
+        {"A.B.C", "*.C", 0}, // no backtracking: '*' stops at the first '.'
+    };
+    for (auto c : cases)
+        EXPECT_EQ(match_name(c.name, c.pattern), c.expect) << c.name << " / " << c.pattern;
+    const char* names[] = {"X", "DOCS\\A.TXT"};
+    EXPECT_EQ(member_selected("DOCS\\A.TXT", names, 2), 1);
+    EXPECT_EQ(member_selected("DOCS\\B.TXT", names, 2), 0);
+}
+
+class Job : public EngineTest {};
+
+TEST_F(Job, ListingOfMissingArchive) {
+    EXPECT_EQ(run_archive_job('L', "D:\\NONE.KV3", nullptr, nullptr, 0), 0);
+    ASSERT_EQ(g_rec.infos.size(), 1u);
+    EXPECT_EQ(g_rec.infos[0], "Cannot open the file D:\\NONE.KV3");
+    EXPECT_TRUE(g_rec.lines.empty());
+}
+
+TEST_F(Job, NoTemporarySpace) {
+    write_text("D:\\SRC\\A.TXT", "hello");
+    g_temp_drives = TempDriveRecord{4, 5, 3, 3};
+    EXPECT_EQ(encrypt("D:\\OUT.KV3", {"A.TXT"}, ALG_DES1), 0);
+    ASSERT_EQ(g_rec.infos.size(), 1u);
+    EXPECT_EQ(g_rec.infos[0],
+              "There is not enough temporary space on any of your disks to perform this operation !");
+    EXPECT_FALSE(exists("D:\\OUT.KV3"));
+    EXPECT_TRUE(temp_files().empty());
+}

@@ -1,0 +1,67 @@
+#include "test_support.h"
+#include "engine/progress.h"
+#include <cstring>
+
+class Progress : public EngineTest {};
+
+TEST_F(Progress, PacingWithoutImrCountsAcrossCalls) {
+    g_settings.IMR = 0;
+    g_report_count = 0;
+    std::vector<int> pumped_at;
+    int n = 0;
+    g_rec.on_pump = [&] { pumped_at.push_back(n); };
+    for (n = 1; n <= 34; n++)
+        report_progress(100, 50, 50, 10, 5);
+    EXPECT_EQ(pumped_at, (std::vector<int>{11, 22, 33}));
+    g_settings.IMR = 1;
+    pumped_at.clear();
+    for (n = 1; n <= 3; n++)
+        report_progress(100, 50, 50, 10, 5);
+    EXPECT_EQ(pumped_at, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(Progress, StopFlagIsTheResult) {
+    EXPECT_EQ(report_progress(1, 1, 0, 1, 0), 0);
+    g_state.stop = true;
+    EXPECT_EQ(report_progress(1, 1, 0, 1, 0), 1);
+}
+
+TEST(ShortenPath, Examples) {
+    struct {
+        const char* path;
+        int width;
+        const char* expect;
+    } cases[] = {
+        {"C:\\WINDOWS\\SYSTEM\\VERYLONGDIR\\FILE.TXT", 33, "C:\\..\\..\\VERYLONGDIR\\FILE.TXT"},
+        {"C:\\DOCUMENTS\\LETTERS\\1994\\MARCH\\SMITH.DOC", 35, "C:\\..\\LETTERS\\1994\\MARCH\\SMITH.DOC"},
+        {"C:\\EXACTLY\\THIRTYTHREE\\CHARSX.TXT", 33, "C:\\EXACTLY\\THIRTYTHREE\\CHARSX.TXT"},
+        {"SHORT", 33, "SHORT"},
+    };
+    for (auto c : cases)
+        EXPECT_STREQ(shorten_path(c.path, c.width), c.expect) << c.path;
+    EXPECT_EQ(std::strlen("C:\\EXACTLY\\THIRTYTHREE\\CHARSX.TXT"), 33u);
+}
+
+// Paths that no dropping makes short enough still give a terminated result below the width.
+TEST(ShortenPath, AlwaysEndsWithinWidth) {
+    std::string many;
+    for (int i = 0; i < 60; i++)
+        many += "A\\";
+    many += "F.TXT";
+    std::string nobackslash(300, 'N');
+    std::string longname = "C:\\" + std::string(250, 'L') + "\\X";
+    std::string huge(5000, '\\');
+    for (const std::string& p : {many, nobackslash, longname, huge}) {
+        for (int w : {33, 35, 46, 1, 2, 3, 300}) {
+            const char* r = shorten_path(p.c_str(), w);
+            std::size_t len = std::strlen(r);
+            if (p.size() > (std::size_t)w) {
+                EXPECT_LT(len, (std::size_t)std::max(w, 1)) << w;
+            } else {
+                EXPECT_EQ(r, p.c_str());
+            }
+        }
+    }
+    EXPECT_STREQ(shorten_path(nobackslash.c_str(), 10), ".."
+                                                        "NNNNNNN");
+}

@@ -1,0 +1,239 @@
+#include "test_support.h"
+#include "display/headless/headless.h"
+#include "engine/file_ops.h"
+#include "win/ciphra.h"
+#include "win/dos.h"
+#include "win/kernel.h"
+#include "win/timelib.h"
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace fs = std::filesystem;
+Recorder g_rec;
+
+static void rec_information() {
+    g_rec.infos.push_back(g_message);
+}
+static int rec_warning() {
+    g_rec.warnings.push_back(g_message);
+    return 1;
+}
+static int rec_question() {
+    g_rec.questions.push_back(g_message);
+    if (g_rec.question_answers.empty()) return 0;
+    int a = g_rec.question_answers.front();
+    g_rec.question_answers.pop_front();
+    return a;
+}
+static void rec_line(const char* line) {
+    g_rec.lines.push_back(line);
+}
+static void rec_progress(LONG, LONG, LONG, LONG, LONG) {
+    g_rec.reports++;
+    if (g_rec.on_report) g_rec.on_report();
+}
+static void rec_pump() {
+    if (g_rec.on_pump) g_rec.on_pump();
+}
+
+static bool bound = false;
+bool ciphra_available() {
+    if (bound) return true;
+    const char* bin = std::getenv("KV_BIN_DIR");
+    std::string lib = std::string(bin ? bin : ".") + "/libciphra.so";
+    static const int all[] = {10, 9, 8, 7, 6, 5, 4, 3, 2};
+    bound = ciphra_bind_imports_from(lib.c_str(), all, 9) == 0;
+    return bound;
+}
+
+void EngineTest::SetUp() {
+    char tmpl[] = "/tmp/kv_engine_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root = tmpl;
+    fs::create_directories(root + "/d/SRC");
+    fs::create_directories(root + "/e");
+    fs::create_directories(root + "/config");
+    {
+        std::ofstream ini(root + "/drives.ini");
+        ini << "[drives]\nD=" << root << "/d, fixed\nE=" << root << "/e, fixed\n[options]\ncurrent=D\n";
+    }
+    setenv("KV_CONFIG_DIR", (root + "/config").c_str(), 1);
+    setenv("KV_DRIVES_INI", (root + "/drives.ini").c_str(), 1);
+    setenv("TZ", "EST5EDT", 1);
+    unsetenv("TEMP");
+    unsetenv("TMP");
+    kv_tzset();
+    kv_reset_platform();
+    kv::display::headless::set_ms(123456);
+    ASSERT_TRUE(ciphra_available());
+    _chdrive(4);
+    _chdir("D:\\SRC");
+
+    g_rec = Recorder{};
+    g_presenter = Presenter{rec_information, rec_warning, rec_question, rec_line, rec_progress, rec_pump};
+    g_settings = SettingsRecord{};
+    g_job = JobRequest{};
+    g_job.archive_path[0] = 0;
+    g_job.output_dir[0] = 0;
+    g_state = JobState{};
+    g_temp_drives = TempDriveRecord{4, 5, 100000000, 100000000};
+    g_target_free = 0x7FFFFFFF;
+    set_passwords("secret", "secret", "secret");
+}
+
+void EngineTest::TearDown() {
+    g_presenter = Presenter{};
+    std::error_code ec;
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto& e : fs::recursive_directory_iterator(root, ec))
+        fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root, ec);
+}
+
+std::string EngineTest::host(const std::string& dos_path) const {
+    std::string p = dos_path;
+    std::string base = root + (std::toupper((unsigned char)p[0]) == 'E' ? "/e" : "/d");
+    std::string rest = p.substr(2);
+    for (char& c : rest)
+        if (c == '\\') c = '/';
+    return base + rest;
+}
+
+void EngineTest::write_file(const std::string& dos_path, const Bytes& data) {
+    fs::create_directories(fs::path(host(dos_path)).parent_path());
+    std::ofstream f(host(dos_path), std::ios::binary | std::ios::trunc);
+    f.write((const char*)data.data(), (std::streamsize)data.size());
+}
+
+void EngineTest::write_text(const std::string& dos_path, const std::string& text) {
+    write_file(dos_path, Bytes(text.begin(), text.end()));
+}
+
+Bytes EngineTest::read_file(const std::string& dos_path) const {
+    std::ifstream f(host(dos_path), std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+bool EngineTest::exists(const std::string& dos_path) const {
+    return fs::exists(host(dos_path));
+}
+
+std::vector<std::string> EngineTest::list_dir(const std::string& dos_dir) const {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(host(dos_dir), ec))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> EngineTest::temp_files() const {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (auto& e : fs::recursive_directory_iterator(root, ec)) {
+        std::string n = e.path().filename().string();
+        if (n.rfind("~KV", 0) == 0 || n.rfind("~kv", 0) == 0) out.push_back(e.path().string());
+    }
+    return out;
+}
+
+void EngineTest::set_mtime(const std::string& dos_path, long unix_time) {
+    struct utimbuf t {
+        unix_time, unix_time
+    };
+    utime(host(dos_path).c_str(), &t);
+}
+
+static std::vector<const char*> c_names(const std::vector<std::string>& names) {
+    std::vector<const char*> v;
+    for (auto& n : names)
+        v.push_back(n.c_str());
+    return v;
+}
+
+int EngineTest::encrypt(const std::string& archive, const std::vector<std::string>& names, Algorithm alg,
+                        bool merge) {
+    _chdrive(4);
+    _chdir("D:\\SRC");
+    static std::vector<std::string> keep;
+    static std::vector<const char*> ptrs;
+    static std::vector<LONG> sizes;
+    keep = names;
+    ptrs = c_names(keep);
+    sizes.clear();
+    LONG total = 0;
+    for (auto& n : names) {
+        LONG s = file_size(("D:\\SRC\\" + n).c_str());
+        sizes.push_back(s < 0 ? 1 : s);
+        total += sizes.back();
+    }
+    lstrcpyn(g_job.archive_path, archive.c_str(), sizeof g_job.archive_path);
+    g_job.names = ptrs.data();
+    g_job.sizes = sizes.data();
+    g_job.count = (WORD)names.size();
+    g_job.total = total;
+    g_job.algorithm = alg;
+    g_job.merge = merge;
+    g_state.stop = false;
+    return run_archive_job('A', archive.c_str(), ptrs.data(), sizes.data(), (WORD)names.size());
+}
+
+int EngineTest::extract(const std::string& archive, const std::vector<std::string>& names,
+                        const std::string& out_dir) {
+    static std::vector<std::string> keep;
+    static std::vector<const char*> ptrs;
+    static std::vector<LONG> sizes;
+    keep = names;
+    ptrs = c_names(keep);
+    sizes.assign(names.size(), 100);
+    _chdrive(out_dir[0] - 'A' + 1);
+    _chdir(out_dir.c_str());
+    lstrcpyn(g_job.output_dir, out_dir.c_str(), sizeof g_job.output_dir);
+    g_job.total = 100 * (LONG)names.size();
+    g_state.stop = false;
+    return run_archive_job('X', archive.c_str(), ptrs.data(), sizes.data(), (WORD)names.size());
+}
+
+std::vector<std::string> EngineTest::listing(const std::string& archive) {
+    g_rec.lines.clear();
+    run_archive_job('L', archive.c_str(), nullptr, nullptr, 0);
+    return g_rec.lines;
+}
+
+Bytes pattern_bytes(std::size_t n, unsigned seed) {
+    Bytes b(n);
+    std::uint32_t s = seed * 2654435761u + 1;
+    for (auto& x : b) {
+        s = s * 1103515245u + 12345u;
+        x = (std::uint8_t)(s >> 16);
+    }
+    return b;
+}
+
+void set_passwords(const char* des1, const char* des2, const char* des3) {
+    g_keys = KeyBuffers{};
+    std::strncpy(g_keys.des1, des1, 8);
+    std::strncpy(g_keys.des2, des2, 16);
+    std::strncpy(g_keys.des3, des3, 24);
+}
+
+std::string hex(const Bytes& b) {
+    std::string s;
+    char t[3];
+    for (auto x : b) {
+        std::snprintf(t, sizeof t, "%02x", x);
+        s += t;
+    }
+    return s;
+}
+
+Bytes EngineTest::read_file_host(const std::string& host_path) {
+    std::ifstream f(host_path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}

@@ -1,0 +1,61 @@
+// Shared fixture of the engine tests: a temporary directory mapped as drives D: and E:, the block-cipher
+// library bound, a recording presenter, and the engine's records reset.
+#pragma once
+#include "engine/archive_header.h"
+#include "engine/job.h"
+#include "engine/key_buffers.h"
+#include "engine/messages.h"
+#include "engine/presenter.h"
+#include "engine/settings_record.h"
+#include <gtest/gtest.h>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Recorder {
+    std::vector<std::string> infos;     // texts of Information boxes
+    std::vector<std::string> questions; // texts of Question boxes
+    std::vector<std::string> warnings;
+    std::deque<int> question_answers; // 0 yes, 1 no, 2 all; empty: yes
+    std::vector<std::string> lines;   // listing lines
+    long reports = 0;
+    std::function<void()> on_report; // may set g_state.stop
+    std::function<void()> on_pump;
+};
+extern Recorder g_rec;
+
+class EngineTest : public ::testing::Test {
+  public:
+    static Bytes read_file_host(const std::string& host_path);
+
+  protected:
+    std::string root; // host directory of the test
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string host(const std::string& dos_path) const; // "D:\X\Y" -> host path
+    void write_file(const std::string& dos_path, const Bytes& data);
+    void write_text(const std::string& dos_path, const std::string& text);
+    Bytes read_file(const std::string& dos_path) const;
+    bool exists(const std::string& dos_path) const;
+    std::vector<std::string> list_dir(const std::string& dos_dir) const; // host names
+    // Files whose name begins with "~KV" anywhere below the drives (temporary files left behind).
+    std::vector<std::string> temp_files() const;
+    void set_mtime(const std::string& dos_path, long unix_time);
+
+    // Runs an encrypt job of the given relative names (current directory D:\SRC) into archive.
+    int encrypt(const std::string& archive, const std::vector<std::string>& names, Algorithm alg,
+                bool merge = false);
+    int extract(const std::string& archive, const std::vector<std::string>& names,
+                const std::string& out_dir);
+    std::vector<std::string> listing(const std::string& archive);
+};
+
+Bytes pattern_bytes(std::size_t n, unsigned seed = 1);
+void set_passwords(const char* des1, const char* des2, const char* des3);
+std::string hex(const Bytes& b);
+bool ciphra_available();

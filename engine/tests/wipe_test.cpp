@@ -1,0 +1,159 @@
+#include "test_support.h"
+#include "engine/file_ops.h"
+#include "engine/wipe.h"
+#include "win/dos.h"
+#include "win/kernel.h"
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/mount.h>
+#include <unistd.h>
+
+class Wipe : public EngineTest {
+  protected:
+    int wipe(const std::vector<std::string>& names, std::vector<LONG> sizes = {}) {
+        static std::vector<std::string> keep;
+        static std::vector<const char*> ptrs;
+        static std::vector<LONG> sz;
+        keep = names;
+        ptrs.clear();
+        for (auto& n : keep)
+            ptrs.push_back(n.c_str());
+        sz = sizes;
+        if (sz.empty())
+            for (auto& n : keep)
+                sz.push_back(std::max<LONG>(file_size(n.c_str()), 0));
+        g_job.total = 0;
+        for (LONG s : sz)
+            g_job.total += s;
+        g_state.stop = false;
+        return run_wipe_job(ptrs.data(), sz.data(), (WORD)keep.size());
+    }
+};
+
+TEST_F(Wipe, PiecesReportsAndNoNameLeft) {
+    write_file("D:\\W\\BIG.BIN", pattern_bytes(40000));
+    std::vector<LONG> file_done;
+    g_rec.on_report = [&] { file_done.push_back(g_state.done); };
+    EXPECT_EQ(wipe({"D:\\W\\BIG.BIN"}), 0);
+    EXPECT_EQ(file_done, (std::vector<LONG>{16384, 32768, 40000}));
+    EXPECT_TRUE(list_dir("D:\\W").empty());
+    EXPECT_FALSE(g_state.errors);
+}
+
+TEST_F(Wipe, ListedSizeSmallerAndZero) {
+    // Only the listed length is overwritten: watch the file just before its rename.
+    write_file("D:\\W\\A.BIN", Bytes(30000, 0xAA));
+    write_file("D:\\W\\Z.BIN", Bytes(100, 0xBB));
+    Bytes seen;
+    g_rec.on_report = [&] {
+        if (g_state.done == 20000) seen = read_file("D:\\W\\A.BIN");
+    };
+    EXPECT_EQ(wipe({"D:\\W\\A.BIN"}, {20000}), 0);
+    ASSERT_EQ(seen.size(), 30000u);
+    EXPECT_EQ(seen[19999], 0);
+    EXPECT_EQ(seen[20000], 0xAA);
+    g_rec.reports = 0;
+    EXPECT_EQ(wipe({"D:\\W\\Z.BIN"}, {0}), 0);
+    EXPECT_EQ(g_rec.reports, 1);
+    EXPECT_TRUE(list_dir("D:\\W").empty());
+}
+
+TEST_F(Wipe, ReadOnlyQuestionWithAll) {
+    for (const char* n : {"D:\\W\\R1", "D:\\W\\R2", "D:\\W\\R3"}) {
+        write_text(n, "protected");
+        _dos_setfileattr(n, _A_RDONLY);
+    }
+    g_rec.question_answers = {1, 2}; // No for R1, All for R2 and after
+    EXPECT_EQ(wipe({"D:\\W\\R1", "D:\\W\\R2", "D:\\W\\R3"}), 0);
+    ASSERT_EQ(g_rec.questions.size(), 2u);
+    EXPECT_EQ(g_rec.questions[0], "D:\\W\\R1 is write protected. Delete even so ?");
+    EXPECT_EQ(list_dir("D:\\W"), std::vector<std::string>{"R1"});
+    EXPECT_EQ(read_file("D:\\W\\R1"), Bytes({'p', 'r', 'o', 't', 'e', 'c', 't', 'e', 'd'}));
+}
+
+TEST_F(Wipe, SimpleDeleteAsksAndSkipsMissing) {
+    g_settings.DNW = 1;
+    write_text("D:\\W\\RO", "x");
+    _dos_setfileattr("D:\\W\\RO", _A_RDONLY);
+    g_rec.question_answers = {0};
+    EXPECT_EQ(wipe({"D:\\W\\MISSING", "D:\\W\\RO"}, {5, 1}), 0);
+    EXPECT_EQ(g_rec.questions.size(), 1u);
+    EXPECT_TRUE(g_rec.infos.empty());
+    EXPECT_FALSE(exists("D:\\W\\RO"));
+    EXPECT_FALSE(g_state.errors);
+}
+
+TEST_F(Wipe, WriteProtectedTarget) {
+    // Q: is not mapped: its free space cannot be had.
+    EXPECT_EQ(wipe({"Q:\\A.TXT"}, {10}), 0);
+    ASSERT_EQ(g_rec.infos.size(), 1u);
+    EXPECT_EQ(g_rec.infos[0], "Cannot remove files from a write-protected target !");
+    EXPECT_TRUE(g_state.errors);
+}
+
+TEST_F(Wipe, FileThatCannotBeOpenedSetsErrors) {
+    EXPECT_EQ(wipe({"D:\\W\\NOPE.TXT"}, {10}), 0);
+    ASSERT_EQ(g_rec.infos.size(), 1u);
+    EXPECT_EQ(g_rec.infos[0], "Cannot open the file D:\\W\\NOPE.TXT");
+    EXPECT_TRUE(g_state.errors);
+}
+
+// Only the trees the job wiped from lose their empty directories.
+TEST_F(Wipe, RemovesOnlyEmptiedTrees) {
+    write_text("D:\\SRC\\T\\S1\\F1", "1");
+    write_text("D:\\SRC\\T\\S2\\F2", "2");
+    write_text("D:\\SRC\\T\\F0", "0");
+    write_text("D:\\SRC\\KEEP\\F3", "3");
+    std::filesystem::create_directories(host("D:\\SRC\\T\\S1\\EMPTY"));
+    std::filesystem::create_directories(host("D:\\SRC\\UNRELATED\\EMPTY")); // not the job's
+    _chdrive(4);
+    _chdir("D:\\SRC");
+    g_job.selection_list = true;
+    g_settings.RED = 1;
+    EXPECT_EQ(wipe({"D:\\SRC\\T\\S1\\F1", "D:\\SRC\\T\\S2\\F2", "D:\\SRC\\T\\F0"}), 0);
+    EXPECT_FALSE(exists("D:\\SRC\\T"));
+    EXPECT_TRUE(exists("D:\\SRC\\KEEP\\F3"));
+    EXPECT_TRUE(exists("D:\\SRC\\UNRELATED\\EMPTY"));
+}
+
+// The zero bytes reach the device: after the wipe the file system image no longer holds the text.
+TEST_F(Wipe, ReachesTheDisk) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root for a loop mount";
+    if (std::system("command -v mkfs.ext4 > /dev/null 2>&1") != 0) GTEST_SKIP() << "no mkfs.ext4";
+    std::string image = root + "/fs.img", mnt = root + "/mnt";
+    std::filesystem::create_directories(mnt);
+    std::string mk = "truncate -s 8M " + image + " && mkfs.ext4 -q -F " + image + " > /dev/null 2>&1";
+    if (std::system(mk.c_str()) != 0) GTEST_SKIP() << "mkfs.ext4 failed";
+    if (std::system(("mount -o loop " + image + " " + mnt + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "loop mount failed";
+    {
+        std::ofstream ini(root + "/drives.ini");
+        ini << "[drives]\nD=" << root << "/d, fixed\nE=" << root << "/e, fixed\nG=" << mnt
+            << ", fixed\n[options]\ncurrent=D\n";
+    }
+    kv_reset_platform();
+    std::string marker;
+    for (int i = 0; i < 512; i++)
+        marker += "KORVAN-PLAIN-SECRET-";
+    {
+        std::ofstream f(mnt + "/PLAIN.TXT", std::ios::binary);
+        f << marker;
+    }
+    ::sync();
+    auto image_holds = [&](const std::string& needle) {
+        std::ifstream f(image, std::ios::binary);
+        std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        return all.find(needle) != std::string::npos;
+    };
+    std::system(("umount " + mnt).c_str());
+    ASSERT_TRUE(image_holds("KORVAN-PLAIN-SECRET-KORVAN"));
+    ASSERT_EQ(std::system(("mount -o loop " + image + " " + mnt).c_str()), 0);
+    kv_reset_platform();
+
+    EXPECT_EQ(wipe({"G:\\PLAIN.TXT"}), 0);
+    EXPECT_TRUE(g_rec.infos.empty());
+    EXPECT_FALSE(std::filesystem::exists(mnt + "/PLAIN.TXT"));
+    std::system(("umount " + mnt).c_str());
+    EXPECT_FALSE(image_holds("KORVAN-PLAIN-SECRET-KORVAN"));
+}

@@ -1,0 +1,204 @@
+// The status dialog: the job runs inside the handling of its job command, which the first timer tick
+// sends once the dialog is on the screen.
+#include "shell/status_dialog.h"
+#include "engine/job.h"
+#include "engine/messages.h"
+#include "engine/presenter.h"
+#include "engine/progress.h"
+#include "engine/wipe.h"
+#include "shell/gauge.h"
+#include "win/gdi.h"
+#include "win/resources.h"
+#include "win/user.h"
+#include <initializer_list>
+
+HWND g_status_dialog = nullptr;
+int g_job_command = 0;
+
+static HINSTANCE status_instance;
+static HBITMAP pictures[9]; // 100-105 animation, 106/107 end pictures, 108 cancelled
+static int frame_a, frame_b;
+static HCURSOR saved_cursor;
+static bool job_running;
+
+enum { IDC_PICTURE_LEFT = 905, IDC_PICTURE_RIGHT = 906 };
+static const int RADIO_OF[4] = {376, 373, 374, 375};
+
+// Pictures that the resources lack are drawn here: six frames of a turning bar, two end pictures and
+// a cross for a cancelled job.
+static HBITMAP drawn_picture(int index) {
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 32, 32);
+    ReleaseDC(nullptr, screen);
+    if (!bmp || !mem) {
+        if (mem) DeleteDC(mem);
+        return bmp;
+    }
+    HGDIOBJ old = SelectObject(mem, bmp);
+    RECT all = {0, 0, 32, 32};
+    FillRect(mem, &all, (HBRUSH)GetStockObject(LTGRAY_BRUSH));
+    HBRUSH brush = CreateSolidBrush(index == 8   ? RGB(192, 0, 0)
+                                    : index >= 6 ? RGB(0, 128, 0)
+                                                 : RGB(0, 0, 160));
+    if (index < 6) {
+        static const int dx[6] = {0, 8, 16, 16, 8, 0}, dy[6] = {0, 0, 0, 16, 16, 16};
+        RECT r = {4 + dx[index], 4 + dy[index], 12 + dx[index], 12 + dy[index]};
+        FillRect(mem, &r, brush);
+    } else {
+        for (int i = 4; i < 28; i++) {
+            RECT a = {i, i, i + 3, i + 3};
+            RECT b = {31 - i - 3, i, 31 - i, i + 3};
+            FillRect(mem, &a, brush);
+            if (index != 7) FillRect(mem, &b, brush);
+        }
+    }
+    DeleteObject(brush);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    return bmp;
+}
+
+static void load_pictures() {
+    for (int i = 0; i < 9; i++) {
+        pictures[i] = LoadBitmap(status_instance, MAKEINTRESOURCE(100 + i));
+        if (!pictures[i]) pictures[i] = drawn_picture(i);
+    }
+}
+
+static void delete_pictures() {
+    for (HBITMAP& b : pictures) {
+        if (b) DeleteObject(b);
+        b = nullptr;
+    }
+}
+
+static void draw_picture(HWND dlg, int control, int index) {
+    HWND button = GetDlgItem(dlg, control);
+    if (!button || !pictures[index]) return;
+    HDC dc = GetDC(button);
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, pictures[index]);
+    BitBlt(dc, 0, 0, 32, 32, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    ReleaseDC(button, dc);
+}
+
+static bool set_loaded_text(HWND dlg, int control, UINT id) {
+    char text[MESSAGE_BUFFER_SIZE];
+    if (load_string(id, text, sizeof text) <= 0) {
+        show_error(MSG_NO_STRING, " !");
+        g_state.stop = true;
+        return false;
+    }
+    SetDlgItemText(dlg, control, text);
+    return true;
+}
+
+static void run_job(HWND dlg, int command) {
+    if (command == JOB_ENCRYPT) {
+        SetDlgItemText(dlg, IDC_ARCHIVE_FILE, g_job.archive_path);
+        g_job.algorithm = current_algorithm();
+        CheckRadioButton(dlg, 373, 376, RADIO_OF[g_job.algorithm]);
+        UpdateWindow(dlg);
+    } else if (command == JOB_DECRYPT) {
+        SetDlgItemText(dlg, IDC_ARCHIVE_FILE, g_job.archive_path);
+        UpdateWindow(dlg);
+    } else if (command != JOB_WIPE) {
+        return;
+    }
+    saved_cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    g_state.stop = false;
+    job_running = true;
+    switch (command) {
+    case JOB_WIPE:
+        for (int id : {373, 374, 375, 376})
+            EnableWindow(GetDlgItem(dlg, id), FALSE);
+        run_wipe_job(g_job.names, g_job.sizes, g_job.count);
+        break;
+    case JOB_ENCRYPT: run_archive_job('A', g_job.archive_path, g_job.names, g_job.sizes, g_job.count); break;
+    case JOB_DECRYPT: run_archive_job('X', g_job.archive_path, g_job.names, g_job.sizes, g_job.count); break;
+    }
+    job_running = false;
+    SetCursor(saved_cursor);
+    SendMessage(dlg, WM_COMMAND, g_state.stop ? CMD_JOB_STOPPED : CMD_JOB_DONE, 0);
+    if (HWND cancel = GetDlgItem(dlg, IDCANCEL)) DestroyWindow(cancel);
+    EnableWindow(GetDlgItem(dlg, IDOK), TRUE);
+    InvalidateRect(dlg, nullptr, TRUE);
+    UpdateWindow(dlg);
+}
+
+BOOL STATUSDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_INITDIALOG:
+        load_pictures();
+        frame_a = 0;
+        frame_b = 3;
+        g_status_dialog = dlg;
+        g_job.status_window = dlg;
+        EnableWindow(GetDlgItem(dlg, IDOK), FALSE);
+        EnableWindow(GetDlgItem(dlg, IDCANCEL), TRUE);
+        SendDlgItemMessage(dlg, IDC_GAUGE_FILE, GM_SETBKCOLOR, 0, (LPARAM)RGB(192, 192, 192));
+        SendDlgItemMessage(dlg, IDC_GAUGE_FILE, GM_SETBARCOLOR, 0, (LPARAM)0x0000FF);
+        SendDlgItemMessage(dlg, IDC_GAUGE_TOTAL, GM_SETBKCOLOR, 0, (LPARAM)RGB(192, 192, 192));
+        SetTimer(dlg, STATUS_TIMER, 1, nullptr);
+        g_state.errors = false;
+        return FALSE; // no control gets the focus
+    case WM_TIMER:
+        if (wp == STATUS_TIMER) {
+            KillTimer(dlg, STATUS_TIMER);
+            SendMessage(dlg, WM_COMMAND, (WPARAM)g_job_command, 0);
+        }
+        return TRUE;
+    case WM_COMMAND:
+        switch (GET_WM_COMMAND_ID(wp, lp)) {
+        case JOB_WIPE:
+        case JOB_ENCRYPT:
+        case JOB_DECRYPT: run_job(dlg, GET_WM_COMMAND_ID(wp, lp)); return TRUE;
+        case CMD_ANIMATION_STEP:
+            frame_a = (frame_a + 1) % 6;
+            frame_b = (frame_b + 1) % 6;
+            draw_picture(dlg, IDC_PICTURE_LEFT, frame_a);
+            draw_picture(dlg, IDC_PICTURE_RIGHT, frame_b);
+            return TRUE;
+        case CMD_JOB_DONE:
+            set_loaded_text(dlg, IDC_STATUS_WORD, g_state.errors ? 34 : 127);
+            draw_picture(dlg, IDC_PICTURE_LEFT, 6);
+            draw_picture(dlg, IDC_PICTURE_RIGHT, 7);
+            return TRUE;
+        case CMD_JOB_STOPPED:
+            set_loaded_text(dlg, IDC_STATUS_WORD, 128);
+            draw_picture(dlg, IDC_PICTURE_LEFT, 8);
+            draw_picture(dlg, IDC_PICTURE_RIGHT, 8);
+            return TRUE;
+        case IDCANCEL:
+            if (job_running) {
+                if (load_string(118, g_message, sizeof g_message) <= 0) {
+                    show_error(MSG_NO_STRING, " !");
+                    g_state.stop = true;
+                } else if (show_warning_box()) {
+                    g_state.stop = true;
+                }
+            }
+            return TRUE;
+        case IDOK:
+            if (!job_running) {
+                delete_pictures();
+                g_job_command = 0;
+                g_status_dialog = nullptr;
+                g_job.status_window = nullptr;
+                EndDialog(dlg, 0);
+            }
+            return TRUE;
+        }
+        return FALSE;
+    }
+    return FALSE;
+}
+
+int run_status_dialog(HINSTANCE instance, HWND owner, int command) {
+    status_instance = instance;
+    g_job_command = command;
+    return DialogBox(instance, MAKEINTRESOURCE(STATUS_TEMPLATE), owner, STATUSDLGPROC);
+}

@@ -1,0 +1,168 @@
+#include "core_support.h"
+#include "engine/messages.h"
+#include "engine/presenter.h"
+#include "engine/progress.h"
+#include "shell/status_dialog.h"
+#include "win/dos.h"
+#include "win/kernel.h"
+#include "win/scripted_user.h"
+#include "win/user.h"
+#include <filesystem>
+#include <fstream>
+
+using kv::scripted::Script;
+using kv::scripted::User;
+
+namespace {
+std::string text_of(HWND dlg, int id) {
+    char buf[256] = "";
+    GetDlgItemText(dlg, id, buf, sizeof buf);
+    return buf;
+}
+} // namespace
+
+class StatusDialog : public CoreTest {
+  protected:
+    std::vector<const char*> names;
+    std::vector<LONG> sizes;
+    void encrypt_job(const std::vector<std::string>& files, std::size_t each) {
+        static std::vector<std::string> keep;
+        keep = files;
+        names.clear();
+        sizes.clear();
+        g_job.total = 0;
+        for (auto& f : keep) {
+            write_text("SRC/" + f, std::string(each, 'x'));
+            names.push_back(f.c_str());
+            sizes.push_back((LONG)each);
+            g_job.total += (LONG)each;
+        }
+        lstrcpyn(g_job.archive_path, "D:\\OUT.KV3", sizeof g_job.archive_path);
+        g_job.names = names.data();
+        g_job.sizes = sizes.data();
+        g_job.count = (WORD)names.size();
+        set_current_algorithm(ALG_DES1);
+    }
+};
+
+TEST_F(StatusDialog, StartsOneTickAfterShownAndEndsSuccessful) {
+    encrypt_job({"A.TXT", "B.TXT"}, 3000);
+    bool archive_before = true;
+    std::string end_text;
+    bool ok_enabled = false, cancel_gone = false;
+    Script s;
+    s.when("Status Information")
+        .call([&](HWND dlg) { archive_before = std::filesystem::exists(host("OUT.KV3")); })
+        .wait()
+        .call([&](HWND dlg) {
+            end_text = text_of(dlg, IDC_STATUS_WORD);
+            ok_enabled = IsWindowEnabled(GetDlgItem(dlg, IDOK));
+            cancel_gone = GetDlgItem(dlg, IDCANCEL) == nullptr;
+        })
+        .answer(IDOK);
+    User user(s);
+    kv::scripted::MessageLog log;
+    EXPECT_EQ(run_status_dialog(nullptr, nullptr, JOB_ENCRYPT), 0);
+    EXPECT_TRUE(user.finished()) << user.report();
+    EXPECT_FALSE(archive_before);
+    EXPECT_TRUE(std::filesystem::exists(host("OUT.KV3")));
+    EXPECT_EQ(end_text, "Successful");
+    EXPECT_TRUE(ok_enabled);
+    EXPECT_TRUE(cancel_gone);
+    EXPECT_EQ(g_job_command, 0);
+    // The animation stepped with the reports.
+    int steps = 0;
+    for (auto& m : log.entries())
+        if (m.message == WM_COMMAND && LOWORD(m.wParam) == CMD_ANIMATION_STEP) steps++;
+    EXPECT_GT(steps, 0);
+}
+
+// Cancel during the job: the Warning box asks; "&Yes" stops the job, "&No" lets it finish.
+class StatusCancel : public StatusDialog, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StatusCancel, Question) {
+    bool yes = GetParam();
+    encrypt_job({"A.TXT", "B.TXT", "C.TXT"}, 20000);
+    bool posted = false;
+    g_presenter.pump = [] {};
+    static bool* posted_p;
+    posted_p = &posted;
+    g_presenter.pump = [] {
+        if (!*posted_p && g_status_dialog) {
+            *posted_p = true;
+            PostMessage(g_status_dialog, WM_COMMAND, IDCANCEL, 0);
+        }
+    };
+    std::string warning, end_text;
+    Script s;
+    s.when("Warning").call([&](HWND w) { warning = g_message; }).answer(yes ? "Yes" : "No");
+    s.when("Status Information")
+        .call([&](HWND dlg) { end_text = text_of(dlg, IDC_STATUS_WORD); })
+        .answer(IDOK);
+    User user(s);
+    run_status_dialog(nullptr, nullptr, JOB_ENCRYPT);
+    EXPECT_TRUE(user.finished()) << user.report();
+    EXPECT_EQ(warning, "Click the YES button to cancel the operation !");
+    EXPECT_EQ(end_text, yes ? "Operation canceled" : "Successful");
+    EXPECT_EQ(std::filesystem::exists(host("OUT.KV3")), !yes);
+}
+INSTANTIATE_TEST_SUITE_P(YesNo, StatusCancel, ::testing::Bool());
+
+TEST_F(StatusDialog, WipeWithAFailureEndsWithSeveralErrors) {
+    write_text("SRC/W1.TXT", "one");
+    static const char* wn[] = {"D:\\SRC\\W1.TXT", "D:\\SRC\\MISSING.TXT"};
+    static LONG ws[] = {3, 5};
+    g_job.names = wn;
+    g_job.sizes = ws;
+    g_job.count = 2;
+    g_job.total = 8;
+    std::string info, end_text;
+    Script s;
+    s.when("Information").call([&](HWND) { info = g_message; }).answer(IDOK);
+    s.when("Status Information")
+        .call([&](HWND dlg) { end_text = text_of(dlg, IDC_STATUS_WORD); })
+        .answer(IDOK);
+    User user(s);
+    run_status_dialog(nullptr, nullptr, JOB_WIPE);
+    EXPECT_TRUE(user.finished()) << user.report();
+    EXPECT_EQ(info, "Cannot open the file D:\\SRC\\MISSING.TXT");
+    EXPECT_EQ(end_text, "There are several errors");
+    EXPECT_FALSE(std::filesystem::exists(host("SRC/W1.TXT")));
+}
+
+TEST_F(StatusDialog, FailedArchiveJobEndsCanceled) {
+    // The archive to decrypt does not exist: message 3, then the job returns without the stop flag.
+    // A CRC error stops it: "Operation canceled".
+    write_text("SRC/A.TXT", "abc");
+    encrypt_job({"A.TXT"}, 3);
+    {
+        Script s;
+        s.when("Status Information").wait().answer(IDOK);
+        User user(s);
+        run_status_dialog(nullptr, nullptr, JOB_ENCRYPT);
+        ASSERT_TRUE(user.finished()) << user.report();
+    }
+    std::filesystem::permissions(host("OUT.KV3"), std::filesystem::perms::owner_all);
+    {
+        std::fstream f(host("OUT.KV3"), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(27 + 5 + 2);
+        f.put('\x55');
+    }
+    static const char* xn[] = {"A.TXT"};
+    static LONG xs[] = {9};
+    g_job.names = xn;
+    g_job.sizes = xs;
+    g_job.count = 1;
+    lstrcpyn(g_job.output_dir, "D:\\", sizeof g_job.output_dir);
+    std::string info, end_text;
+    Script s;
+    s.when("Information").call([&](HWND) { info = g_message; }).answer(IDOK);
+    s.when("Status Information")
+        .call([&](HWND dlg) { end_text = text_of(dlg, IDC_STATUS_WORD); })
+        .answer(IDOK);
+    User user(s);
+    run_status_dialog(nullptr, nullptr, JOB_DECRYPT);
+    EXPECT_TRUE(user.finished()) << user.report();
+    EXPECT_EQ(info, "CRC Error in archiv file  !");
+    EXPECT_EQ(end_text, "Operation canceled");
+}
