@@ -471,7 +471,9 @@ TEST_F(Kv3, TestFindsADamagedMemberAndWritesNothing) {
     size_t data = 2 + static_cast<unsigned char>(bytes[0]);
     ASSERT_LT(data, bytes.size());
     bytes[data] = static_cast<char>(bytes[data] ^ 0x01);
+    chmod((c + "/arc.kv3").c_str(), 0600); // the engine may leave its archive read-only
     write_file(c + "/arc.kv3", bytes);
+    ASSERT_EQ(read_file(c + "/arc.kv3"), bytes);
     std::vector<std::string> before = list_dir(c);
 
     Result t = run({"t", "arc.kv3"});
