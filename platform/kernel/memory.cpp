@@ -66,7 +66,9 @@ HGLOBAL GlobalReAlloc(HGLOBAL h, DWORD bytes, UINT flags) {
         b->flags = flags & ~GMEM_MODIFY;
         return h;
     }
-    if (b->locks && !(b->flags & GMEM_MOVEABLE)) return nullptr;
+    // A locked block or a fixed one keeps its address unless the caller lets it move (GMEM_MOVEABLE):
+    // pointers taken from it stay valid otherwise.
+    if ((b->locks || !(b->flags & GMEM_MOVEABLE)) && !(flags & GMEM_MOVEABLE)) return nullptr;
     void* p = std::realloc(b->data, bytes ? bytes : 1);
     if (!p) return nullptr;
     if (bytes > b->size && (flags & GMEM_ZEROINIT))

@@ -189,10 +189,19 @@ TEST(DosMatch, Table) {
         const char* name;
         int match;
     } cases[] = {
-        {"*.*", "README", 1},      {"*.*", "A.TXT", 1},    {"*.", "README", 1},         {"*.", "A.TXT", 0},
-        {"?.TXT", "A.TXT", 1},     {"?.TXT", "AB.TXT", 0}, {"*.txt", "A.TXT", 1},       {"A*", "abc", 1},
-        {"*X*Y", "aXbXcY", 1},     {"*X*Y", "aXbXcYd", 0}, {"L*.DOC", "LETTER.DOC", 1}, {"", "", 1},
-        {"\x90*", "\x82t\x82", 1}, // e-acute matches its capital
+        {"*.*", "README", 1},
+        {"*.*", "A.TXT", 1},
+        {"*.", "README", 1},
+        {"*.", "A.TXT", 0},
+        {"?.TXT", "A.TXT", 1},
+        {"?.TXT", "AB.TXT", 0},
+        {"*.txt", "A.TXT", 1},
+        {"A*", "abc", 1},
+        {"*X*Y", "aXbXcY", 1},
+        {"*X*Y", "aXbXcYd", 0},
+        {"L*.DOC", "LETTER.DOC", 1},
+        {"", "", 1},
+        {"\x90*", "\x82t\x82", 1},        // e-acute matches its capital
         {"VOILA.TXT", "voil\x85.txt", 1}, // a-grave has no capital: it matches A
         {"CAF\x90", "CAFE", 0},
     };

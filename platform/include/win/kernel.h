@@ -79,8 +79,9 @@ HFILE OpenFile(LPCSTR path, OFSTRUCT* of, UINT style);
 // and that number returned; with unique != 0 only the name is formed. Drive: with TF_FORCEDRIVE in
 // drive_letter its low bits name the drive ('C' | TF_FORCEDRIVE); the file lies on that drive's own file
 // system: the directory TEMP (or TMP) names when it is on that drive, else the host's temporary directory
-// ($TMPDIR, else /tmp) when it lies on that drive, else the drive's root. Without TF_FORCEDRIVE the TEMP
-// drive (else the current drive) is used.
+// ($TMPDIR, else /tmp) when it lies on that drive and on the drive directory's host file system, else the
+// drive's root (or, when the root takes no files, the host's temporary directory on that drive after
+// all). Without TF_FORCEDRIVE the TEMP drive (else the current drive) is used.
 // Returns 0 on failure (buffer then empty).
 UINT GetTempFileName(BYTE drive_letter, LPCSTR prefix, UINT unique, LPSTR buffer);
 BYTE GetTempDrive(char drive_letter);

@@ -47,6 +47,20 @@ TEST(GlobalMemory, ReAlloc) {
     char* p = static_cast<char*>(GlobalLock(h));
     EXPECT_EQ(std::string(p, 10), "abcdefghij");
     EXPECT_EQ(p[19], 0);
+    // Locked, the block may move only when the caller allows it.
+    EXPECT_EQ(GlobalReAlloc(h, 1 << 20, GMEM_ZEROINIT), nullptr);
+    EXPECT_EQ(GlobalSize(h), 20u);
+    EXPECT_EQ(GlobalHandle(p), h);
+    ASSERT_EQ(GlobalReAlloc(h, 1 << 20, GMEM_MOVEABLE | GMEM_ZEROINIT), h);
+    EXPECT_EQ(GlobalSize(h), 1u << 20);
+    GlobalUnlock(h);
+    GlobalFree(h);
+    // A fixed block keeps its address as well.
+    h = GlobalAlloc(GMEM_FIXED, 10);
+    p = static_cast<char*>(GlobalLock(h));
+    GlobalUnlock(h);
+    EXPECT_EQ(GlobalReAlloc(h, 1 << 20, 0), nullptr);
+    EXPECT_EQ(GlobalLock(h), p);
     GlobalUnlock(h);
     GlobalFree(h);
 }
