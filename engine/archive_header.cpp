@@ -11,6 +11,7 @@ HeaderRecord g_header;
 const char* const METHOD_TAGS[4] = {"-SRT-", "-DES-", "-DE2-", "-DE3-"};
 
 static WORD crc_table[256];
+static WORD crc_slices[3][256]; // the table applied to one, two and three further zero bytes
 
 void crc16_init_table() {
     for (unsigned i = 0; i < 256; i++) {
@@ -19,11 +20,25 @@ void crc16_init_table() {
             c = (c & 1) ? (WORD)((c >> 1) ^ 0xA001) : (WORD)(c >> 1);
         crc_table[i] = c;
     }
+    for (unsigned i = 0; i < 256; i++) {
+        WORD c = crc_table[i];
+        for (int k = 0; k < 3; k++) {
+            c = (WORD)((c >> 8) ^ crc_table[c & 0xFF]);
+            crc_slices[k][i] = c;
+        }
+    }
 }
 
 WORD crc16_update(WORD crc, const void* buffer, UINT count) {
     if (crc_table[1] == 0) crc16_init_table();
     const BYTE* p = (const BYTE*)buffer;
+    // Four bytes at a time through the sliced tables; the same value as one byte at a time.
+    while (count >= 4) {
+        WORD x = (WORD)(crc ^ (p[0] | p[1] << 8));
+        crc = (WORD)(crc_slices[2][x & 0xFF] ^ crc_slices[1][x >> 8] ^ crc_slices[0][p[2]] ^ crc_table[p[3]]);
+        p += 4;
+        count -= 4;
+    }
     for (UINT i = 0; i < count; i++)
         crc = (WORD)(crc_table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8));
     return crc;

@@ -43,11 +43,16 @@ void load_settings(void) {
     // The association always uses the built-in extension; an existing entry is never changed.
     char entry[256];
     if (GetProfileString("EXTENSIONS", BUILTIN_EXTENSION, "", entry, sizeof entry) == 0) {
-        char program[81];
-        if (GetModuleFileName(nullptr, program, sizeof program) <= 0) program[0] = 0;
-        char value[sizeof program + 8];
-        std::snprintf(value, sizeof value, "%s ^.%s", program, BUILTIN_EXTENSION);
-        WriteProfileString("EXTENSIONS", BUILTIN_EXTENSION, value);
+        // The entry is written once and never corrected, so it must name the whole program file: no
+        // entry when its name cannot be had or would not fit into the entry read back above.
+        char program[sizeof entry];
+        const int longest = (int)sizeof entry - 1 - (int)sizeof " ^." - (int)std::strlen(BUILTIN_EXTENSION);
+        int n = GetModuleFileName(nullptr, program, sizeof program);
+        if (n > 0 && n <= longest) {
+            char value[sizeof entry];
+            std::snprintf(value, sizeof value, "%s ^.%s", program, BUILTIN_EXTENSION);
+            WriteProfileString("EXTENSIONS", BUILTIN_EXTENSION, value);
+        }
     }
     for (const FlagKey& f : LOAD_ORDER) {
         g_settings.*f.field =

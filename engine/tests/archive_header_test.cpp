@@ -152,3 +152,14 @@ TEST_F(ArchiveHeader, ListingLine) {
     EXPECT_EQ(line.substr(0, 36), "VERYLONGDIRECTORY\\..\\FILE.TXT       ");
     EXPECT_EQ(line.substr(line.find('\t') + 1), longname);
 }
+
+TEST(Crc16, FourAtATimeEqualsOneAtATime) {
+    crc16_init_table();
+    Bytes data = pattern_bytes(1000, 3);
+    for (std::size_t n : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 999u, 1000u}) {
+        WORD bytewise = 0;
+        for (std::size_t i = 0; i < n; i++)
+            bytewise = crc16_update(bytewise, &data[i], 1);
+        EXPECT_EQ(crc16_update(0, data.data(), (UINT)n), bytewise) << n;
+    }
+}

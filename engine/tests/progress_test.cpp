@@ -1,5 +1,6 @@
 #include "test_support.h"
 #include "engine/progress.h"
+#include "win/user.h"
 #include <cstring>
 
 class Progress : public EngineTest {};
@@ -64,4 +65,38 @@ TEST(ShortenPath, AlwaysEndsWithinWidth) {
     }
     EXPECT_STREQ(shorten_path(nobackslash.c_str(), 10), ".."
                                                         "NNNNNNN");
+}
+
+// The report's figures in the status dialog's fields, with a stand-in dialog of static controls.
+TEST_F(Progress, FieldsAndPercentages) {
+    kv::user::reset();
+    HWND dlg = CreateWindow("STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(dlg, nullptr);
+    for (int id = 258; id <= 264; id++)
+        CreateWindow("STATIC", "", WS_CHILD, 0, 0, 50, 10, dlg, (HMENU)(std::uintptr_t)id, nullptr, nullptr);
+    g_job.status_window = dlg;
+    auto text = [&](int id) {
+        char buf[64] = "";
+        GetDlgItemText(dlg, id, buf, sizeof buf);
+        return std::string(buf);
+    };
+    struct {
+        LONG total, remaining, done, file_size, file_done;
+        const char *total_pct, *file_pct;
+    } cases[] = {
+        {200, 150, 50, 30, 10, "25", "33"},
+        {0, 0, 0, 0, 0, "100", "100"},
+        {1000, 1, 999, 7, 7, "99", "100"},
+    };
+    for (auto c : cases) {
+        report_progress(c.total, c.remaining, c.done, c.file_size, c.file_done);
+        EXPECT_EQ(text(IDC_BYTES_LEFT), std::to_string(c.remaining));
+        EXPECT_EQ(text(IDC_TOTAL_DONE), std::to_string(c.done));
+        EXPECT_EQ(text(IDC_FILE_DONE), std::to_string(c.file_done));
+        EXPECT_EQ(text(IDC_TOTAL_PERCENT), c.total_pct);
+        EXPECT_EQ(text(IDC_FILE_PERCENT), c.file_pct);
+    }
+    g_job.status_window = nullptr;
+    DestroyWindow(dlg);
+    kv::user::reset();
 }

@@ -107,6 +107,9 @@ std::string EngineTest::host(const std::string& dos_path) const {
 
 void EngineTest::write_file(const std::string& dos_path, const Bytes& data) {
     fs::create_directories(fs::path(host(dos_path)).parent_path());
+    std::error_code ec; // archives are written read-only: a test that rewrites one makes it writable
+    if (fs::exists(host(dos_path), ec))
+        fs::permissions(host(dos_path), fs::perms::owner_write, fs::perm_options::add, ec);
     std::ofstream f(host(dos_path), std::ios::binary | std::ios::trunc);
     f.write((const char*)data.data(), (std::streamsize)data.size());
 }

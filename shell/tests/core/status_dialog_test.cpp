@@ -131,8 +131,7 @@ TEST_F(StatusDialog, WipeWithAFailureEndsWithSeveralErrors) {
 }
 
 TEST_F(StatusDialog, FailedArchiveJobEndsCanceled) {
-    // The archive to decrypt does not exist: message 3, then the job returns without the stop flag.
-    // A CRC error stops it: "Operation canceled".
+    // An archive job that the engine gives up (here on a CRC error) ends with "Operation canceled".
     write_text("SRC/A.TXT", "abc");
     encrypt_job({"A.TXT"}, 3);
     {

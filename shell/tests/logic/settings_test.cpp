@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -72,6 +74,33 @@ TEST_F(Settings, AssociationIsWrittenOnce) {
     ASSERT_EQ(win.size(), 2u);
     EXPECT_EQ(strcasecmp(win[0].c_str(), "[EXTENSIONS]"), 0) << win[0];
     EXPECT_EQ(win[1], "KV3=C:\\KORVAN\\KORVAN30.EXE ^.KV3");
+}
+
+TEST_F(Settings, AssociationNamesTheWholeProgramOrNothing) {
+    namespace fs = std::filesystem;
+    const fs::path drive_c = config.windows().parent_path().parent_path() / "c";
+    const std::string deep = "PROGRAMS\\" + std::string(40, 'K') + "\\" + std::string(40, 'V');
+    const struct {
+        const char* what;
+        fs::path program; // host path of the program file
+        std::vector<std::string> win_ini;
+    } cases[] = {
+        {"longer than 80 characters: not cut", drive_c / "PROGRAMS" / std::string(40, 'K') / std::string(40, 'V') /
+                                                   "KORVAN30.EXE",
+         {"KV3=C:\\" + deep + "\\KORVAN30.EXE ^.KV3"}},
+        {"on no drive: no entry", config.windows().parent_path().parent_path() / "KORVAN30.EXE", {}},
+    };
+    for (const auto& c : cases) {
+        fs::create_directories(c.program.parent_path());
+        std::ofstream(c.program) << "program";
+        setenv("KV_PROGRAM", c.program.c_str(), 1);
+        kv_reset_platform();
+        fs::remove(config.windows() / "WIN.INI");
+        load_settings();
+        auto win = config.lines("WIN.INI");
+        if (!win.empty()) win.erase(win.begin()); // the section header
+        EXPECT_EQ(win, c.win_ini) << c.what;
+    }
 }
 
 TEST_F(Settings, ExistingAssociationIsKept) {
