@@ -38,6 +38,8 @@ int probe_writable(int drive, UINT type, BOOL remote_allowed) {
 
 int change_directory(LPCSTR path) {
     char dir[OFS_MAXPATHNAME];
+    // A path cut to the buffer could name another, existing directory: refuse it instead.
+    if (std::strlen(path) >= sizeof dir) return 1;
     lstrcpyn(dir, path, sizeof dir);
     if (dir[0] && dir[1] == ':') {
         char letter = dir[0];

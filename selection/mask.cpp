@@ -1,5 +1,7 @@
 // The mask matcher of the selection dialogs: byte by byte, case-sensitive, '.' has no special meaning.
 #include "selection/selection_list.h"
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -24,19 +26,36 @@ bool class_char(LPCSTR& p, signed char& c) {
     return true;
 }
 
-} // namespace
+// Which (name position, mask position) pairs the rest of a '*' has already failed from. Without it a
+// long name against a mask of several stars takes exponential time; with it every pair is tried once.
+struct StarMemo {
+    LPCSTR name0 = nullptr;
+    LPCSTR mask0 = nullptr;
+    size_t mask_len = 0;
+    std::vector<bool> failed;
+};
 
-BOOL match_mask(LPCSTR name, LPCSTR mask) {
+BOOL match_from(StarMemo& memo, LPCSTR name, LPCSTR mask);
+
+// '*' at mask - 1: the rest of the mask from the current name position and from each following one.
+BOOL match_star(StarMemo& memo, LPCSTR name, LPCSTR mask) {
+    if (memo.failed.empty()) memo.failed.assign((std::strlen(memo.name0) + 1) * (memo.mask_len + 1), false);
+    for (;;) {
+        size_t at = (size_t)(name - memo.name0) * (memo.mask_len + 1) + (size_t)(mask - memo.mask0);
+        if (!memo.failed[at]) {
+            if (match_from(memo, name, mask)) return TRUE;
+            memo.failed[at] = true;
+        }
+        if (*name == 0) return FALSE;
+        name++;
+    }
+}
+
+BOOL match_from(StarMemo& memo, LPCSTR name, LPCSTR mask) {
     for (;;) {
         switch (*mask) {
         case 0: return *name == 0;
-        case '*':
-            mask++;
-            for (;;) {
-                if (match_mask(name, mask)) return TRUE;
-                if (*name == 0) return FALSE;
-                name++;
-            }
+        case '*': return match_star(memo, name, mask + 1);
         case '?':
             if (*name == 0) return FALSE;
             name++;
@@ -78,4 +97,14 @@ BOOL match_mask(LPCSTR name, LPCSTR mask) {
             name++;
         }
     }
+}
+
+} // namespace
+
+BOOL match_mask(LPCSTR name, LPCSTR mask) {
+    StarMemo memo;
+    memo.name0 = name;
+    memo.mask0 = mask;
+    memo.mask_len = std::strlen(mask);
+    return match_from(memo, name, mask);
 }

@@ -31,6 +31,9 @@ struct PreCase {
     std::string input;
     std::string loaded;
 };
+void PrintTo(const PreCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class Preprocess : public ::testing::TestWithParam<PreCase> {};
 

@@ -64,6 +64,12 @@ TEST(ChangeDirectory, DriveAndDirectory) {
     EXPECT_EQ(change_directory("d:\\"), 0);
     EXPECT_EQ(current_dir(), "D:\\");
     EXPECT_NE(change_directory("D:\\MISSING"), 0);
+    // Too long for the directory buffer: refused, although the part that fits names a directory.
+    EXPECT_EQ(change_directory("C:\\"), 0);
+    std::string fits(OFS_MAXPATHNAME - 1 - 7, 'X'); // D:\OUT\ and this: the most the buffer holds
+    fs::create_directories(d.drive('D') / "OUT" / fits);
+    EXPECT_NE(change_directory(("D:\\OUT\\" + fits + "YYYY").c_str()), 0);
+    EXPECT_EQ(current_dir(), "C:\\");
 }
 
 // Free space by drive, instead of the host's.
@@ -84,6 +90,9 @@ struct TempCase {
     int second_drive;
     LONG second_free;
 };
+void PrintTo(const TempCase& c, std::ostream* os) {
+    *os << "selection " << c.selection << ", first " << c.first_drive << ", second " << c.second_drive;
+}
 
 class ScanTempDrives : public ::testing::TestWithParam<TempCase> {};
 

@@ -42,6 +42,9 @@ struct ExeCase {
     int result;
     std::string text;
 };
+void PrintTo(const ExeCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class DescribeExecutable : public ::testing::TestWithParam<ExeCase> {};
 

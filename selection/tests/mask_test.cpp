@@ -1,6 +1,7 @@
 // The mask matcher.
 #include "selection/selection_list.h"
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -9,6 +10,18 @@ struct MaskCase {
     const char* mask;
     bool match;
 };
+// Readable, stable test names: the name (its length when long) and the mask.
+void PrintTo(const MaskCase& c, std::ostream* os) {
+    std::string name(c.name);
+    if (name.size() > 20) name = name.substr(0, 8) + "...(" + std::to_string(name.size()) + ")";
+    *os << "'" << name << "' ~ '" << c.mask << "'";
+}
+
+// 254 characters, and the same with a B after them.
+const std::string LONG_A_TEXT(254, 'A');
+const std::string LONG_A_B_TEXT = LONG_A_TEXT + "B";
+const char* const LONG_A = LONG_A_TEXT.c_str();
+const char* const LONG_A_B = LONG_A_B_TEXT.c_str();
 
 class MatchMask : public ::testing::TestWithParam<MaskCase> {};
 
@@ -50,6 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"ABC", "A*C", true}, MaskCase{"AC", "A*C", true}, MaskCase{"ABD", "A*C", false},
         MaskCase{"ABCBC", "*BC", true}, MaskCase{"A.B.C", "*.*.*", true}, MaskCase{"AB", "**B", true},
         MaskCase{"LETTER.TXT", "L*[T]", true},
+        // A long name against many stars: each star's retries stay polynomial (these took hours)
+        MaskCase{LONG_A, "*A*A*A*A*A*B", false}, MaskCase{LONG_A_B, "*A*A*A*A*A*B", true},
+        MaskCase{LONG_A, "*?*?*?*?*?*[B]", false}, MaskCase{LONG_A_B, "*A*[^A]", true},
         // No case folding
         MaskCase{"readme.txt", "*.TXT", false}, MaskCase{"a", "A", false}, MaskCase{"a", "[A-Z]", false}));
 

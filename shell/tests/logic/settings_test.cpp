@@ -85,8 +85,8 @@ TEST_F(Settings, AssociationNamesTheWholeProgramOrNothing) {
         fs::path program; // host path of the program file
         std::vector<std::string> win_ini;
     } cases[] = {
-        {"longer than 80 characters: not cut", drive_c / "PROGRAMS" / std::string(40, 'K') / std::string(40, 'V') /
-                                                   "KORVAN30.EXE",
+        {"longer than 80 characters: not cut",
+         drive_c / "PROGRAMS" / std::string(40, 'K') / std::string(40, 'V') / "KORVAN30.EXE",
          {"KV3=C:\\" + deep + "\\KORVAN30.EXE ^.KV3"}},
         {"on no drive: no entry", config.windows().parent_path().parent_path() / "KORVAN30.EXE", {}},
     };
