@@ -140,8 +140,14 @@ BOOL look_up_file(LPCSTR path, FoundFile* found) {
     lstrcpyn(upper, path, sizeof upper);
     AnsiUpper(upper);
     AnsiToOem(upper, oem);
+    const unsigned mask = _A_RDONLY | _A_HIDDEN | _A_SYSTEM | _A_SUBDIR | _A_ARCH;
     struct find_t f;
-    if (_dos_findfirst(oem, _A_RDONLY | _A_HIDDEN | _A_SYSTEM | _A_SUBDIR | _A_ARCH, &f) != 0) return FALSE;
+    if (_dos_findfirst(oem, mask, &f) != 0) {
+        // Lines collected from directory listings hold OEM names already; read as ANSI, a name with
+        // accented letters would never be found and the file would drop out of the job unseen.
+        lstrcpyn(oem, path, sizeof oem);
+        if (_dos_findfirst(oem, mask, &f) != 0) return FALSE;
+    }
     _dos_findclose(&f);
     if (found) {
         found->attrib = (BYTE)f.attrib;

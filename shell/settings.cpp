@@ -54,6 +54,10 @@ void load_settings(void) {
             WriteProfileString("EXTENSIONS", BUILTIN_EXTENSION, value);
         }
     }
+    load_settings_record();
+}
+
+void load_settings_record(void) {
     for (const FlagKey& f : LOAD_ORDER) {
         g_settings.*f.field =
             (std::int16_t)GetPrivateProfileInt(SETTINGS_SECTION, f.key, g_settings.*f.field, SETTINGS_FILE);

@@ -9,6 +9,9 @@
 
 // Once, while the main window is being created: the WIN.INI association, then the record.
 void load_settings(void);
+// The record alone, without the association: for front ends that are not the program the File
+// Manager should start.
+void load_settings_record(void);
 // Writes DEA and the eleven flags; then takes the first 3 characters of extension (nullptr: the
 // record's own) into the archive extension and writes it under EXT when it is valid. Returns whether
 // the extension was valid and stored.

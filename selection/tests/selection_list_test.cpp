@@ -200,4 +200,15 @@ TEST_F(SelectionListTest, LookUpFileReportsAttributesDateAndSize) {
     EXPECT_FALSE(look_up_file("C:\\DATA\\NONE.TXT", &f));
 }
 
+TEST_F(SelectionListTest, LookUpFileFindsOemNamesFromListings) {
+    // "über.txt": a name as the tree collection takes it from a directory listing (OEM 0x81), and as
+    // an edit field holds it (ANSI 0xFC).
+    fixture::Drives::write(drives.drive('C') / "DATA" / "\xc3\xbc" "ber.txt", "1234");
+    FoundFile f{};
+    EXPECT_TRUE(look_up_file("C:\\DATA\\\x81" "BER.TXT", &f));
+    EXPECT_EQ(f.size, 4);
+    EXPECT_TRUE(look_up_file("C:\\DATA\\\xfc" "ber.txt", &f));
+    EXPECT_EQ(f.size, 4);
+}
+
 } // namespace

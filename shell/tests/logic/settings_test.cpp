@@ -76,6 +76,13 @@ TEST_F(Settings, AssociationIsWrittenOnce) {
     EXPECT_EQ(win[1], "KV3=C:\\KORVAN\\KORVAN30.EXE ^.KV3");
 }
 
+TEST_F(Settings, RecordAloneLeavesWinIniAlone) {
+    config.write("KORVAN30.INI", "[KORVAN30]\nDEA=1\n");
+    load_settings_record();
+    EXPECT_EQ(g_settings.DEA, 1);
+    EXPECT_FALSE(std::filesystem::exists(config.windows() / "WIN.INI"));
+}
+
 TEST_F(Settings, AssociationNamesTheWholeProgramOrNothing) {
     namespace fs = std::filesystem;
     const fs::path drive_c = config.windows().parent_path().parent_path() / "c";
