@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -302,6 +303,43 @@ static ButtonData* bdata(Window* w) {
     return static_cast<ButtonData*>(w->ctl.get());
 }
 
+// Resource pictures may be transparent; a bitmap has no transparency once loaded, so the transparent
+// parts take the button face colour, the background they were drawn for.
+static void flatten_on_face(std::vector<std::uint32_t>& px) {
+    COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const unsigned fr = GetRValue(face), fg = GetGValue(face), fb = GetBValue(face);
+    for (auto& p : px) {
+        unsigned a = p >> 24;
+        if (a == 255) continue;
+        auto mix = [a](unsigned c, unsigned f) { return (c * a + f * (255 - a) + 127) / 255; };
+        unsigned r = mix((p >> 16) & 0xFF, fr), g = mix((p >> 8) & 0xFF, fg), b = mix(p & 0xFF, fb);
+        p = 0xFF000000u | r << 16 | g << 8 | b;
+    }
+}
+
+// The disabled look of a picture: its drawing in the shadow colour, embossed with white, on the face.
+static void grey_out(std::vector<std::uint32_t>& px, int w, int h) {
+    COLORREF face = GetSysColor(COLOR_BTNFACE);
+    auto luma = [](std::uint32_t p) {
+        return (((p >> 16) & 0xFF) * 30 + ((p >> 8) & 0xFF) * 59 + (p & 0xFF) * 11) / 100;
+    };
+    std::uint32_t f = 0xFF000000u | GetRValue(face) << 16 | GetGValue(face) << 8 | GetBValue(face);
+    int fl = static_cast<int>(luma(f));
+    std::vector<bool> ink(px.size());
+    for (std::size_t i = 0; i < px.size(); ++i)
+        ink[i] = std::abs(static_cast<int>(luma(px[i])) - fl) > 40;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::size_t i = static_cast<std::size_t>(y) * w + x;
+            if (ink[i])
+                px[i] = 0xFF808080u;
+            else if (x > 0 && y > 0 && ink[i - w - 1])
+                px[i] = 0xFFFFFFFFu;
+            else
+                px[i] = f;
+        }
+}
+
 static bool draw_face_bitmap(Window* w, HDC dc, RECT r, ButtonData* d) {
     int id = w->id;
     int off = d->pushed ? 3000 : (d->focused ? 5000 : 1000);
@@ -311,6 +349,8 @@ static bool draw_face_bitmap(Window* w, HDC dc, RECT r, ButtonData* d) {
     if (!find_bitmap_pixels(inst, MAKEINTRESOURCE(id + off), bw, bh, px) &&
         !find_bitmap_pixels(inst, MAKEINTRESOURCE(id + 1000), bw, bh, px))
         return false;
+    flatten_on_face(px);
+    if (!is_enabled_chain(w)) grey_out(px, bw, bh);
     HBITMAP bmp = kv::gdi::bitmap_from_pixels(bw, bh, px.data());
     HDC mem = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(mem, bmp);
@@ -389,13 +429,32 @@ static void paint_button(Window* w, HDC dc) {
             RECT calc{0, 0, 1000, 100};
             DrawText(dc, label.c_str(), -1, &calc, DT_CALCRECT | DT_SINGLELINE);
             int tw = calc.right - calc.left, th = calc.bottom - calc.top;
-            bool glyph =
-                w->id == IDOK || w->id == IDCANCEL || (w->id >= IDABORT && w->id <= IDNO) || w->id == IDHELP;
-            int gw = glyph ? 20 : 0;
+            // The program's picture (bitmap id + 1000) when it has one, else the built-in symbol of the
+            // standard ids.
+            int pw = 0, ph = 0;
+            std::vector<std::uint32_t> pic;
+            bool own_pic = find_bitmap_pixels(w->inst, MAKEINTRESOURCE(w->id + 1000), pw, ph, pic) &&
+                           pw <= 24 && ph <= r.bottom - 4;
+            bool glyph = own_pic || w->id == IDOK || w->id == IDCANCEL ||
+                         (w->id >= IDABORT && w->id <= IDNO) || w->id == IDHELP;
+            int gw = glyph ? (own_pic ? pw : 16) + 4 : 0;
+            if (label.empty() && gw) gw -= 4;
             int total = tw + gw;
             int x = (r.right - total) / 2 + (d->pushed ? 1 : 0);
             int y = (r.bottom - th) / 2 + (d->pushed ? 1 : 0);
-            if (glyph) draw_glyph(dc, w->id, x, (r.bottom - 16) / 2 + (d->pushed ? 1 : 0) + 1, enabled);
+            if (own_pic) {
+                flatten_on_face(pic);
+                if (!enabled) grey_out(pic, pw, ph);
+                HBITMAP bmp = kv::gdi::bitmap_from_pixels(pw, ph, pic.data());
+                HDC mem = CreateCompatibleDC(dc);
+                HGDIOBJ old = SelectObject(mem, bmp);
+                BitBlt(dc, x, (r.bottom - ph) / 2 + (d->pushed ? 1 : 0), pw, ph, mem, 0, 0, SRCCOPY);
+                SelectObject(mem, old);
+                DeleteDC(mem);
+                DeleteObject(bmp);
+            } else if (glyph) {
+                draw_glyph(dc, w->id, x, (r.bottom - 16) / 2 + (d->pushed ? 1 : 0) + 1, enabled);
+            }
             RECT tr{x + gw, y, x + gw + tw + 1, y + th};
             draw_text_state(dc, label.c_str(), tr, DT_LEFT | DT_SINGLELINE, enabled);
             if (d->focused) {
@@ -448,6 +507,13 @@ static void paint_button(Window* w, HDC dc) {
             put(dc, bx + c + i, by + i, up);
             put(dc, bx + c - i, by + box - 1 - i, dn);
             put(dc, bx + c + i, by + box - 1 - i, dn);
+        }
+        // A dark inner edge on the upper half, like the recessed check box, so that an empty diamond
+        // stands out from the grey face.
+        for (int i = 1; i < c; ++i) {
+            COLORREF in = enabled ? RGB(0, 0, 0) : RGB(128, 128, 128);
+            put(dc, bx + c - i, by + i + 1, in);
+            put(dc, bx + c + i, by + i + 1, in);
         }
         if (d->check & 1) {
             for (int i = 0; i <= c - 3; ++i) {
@@ -1023,8 +1089,7 @@ HBITMAP LoadBitmap(HINSTANCE inst, LPCSTR name) {
     int w, h;
     std::vector<std::uint32_t> px;
     if (!find_bitmap_pixels(inst, name, w, h, px)) return nullptr;
-    for (auto& p : px)
-        p |= 0xFF000000u; // BitBlt copies the colours only
+    flatten_on_face(px); // BitBlt copies the colours only
     return kv::gdi::bitmap_from_pixels(w, h, px.data());
 }
 

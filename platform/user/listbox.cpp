@@ -199,7 +199,9 @@ void paint(Window* w, HDC dc) {
     SetBkMode(dc, TRANSPARENT);
     for (int i = d->top; i < n; ++i) {
         int y = (i - d->top) * ih;
-        if (y >= area.bottom) break;
+        // Whole lines only (a cut line looks broken); the last one shows in full when scrolled to.
+        if (y >= area.bottom || (i > d->top && y + ih > area.bottom && !(w->style & LBS_NOINTEGRALHEIGHT)))
+            break;
         RECT ir{area.left, y, area.right, y + ih};
         bool sel = multi(w) ? d->items[i].sel : i == d->cur;
         if (sel) {
@@ -360,6 +362,25 @@ LRESULT listbox_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         repaint(w);
         notify(w, LBN_KILLFOCUS);
         return 0;
+    case WM_VSCROLL: {
+        // Scrolls the view; the selection and the caret stay where they are.
+        int mt = max_top(w, d), v = visible(w, d), top = d->top;
+        switch (LOWORD(wp)) {
+        case SB_LINEUP: top -= 1; break;
+        case SB_LINEDOWN: top += 1; break;
+        case SB_PAGEUP: top -= v; break;
+        case SB_PAGEDOWN: top += v; break;
+        case SB_TOP: top = 0; break;
+        case SB_BOTTOM: top = mt; break;
+        default: return 0;
+        }
+        top = std::clamp(top, 0, mt);
+        if (top != d->top) {
+            d->top = top;
+            repaint(w);
+        }
+        return 0;
+    }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
         if (GetFocus() != h) SetFocus(h);

@@ -2,6 +2,7 @@
 // queue is empty, timers from the back-end's clock, get-message hooks, key state, cursors and capture.
 #include "user/user_internal.h"
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -145,7 +146,19 @@ void mouse_event(const kv::display::Event& ev) {
     unsigned vkb = ev.button == 3 ? VK_RBUTTON : ev.button == 2 ? VK_MBUTTON : VK_LBUTTON;
     if (down) set_key(s.async_keys, vkb, true);
     if (up) set_key(s.async_keys, vkb, false);
-    if (ev.type == ET::MouseWheel) return;
+    if (ev.type == ET::MouseWheel) {
+        // The wheel scrolls the window under the pointer that has a vertical scroll bar (a list box),
+        // three lines a notch, as line requests; disabled windows and windows behind a modal dialog stay.
+        HWND at = WindowFromPoint(s.mouse);
+        Window* t = win(at);
+        while (t && !(t->style & WS_VSCROLL) && (t->style & WS_CHILD))
+            t = win(t->parent);
+        if (!t || !(t->style & WS_VSCROLL) || !is_enabled_chain(t) || ev.wheel == 0) return;
+        WPARAM req = ev.wheel > 0 ? SB_LINEUP : SB_LINEDOWN;
+        for (int i = 0, n = 3 * std::abs(ev.wheel); i < n; ++i)
+            post_raw(t->h, WM_VSCROLL, req, 0);
+        return;
+    }
 
     UINT base = ev.button == 3 ? WM_RBUTTONDOWN : ev.button == 2 ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
     UINT msg = ev.type == ET::MouseMove ? WM_MOUSEMOVE : down ? (ev.clicks >= 2 ? base + 2 : base) : base + 1;

@@ -408,8 +408,14 @@ class SdlBackend final : public Backend {
             break;
         case SDL_MOUSEWHEEL:
             ev.type = EventType::MouseWheel;
-            ev.window = e.wheel.windowID;
-            ev.wheel = e.wheel.y;
+            {
+                // The wheel event has no position: the pointer's, so that the list under it scrolls.
+                int mx = 0, my = 0;
+                SDL_GetMouseState(&mx, &my);
+                mouse_position(ev, e.wheel.windowID, mx, my);
+            }
+            ev.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            ev.mods = map_mods(SDL_GetModState());
             queue_.push_back(ev);
             break;
         case SDL_KEYDOWN:

@@ -98,7 +98,14 @@ using UINT_PTR = std::uintptr_t;
 #define WM_SYSCOMMAND 0x0112 // 274; wParam = SC_xxx
 #define WM_TIMER 0x0113      // wParam = timer id, lParam = TIMERPROC or 0
 #define WM_HSCROLL 0x0114
-#define WM_VSCROLL 0x0115
+#define WM_VSCROLL 0x0115 // wParam = SB_xxx; the list box scrolls itself, the mouse wheel sends it
+// Scroll requests (WM_VSCROLL / WM_HSCROLL wParam).
+#define SB_LINEUP 0
+#define SB_LINEDOWN 1
+#define SB_PAGEUP 2
+#define SB_PAGEDOWN 3
+#define SB_TOP 6
+#define SB_BOTTOM 7
 #define WM_INITMENU 0x0116      // wParam = HMENU
 #define WM_INITMENUPOPUP 0x0117 // wParam = HMENU, lParam = MAKELONG(index, system menu)
 #define WM_MENUSELECT 0x011F

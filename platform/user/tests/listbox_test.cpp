@@ -1,4 +1,4 @@
-// List box behaviour: sorting, selection in each mode, notifications, find, capacity, tab stops.
+// List box behaviour: sorting, selection in each mode, notifications, find, capacity, tab stops, wheel.
 #include "test_support.h"
 #include <string>
 
@@ -229,6 +229,63 @@ TEST_F(UserTest, ListRefusesLinesBeyondItsCapacity) {
         if ((r = add(l, "x")) >= 0) ++added;
     EXPECT_EQ(r, LB_ERRSPACE);
     EXPECT_EQ(added, 32767);
+}
+
+} // namespace
+
+namespace {
+using kvtest::UserTest;
+
+void wheel_at(const char* title, int x, int y, int notches) {
+    namespace hl = kv::display::headless;
+    for (auto id : hl::windows()) {
+        hl::WindowInfo info;
+        if (!hl::window_info(id, info) || info.title != title) continue;
+        kv::display::Event e;
+        e.type = kv::display::EventType::MouseWheel;
+        e.window = id;
+        e.x = x;
+        e.y = y;
+        e.screen_x = info.x + x;
+        e.screen_y = info.y + y;
+        e.wheel = notches;
+        hl::push_event(e);
+    }
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&m);
+}
+
+TEST_F(UserTest, MouseWheelScrollsTheListUnderThePointer) {
+    Lists ls;
+    HWND l = ls.make(LBS_NOTIFY);
+    for (int i = 0; i < 40; ++i)
+        add(l, ("line " + std::to_string(100 + i)).c_str());
+    SendMessage(l, LB_SETCURSEL, 5, 0);
+    g_notes.clear();
+    RECT r;
+    GetClientRect(l, &r);
+    const int bottom = 40 - r.bottom / static_cast<int>(SendMessage(l, LB_GETITEMHEIGHT, 0, 0));
+    struct Step {
+        int x, y, notches, top;
+    } steps[] = {
+        {50, 50, -1, 3},       // a notch down: three lines
+        {50, 50, -2, 9},       //
+        {50, 50, 1, 6},        // up again
+        {300, 200, -1, 6},     // beside the list: nothing scrolls
+        {50, 50, 9, 0},        // stops at the top
+        {50, 50, -40, bottom}, // and at the bottom
+    };
+    for (const auto& s : steps) {
+        wheel_at("Lists", s.x, s.y, s.notches);
+        EXPECT_EQ(SendMessage(l, LB_GETTOPINDEX, 0, 0), s.top) << s.x << "," << s.y << " " << s.notches;
+    }
+    EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 5) << "the wheel leaves the selection alone";
+    EXPECT_TRUE(g_notes.empty()) << "and sends no notification";
+    EnableWindow(l, FALSE);
+    SendMessage(l, LB_SETTOPINDEX, 0, 0);
+    wheel_at("Lists", 50, 50, -1);
+    EXPECT_EQ(SendMessage(l, LB_GETTOPINDEX, 0, 0), 0) << "a disabled list does not scroll";
 }
 
 } // namespace

@@ -66,8 +66,9 @@ TEST_F(UserTest, SampleResourceDialogEndToEnd) {
         .call([&](HWND) {
             for (auto id : hl::windows()) {
                 hl::WindowInfo info;
-                if (hl::window_info(id, info) && info.title == "Sample Dialog")
+                if (hl::window_info(id, info) && info.title == "Sample Dialog") {
                     EXPECT_TRUE(hl::write_png(id, png));
+                }
             }
         })
         .press(VK_RETURN);
