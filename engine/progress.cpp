@@ -69,9 +69,8 @@ int report_progress(LONG total, LONG remaining, LONG done, LONG file_size, LONG 
 void yield_to_windows() {
     g_yield_count++;
     if (g_presenter.pump) g_presenter.pump();
-    // Pumping is only unsafe inside a message another task sent; this program is one task and no
-    // other task sends to it. The layer's InSendMessage also reports sends within the task (the job
-    // itself runs inside one), so it is not asked here.
+    // Pumping inside a message that another task sent would let that task run on with half an answer.
+    if (InSendMessage()) return;
     MSG msg;
     while (!g_state.stop && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);

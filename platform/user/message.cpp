@@ -27,9 +27,18 @@ LRESULT send(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         log_dispatch(m, true);
     }
     ++s.in_send;
+    const int sender = s.current_task;
+    s.current_task = w->task;
+    s.calls_from_other_task.push_back(w->task != sender);
     LRESULT r = w->proc(h, msg, wp, lp);
+    s.calls_from_other_task.pop_back();
+    s.current_task = sender;
     --s.in_send;
     return r;
+}
+
+void set_current_task(int task) {
+    state().current_task = task;
 }
 
 void notify_parent(Window* w, int code) {
@@ -523,6 +532,19 @@ LRESULT DispatchMessage(const MSG* m) {
     Window* w = win(m->hwnd);
     if (!w || !w->proc) return 0;
     if (g_logging) log_dispatch(*m, false);
+    // A dispatched message was not sent: InSendMessage is false while it is handled.
+    struct DispatchFrame {
+        State& s;
+        int task;
+        explicit DispatchFrame(State& st, int t) : s(st), task(st.current_task) {
+            s.current_task = t;
+            s.calls_from_other_task.push_back(false);
+        }
+        ~DispatchFrame() {
+            s.calls_from_other_task.pop_back();
+            s.current_task = task;
+        }
+    } frame(state(), w->task);
     if (m->message == WM_PAINT) {
         LRESULT r = w->proc(m->hwnd, m->message, m->wParam, m->lParam);
         // A procedure that ignored the paint must not loop on it.
@@ -532,8 +554,11 @@ LRESULT DispatchMessage(const MSG* m) {
     return w->proc(m->hwnd, m->message, m->wParam, m->lParam);
 }
 
+// True only inside a message that another task sent; sends within the task call the procedure
+// directly, as the platform did.
 BOOL InSendMessage() {
-    return state().in_send > 0;
+    const State& s = state();
+    return !s.calls_from_other_task.empty() && s.calls_from_other_task.back();
 }
 DWORD GetMessagePos() {
     return static_cast<DWORD>(MAKELONG(state().last_msg_pos.x, state().last_msg_pos.y));
@@ -741,6 +766,8 @@ void kv::user::reset() {
     s.drag = nullptr;
     s.in_menu = false;
     s.modal_depth = 0;
+    s.current_task = 1;
+    s.calls_from_other_task.clear();
     s.classes.erase(std::remove_if(s.classes.begin(), s.classes.end(), [](auto& c) { return !c->builtin; }),
                     s.classes.end());
 }

@@ -64,6 +64,7 @@ struct Window {
     HMENU menu = nullptr; // top-level menu bar
     HMENU sysmenu = nullptr;
     display::WindowId disp = 0;
+    int task = 1; // the task that created the window
 
     bool has_update = false;
     bool update_erase = false;
@@ -107,6 +108,11 @@ struct State {
     bool quit_posted = false;
     int quit_code = 0;
     int in_send = 0;
+    // The task whose code runs now, and for each procedure call under way whether it handles a
+    // message that another task sent (InSendMessage). The programs are one task each; a stand-in
+    // program run in the same process gives its windows a task of their own.
+    int current_task = 1;
+    std::vector<bool> calls_from_other_task;
 
     std::vector<Timer> timers;
     std::uint64_t timer_seq = 0;
@@ -139,6 +145,8 @@ struct State {
 };
 
 State& state();
+// Windows created from now on belong to this task (1 unless a stand-in program runs in-process).
+void set_current_task(int task);
 void ensure_init();
 
 inline HWND to_hwnd(std::uint32_t slot) {

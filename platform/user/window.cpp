@@ -473,6 +473,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
     auto wp = std::make_unique<Window>();
     Window* w = wp.get();
     w->h = to_hwnd(slot);
+    w->task = state().current_task;
     w->cls = c;
     w->proc = c->wc.lpfnWndProc;
     w->text = title ? title : "";

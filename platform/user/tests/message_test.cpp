@@ -12,6 +12,8 @@ LRESULT RECORDPROC(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         g_seen.push_back(msg);
     if (msg == WM_USER + 7) return static_cast<LRESULT>(wp + lp);
     if (msg == WM_USER + 8) return InSendMessage();
+    // A send to a window of the handler's own task, made while handling wp's message.
+    if (msg == WM_USER + 9) return SendMessage(reinterpret_cast<HWND>(wp), WM_USER + 8, 0, 0) * 2 + InSendMessage();
     return DefWindowProc(h, msg, wp, lp);
 }
 
@@ -78,10 +80,19 @@ TEST_F(UserTest, PostedMessagesComeInOrderAndFiltersHold) {
     EXPECT_FALSE(PostMessage(reinterpret_cast<HWND>(0x7777), WM_USER, 0, 0));
 }
 
-TEST_F(UserTest, SendMessageCallsAtOnceAndReportsInSend) {
-    HWND h = make_window();
-    EXPECT_EQ(SendMessage(h, WM_USER + 7, 40, 2), 42);
-    EXPECT_TRUE(SendMessage(h, WM_USER + 8, 0, 0));
+TEST_F(UserTest, SendMessageCallsAtOnceAndReportsInSendOnlyFromAnotherTask) {
+    HWND own = make_window();
+    EXPECT_EQ(SendMessage(own, WM_USER + 7, 40, 2), 42);
+    // Within the task a send is a plain call: pumping messages inside it is safe.
+    EXPECT_FALSE(SendMessage(own, WM_USER + 8, 0, 0));
+    kv::user::set_current_task(2);
+    HWND other = make_window();
+    HWND other_peer = make_window();
+    kv::user::set_current_task(1);
+    EXPECT_TRUE(SendMessage(other, WM_USER + 8, 0, 0));
+    // Inside the other task's handler, its send to its own window is not from another task, and
+    // afterwards the handler is still in a message that task 1 sent.
+    EXPECT_EQ(SendMessage(other, WM_USER + 9, reinterpret_cast<WPARAM>(other_peer), 0), 1);
     EXPECT_FALSE(InSendMessage());
 }
 
