@@ -1,6 +1,5 @@
-// kv3's bridge to korvan30's window-free program logic (settings, default passwords, selection, drives)
-// and the engine's reader. Nothing here repeats what those modules do; it only shapes their calls for a
-// command line.
+// kv3's bridge to korvan30's window-free program logic (settings, default passwords, selection,
+// drives). Nothing here repeats what those modules do; it only shapes their calls for a command line.
 #include "cli/kv3_logic.h"
 
 #include "engine/archive_header.h"
@@ -51,12 +50,8 @@ int list_find(void* c, LPCSTR text) {
 } // namespace
 
 void kv3_load_program_state(bool default_passwords) {
-    // load_settings also registers the archive extension in WIN.INI under the running program's name;
-    // that entry belongs to korvan30, so kv3 takes back an entry that it made itself.
-    char entry[256];
-    bool had_entry = GetProfileString("EXTENSIONS", "KV3", "", entry, sizeof entry) > 0;
-    load_settings();
-    if (!had_entry) WriteProfileString("EXTENSIONS", "KV3", nullptr);
+    // The WIN.INI association names the program that opens archives, which is korvan30, not kv3.
+    load_settings_record();
     if (default_passwords) load_default_passwords();
 }
 
@@ -126,53 +121,4 @@ std::string member_name_from_line(const std::string& line) {
 
 LONG member_size_from_line(const std::string& line) {
     return size_from_line(line.c_str());
-}
-
-int test_archive(const char* archive_dos, int& members, int& damaged) {
-    members = damaged = 0;
-    HFILE f = _lopen(archive_dos, OF_READ);
-    if (f == HFILE_ERROR) {
-        show_error(3, archive_dos);
-        return 0;
-    }
-    crc16_init_table();
-    LONG total = static_cast<LONG>(std::min<long long>(host_file_length(archive_dos, f), 0x7FFFFFFF));
-    g_state.remaining = total;
-    g_state.done = 0;
-    int stopped = 0;
-    while (read_header(f) == 1) {
-        ++members;
-        const char* name = header_name();
-        show_current_file(name);
-        set_status_word("Checking");
-        DWORD left = g_header.packed;
-        LONG size = static_cast<LONG>(left), done = 0;
-        WORD crc = 0;
-        while (left > 0) {
-            UINT want = left < COPY_BUFFER_SIZE ? static_cast<UINT>(left) : COPY_BUFFER_SIZE;
-            UINT got = _lread(f, g_copy_buffer, want);
-            if (got == static_cast<UINT>(HFILE_ERROR) || got < want) {
-                show_error(13, " !");
-                ++damaged;
-                _lclose(f);
-                return 0;
-            }
-            crc = crc16_update(crc, g_copy_buffer, got);
-            left -= got;
-            done += static_cast<LONG>(got);
-            g_state.done += static_cast<LONG>(got);
-            g_state.remaining -= static_cast<LONG>(got);
-            if (report_progress(total, g_state.remaining, g_state.done, size, done)) {
-                stopped = 1;
-                break;
-            }
-        }
-        if (stopped) break;
-        if (crc != g_header.stored_crc) {
-            ++damaged;
-            show_error(12, name);
-        }
-    }
-    _lclose(f);
-    return stopped;
 }

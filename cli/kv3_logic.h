@@ -1,6 +1,6 @@
 // What kv3 takes from korvan30's window-free program logic and the engine, in the few shapes kv3
 // needs: loading the options and default passwords, the selection's tree walk and look-up, the key
-// buffers, the drive checks of the output directory dialog, and the archive test.
+// buffers, and the drive checks of the output directory dialog.
 #pragma once
 #include "engine/key_buffers.h"
 #include "win/types.h"
@@ -40,6 +40,3 @@ int change_directory_to(const char* dos_path);
 std::string listing_line_for_terminal(const char* line);
 std::string member_name_from_line(const std::string& line);
 LONG member_size_from_line(const std::string& line);
-
-// Checks the CRC of every member without writing anything. Returns 1 when the check was stopped.
-int test_archive(const char* archive_dos, int& members, int& damaged);

@@ -511,14 +511,27 @@ int command_test() {
     if (int rc = open_archive_path(archive_dos)) return rc;
     console_reset_counts();
     open_status(archive_dos, current_algorithm());
-    int members = 0, damaged = 0;
-    int stopped = test_archive(g_job.archive_path, members, damaged);
+    // The progress total: the archive's length, clipped to what the job counters hold.
+    long long length = -1;
+    HFILE f = _lopen(g_job.archive_path, OF_READ);
+    if (f != HFILE_ERROR) {
+        length = host_file_length(g_job.archive_path, f);
+        _lclose(f);
+    }
+    g_job.total = static_cast<LONG>(std::min<long long>(std::max<long long>(length, 0), 0x7FFFFFFF));
+    int stopped = run_archive_job('T', g_job.archive_path, nullptr, nullptr, 0);
+    int members = static_cast<int>(g_state.processed), damaged = static_cast<int>(g_state.damaged);
     console_progress_done();
     if (console_interrupted()) {
         say(loaded_string(128));
         return KV3_EXIT_STOPPED;
     }
-    if (stopped || damaged || console_messages_shown()) {
+    if (stopped) {
+        say(g_args.archive + ": the check was stopped at member " + std::to_string(members) +
+            " after an error");
+        return KV3_EXIT_ERRORS;
+    }
+    if (damaged || console_messages_shown()) {
         say(g_args.archive + ": " + std::to_string(damaged) + " of " + std::to_string(members) +
             " members damaged");
         return KV3_EXIT_ERRORS;

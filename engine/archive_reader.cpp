@@ -154,6 +154,22 @@ static void report_removal(const char* name) {
     }
 }
 
+// Passes over the extended headers that follow the current header, taking them off the data length.
+// 0, or -1 when a move or read failed or a size does not fit the member.
+static int skip_extended_headers(HFILE archive) {
+    int n = g_header.bytes[HDR_NAMELEN];
+    WORD next = (WORD)get_le(g_header.bytes, HDR_NAME + n + 3, 2);
+    while (next != 0) {
+        BYTE two[2];
+        if (next < 3 || next > g_header.data_left || _llseek(archive, next - 2, SEEK_CUR) == HFILE_ERROR ||
+            _lread(archive, two, 2) != 2)
+            return -1;
+        g_header.data_left -= next;
+        next = (WORD)(two[0] | two[1] << 8);
+    }
+    return 0;
+}
+
 static const int RADIO_OF[4] = {376, 373, 374, 375};
 
 void decrypt_member(HFILE archive, LONG size) {
@@ -195,19 +211,11 @@ void decrypt_member(HFILE archive, LONG size) {
         pass_over_data(archive);
         return;
     }
-    int n = g_header.bytes[HDR_NAMELEN];
-    WORD next = (WORD)get_le(g_header.bytes, HDR_NAME + n + 3, 2);
-    while (next != 0) {
-        BYTE two[2];
-        if (next < 3 || next > g_header.data_left || _llseek(archive, next - 2, SEEK_CUR) == HFILE_ERROR ||
-            _lread(archive, two, 2) != 2) {
-            show_error(13, " !");
-            g_state.stop = true;
-            _lclose(out);
-            return;
-        }
-        g_header.data_left -= next;
-        next = (WORD)(two[0] | two[1] << 8);
+    if (skip_extended_headers(archive) != 0) {
+        show_error(13, " !");
+        g_state.stop = true;
+        _lclose(out);
+        return;
     }
     while (g_header.data_left > 0) {
         UINT want = g_header.data_left < COPY_BUFFER_SIZE ? (UINT)g_header.data_left : COPY_BUFFER_SIZE;
@@ -266,4 +274,54 @@ void decrypt_member(HFILE archive, LONG size) {
     int r = copy_file(work_name, path);
     if (r != 0) show_error((WORD)r, " !");
     report_removal(work_name);
+}
+
+void test_member(HFILE archive) {
+    char stored[MAX_STORED_NAME + 1];
+    lstrcpyn(stored, header_name(), sizeof stored);
+    show_current_file(stored);
+    set_status_word("Testing");
+    const LONG size = (LONG)g_header.packed;
+    LONG file_done = 0;
+    g_state.processed++;
+    DWORD before = g_header.data_left;
+    if (skip_extended_headers(archive) != 0) {
+        show_error(13, " !");
+        g_state.stop = true;
+        return;
+    }
+    DWORD skipped = before - g_header.data_left;
+    file_done += (LONG)skipped;
+    g_state.done += (LONG)skipped;
+    g_state.remaining -= (LONG)skipped;
+    if (algorithm_of_tag(g_header.bytes + HDR_METHOD) < 0) {
+        // A member that extraction cannot decrypt counts as damaged.
+        show_error(16, " !");
+        g_state.errors = true;
+        g_state.damaged++;
+        account_skipped();
+        pass_over_data(archive);
+        return;
+    }
+    g_header.running_crc = 0;
+    while (g_header.data_left > 0) {
+        UINT want = g_header.data_left < COPY_BUFFER_SIZE ? (UINT)g_header.data_left : COPY_BUFFER_SIZE;
+        UINT got = _lread(archive, g_copy_buffer, want);
+        if (got != want) {
+            show_error(13, " !");
+            g_state.stop = true;
+            return;
+        }
+        g_header.running_crc = crc16_update(g_header.running_crc, g_copy_buffer, got);
+        g_header.data_left -= got;
+        file_done += (LONG)got;
+        g_state.done += (LONG)got;
+        g_state.remaining -= (LONG)got;
+        if (report_progress(g_job.total, g_state.remaining, g_state.done, size, file_done)) return;
+    }
+    if (g_header.running_crc != g_header.stored_crc) {
+        show_error(12, stored);
+        g_state.errors = true;
+        g_state.damaged++;
+    }
 }

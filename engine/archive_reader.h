@@ -1,10 +1,13 @@
-// Modes 'L' and 'X': listing members and extracting them.
+// Modes 'L', 'X' and 'T': listing members, extracting them, and testing their CRC.
 #pragma once
 #include "win/types.h"
 
 void list_member(HFILE archive);
 int pass_over_data(HFILE archive);
 void decrypt_member(HFILE archive, LONG size);
+// Checks the CRC of the member just read without writing anything: a mismatch is reported with the
+// stored name and counted as an error, the job goes on; a short read stops the job.
+void test_member(HFILE archive);
 // Returns an open file, or OUTPUT_SKIP / OUTPUT_FAILED.
 #define OUTPUT_SKIP (-2)
 #define OUTPUT_FAILED (-1)

@@ -215,7 +215,7 @@ static int drive_of(const char* path) {
 // has reached the device, so that the archive path holds either version at every moment.
 static int put_in_place(const char* archive_path) {
     if (drive_of(g_new_archive_name) == drive_of(archive_path)) {
-        commit_file(g_new_archive_name);
+        if (commit_file(g_new_archive_name) != 0) return 10;
         return replace_file(g_new_archive_name, archive_path) == 0 ? 0 : -1;
     }
     char near_name[261] = "";

@@ -69,7 +69,12 @@ int copy_file(const char* from, const char* to) {
             } else {
                 for (;;) {
                     UINT got = _lread(in, buffer, (UINT)size);
-                    if (got == 0 || got == (UINT)HFILE_ERROR) break;
+                    if (got == 0) break;
+                    // A failing read is a failed copy, not the end of the source.
+                    if (got == (UINT)HFILE_ERROR) {
+                        result = 13;
+                        break;
+                    }
                     if (_lwrite(out, buffer, got) != got) {
                         result = 10;
                         break;
@@ -113,10 +118,10 @@ LONG free_space(int drive) {
     return (LONG)bytes;
 }
 
-// The DOS layer has no commit call; the data of a file and the directory entry that names it are
-// flushed through the host file system.
-static int sync_host(const std::string& host, bool directory) {
-    int fd = ::open(host.c_str(), O_RDONLY | (directory ? O_DIRECTORY : 0) | O_CLOEXEC);
+// The directory entry that a rename changed is flushed through the host file system; the DOS layer
+// commits files only.
+static int sync_host_directory(const std::string& host) {
+    int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -1;
     int r = ::fsync(fd);
     ::close(fd);
@@ -130,16 +135,18 @@ static std::string parent_of(const std::string& host) {
 }
 
 int commit_file(const char* path) {
-    std::string host;
-    if (kv::dos::resolve(path, host) != 0) return -1;
-    return sync_host(host, false);
+    HFILE h = _lopen(path, OF_READ);
+    if (h == HFILE_ERROR) return -1;
+    int r = _dos_commit(h) == 0 ? 0 : -1;
+    _lclose(h);
+    return r;
 }
 
 int replace_file(const char* from, const char* to) {
     std::string a, b;
     if (kv::dos::resolve(from, a) != 0 || kv::dos::resolve(to, b) != 0) return -1;
     if (::rename(a.c_str(), b.c_str()) != 0) return -1;
-    sync_host(parent_of(b), true);
+    sync_host_directory(parent_of(b));
     return 0;
 }
 

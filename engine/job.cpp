@@ -7,6 +7,7 @@
 #include "engine/messages.h"
 #include "engine/progress.h"
 #include "engine/settings_record.h"
+#include "win/dos.h"
 #include "win/kernel.h"
 #include "win/user.h"
 #include <cctype>
@@ -119,7 +120,9 @@ int run_archive_job(char mode, const char* archive_path, const char* const* name
         }
     }
     HFILE old_archive = _lopen(archive_path, OF_READ);
-    if (old_archive == HFILE_ERROR && mode != 'A') {
+    // An archive that is there but cannot be read is no new archive: merging into it would replace
+    // its members by the new ones.
+    if (old_archive == HFILE_ERROR && (mode != 'A' || (g_job.merge && _access(archive_path, 0) == 0))) {
         show_error(3, archive_path);
         return 0;
     }
@@ -144,6 +147,7 @@ int run_archive_job(char mode, const char* archive_path, const char* const* name
     g_state.remaining = g_job.total;
     g_state.done = 0;
     g_state.processed = 0;
+    g_state.damaged = 0;
 
     bool member_phase = true;
     if (mode == 'A') {
@@ -171,6 +175,10 @@ int run_archive_job(char mode, const char* archive_path, const char* const* name
             yield_to_windows();
         } else if (mode == 'L') {
             list_member(old_archive);
+        } else if (mode == 'T') {
+            test_member(old_archive);
+            if (!g_state.stop) yield_to_windows();
+            if (g_state.stop) return stop_path(mode, old_archive);
         } else {
             if (member_selected(name, names, count)) {
                 LONG size = sizes ? sizes[extracted] : 0;

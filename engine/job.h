@@ -33,10 +33,12 @@ struct JobState {
     LONG done = 0;
     LONG files_left = 0;
     LONG processed = 0;
+    LONG damaged = 0; // test job: members whose data fails its CRC or cannot be decrypted
 };
 extern JobState g_state;
 
-// Mode 'A' encrypt into the archive, 'X' extract the named members, 'L' list into the list window.
+// Mode 'A' encrypt into the archive, 'X' extract the named members, 'L' list into the list window,
+// 'T' test every member's CRC (writes nothing, needs no key; processed counts the members tested).
 // 0: the job ran to its end (per-file failures included); 1: it was stopped.
 int run_archive_job(char mode, const char* archive_path, const char* const* names, const LONG* sizes,
                     WORD count);

@@ -3,8 +3,9 @@
 #include "engine/job.h"
 #include "engine/progress.h"
 #include "win/kernel.h"
-#include <cstdint>
+#include <array>
 #include <cstring>
+#include <utility>
 
 static DWORD lcg_state;
 void srotor_seed(DWORD seed) {
@@ -30,88 +31,42 @@ void srotor_step(BYTE* x, SRotorKey* key) {
     key->p = p;
 }
 
-// The rotor for a key of L bytes. Whole turns from position 0 work on fixed key positions, which keeps
-// the 896 turns over the scratch area of each block cheap.
-template <int L> static inline void turn_at(BYTE* k, int& p) {
-    BYTE v = (BYTE)(k[p] + (p < L - 1 ? k[p + 1] : k[0]));
-    k[p] = v ? v : 1;
-    if (++p == L) p = 0;
+// The rotor for a key of L bytes, one grid column of 32 steps at a time with the key positions known
+// at compile time, so that the key bytes stay in registers. The first 4 steps of column j fall on the
+// block's bytes j, 32 + j, 64 + j and 96 + j; the other 28 fall on the scratch area, whose bytes never
+// reach the output, and only turn the rotor.
+template <int L, int I> static inline void column_step(BYTE (&k)[8], BYTE* cell, bool data) {
+    BYTE ks = I == 0 ? k[0] : (BYTE)(k[I] ^ (BYTE)(k[0] * I));
+    BYTE v = (BYTE)(k[I] + k[I < L - 1 ? I + 1 : 0]);
+    k[I] = v ? v : 1;
+    if (data) *cell ^= ks;
 }
 
-template <int L> static inline void whole_turn(BYTE* k) {
-    for (int i = 0; i < L - 1; i++) {
-        BYTE v = (BYTE)(k[i] + k[i + 1]);
-        k[i] = v ? v : 1;
-    }
-    BYTE v = (BYTE)(k[L - 1] + k[0]);
-    k[L - 1] = v ? v : 1;
+template <int L, int Q, int... T>
+static inline void column_steps(BYTE (&k)[8], BYTE* column, std::integer_sequence<int, T...>) {
+    (column_step<L, (Q + T) % L>(k, column + 32 * (T & 3), T < 4), ...);
 }
 
-template <int L> static inline void turns(BYTE* k, int& p, int n) {
-    while (n > 0 && p != 0) {
-        turn_at<L>(k, p);
-        n--;
-    }
-    while (n >= L) {
-        whole_turn<L>(k);
-        n -= L;
-    }
-    while (n > 0) {
-        turn_at<L>(k, p);
-        n--;
-    }
+template <int L, int Q> static void column_from(BYTE* key, BYTE* column) {
+    BYTE k[8];
+    std::memcpy(k, key, 8);
+    column_steps<L, Q>(k, column, std::make_integer_sequence<int, 32>{});
+    std::memcpy(key, k, 8);
 }
 
-// Byte lanes of a 64-bit word: additions without carries between bytes, and 0 made 1.
-static const std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full, HIGH = 0x8080808080808080ull;
-static inline std::uint64_t add_lanes(std::uint64_t a, std::uint64_t b) {
-    return ((a & LOW7) + (b & LOW7)) ^ ((a ^ b) & HIGH);
-}
-static inline std::uint64_t no_zero_lanes(std::uint64_t v) {
-    std::uint64_t zero = ~(((v & LOW7) + LOW7) | v) & HIGH;
-    return v | (zero >> 7);
-}
-
-// The data steps of a block: step s lies on byte 32 * (s mod 32) + s / 32 when s mod 32 < 4.
-static inline void data_step(BYTE* buffer, int s, BYTE ks) {
-    if ((s & 31) < 4) buffer[32 * (s & 31) + (s >> 5)] ^= ks;
+template <int L, int... Q> static constexpr auto column_table(std::integer_sequence<int, Q...>) {
+    return std::array<void (*)(BYTE*, BYTE*), L>{column_from<L, Q>...};
 }
 
 template <int L> static void block_of(BYTE* buffer, SRotorKey* key) {
+    static constexpr auto columns = column_table<L>(std::make_integer_sequence<int, L>{});
     BYTE k[8] = {};
     std::memcpy(k, key->k, L);
     int p = key->p;
-    int s = 0;
-    auto single = [&] {
-        data_step(buffer, s, (BYTE)(k[p] ^ (BYTE)(k[0] * p)));
-        turn_at<L>(k, p);
-        s++;
-    };
-    while (p != 0 && s < 1024)
-        single();
-    if (L > 1) {
-        // Whole turns from position 0: positions 0 to L-2 add their old right neighbour, position
-        // L-1 adds the new k[0]. All lanes at once.
-        std::uint64_t K;
-        std::memcpy(&K, k, 8);
-        for (; s + L <= 1024; s += L) {
-            std::uint64_t sum = no_zero_lanes(add_lanes(K, K >> 8)) & ((1ull << (8 * (L - 1))) - 1);
-            BYTE k0 = (BYTE)sum;
-            BYTE last = (BYTE)((BYTE)(K >> (8 * (L - 1))) + k0);
-            if (!last) last = 1;
-            unsigned bits = (unsigned)((0x0000000F0000000Full >> (s & 31)) & ((1u << L) - 1));
-            while (bits) {
-                int i = __builtin_ctz(bits);
-                bits &= bits - 1;
-                BYTE ks = (BYTE)((BYTE)(K >> (8 * i)) ^ (i ? (BYTE)(k0 * i) : 0));
-                buffer[32 * ((s + i) & 31) + ((s + i) >> 5)] ^= ks;
-            }
-            K = sum | ((std::uint64_t)last << (8 * (L - 1)));
-        }
-        std::memcpy(k, &K, 8);
+    for (int j = 0; j < 32; j++) {
+        columns[p](k, buffer + j);
+        p = (p + 32) % L;
     }
-    while (s < 1024)
-        single();
     std::memcpy(key->k, k, L);
     key->p = p;
 }

@@ -150,11 +150,12 @@ int wipe_file(const char* path, LONG size) {
             return 1;
         }
     }
-    _lclose(h);
-    release();
     // The zeros must be on the device before the name goes: the pages of a deleted file are dropped
     // unwritten, and the old contents would stay readable there.
-    if (short_write || commit_file(path) != 0) {
+    bool flushed = !short_write && _dos_commit(h) == 0;
+    _lclose(h);
+    release();
+    if (!flushed) {
         show_error(10, path);
         g_state.errors = true;
         return 0;

@@ -1,6 +1,8 @@
 #include "test_support.h"
 #include "engine/archive_reader.h"
 #include "engine/file_ops.h"
+#include "engine/progress.h"
+#include "win/user.h"
 #include "win/dos.h"
 #include "win/kernel.h"
 #include "win/timelib.h"
@@ -58,8 +60,9 @@ TEST_P(ReaderEveryAlgorithm, ExtractWithAndWithoutDirectories) {
     set_passwords("secret", "secret", "secret");
     EXPECT_EQ(extract("D:\\ARC.KV3", {"DOCS\\A.TXT", "C.TXT"}, "E:\\OUT"), 0);
     EXPECT_EQ(read_file("E:\\OUT\\DOCS\\A.TXT"), read_file("D:\\SRC\\DOCS\\A.TXT"));
-    if (GetParam() != ALG_SROTOR) // S-Rotor: C.TXT decrypts only along the whole chain
+    if (GetParam() != ALG_SROTOR) { // S-Rotor: C.TXT decrypts only along the whole chain
         EXPECT_EQ(read_file("E:\\OUT\\C.TXT"), read_file("D:\\SRC\\C.TXT"));
+    }
     EXPECT_FALSE(exists("E:\\OUT\\B.TXT"));
     EXPECT_TRUE(temp_files().empty());
     EXPECT_TRUE(g_rec.infos.empty()) << g_rec.infos[0];
@@ -264,4 +267,118 @@ TEST_F(Reader, WorkFileIsOwnerOnly) {
     extract("D:\\ARC.KV3", {"A"}, "E:\\OUT");
     EXPECT_GT(seen, 0);
     EXPECT_EQ(read_file("E:\\OUT\\A"), read_file("D:\\SRC\\A"));
+}
+
+// Test mode: every member's CRC is checked, nothing is written and no key is needed.
+TEST_F(Reader, TestModeTable) {
+    using Edit = void (*)(Bytes&, const std::vector<std::size_t>&);
+    struct Case {
+        const char* what;
+        Edit edit;
+        int result;
+        std::vector<std::string> infos;
+        LONG damaged;
+        bool stop;
+        LONG tested = 3;
+    } cases[] = {
+        {"good archive", [](Bytes&, const std::vector<std::size_t>&) {}, 0, {}, 0, false},
+        {"one bad member among good ones",
+         [](Bytes& b, const std::vector<std::size_t>& at) { b[at[1] + 27 + 5 + 2] ^= 0x01; },
+         0,
+         {"CRC Error in archiv file B.TXT"},
+         1,
+         false},
+        {"truncated data",
+         [](Bytes& b, const std::vector<std::size_t>& at) { b.resize(at[2] + 27 + 5 + 4); },
+         1,
+         {"Error reading file  !"},
+         0,
+         true},
+        {"extended header before the data",
+         [](Bytes& b, const std::vector<std::size_t>& at) {
+             // Seven bytes: type, four bytes, next size 0; the CRC covers the data behind them only.
+             std::size_t h = at[0];
+             int n = b[h + 21];
+             Bytes ext = {0x40, 1, 2, 3, 4, 0, 0};
+             b.insert(b.begin() + (long)(h + 27 + n), ext.begin(), ext.end());
+             put_le(b.data() + h + 2, 20 + n + 3, 7, 2);
+             DWORD packed = get_le(b.data() + h + 2, 5, 4) + 7;
+             put_le(b.data() + h + 2, 5, packed, 4);
+             put_le(b.data() + h + 2, 9, packed, 4);
+             unsigned s = 0;
+             for (std::size_t i = h + 2; i < h + 2 + b[h]; i++)
+                 s += b[i];
+             b[h + 1] = (BYTE)s;
+         },
+         0,
+         {},
+         0,
+         false},
+        {"extended header longer than the member",
+         [](Bytes& b, const std::vector<std::size_t>& at) {
+             std::size_t h = at[0];
+             int n = b[h + 21];
+             put_le(b.data() + h + 2, 20 + n + 3, 0x7000, 2);
+             unsigned s = 0;
+             for (std::size_t i = h + 2; i < h + 2 + b[h]; i++)
+                 s += b[i];
+             b[h + 1] = (BYTE)s;
+         },
+         1,
+         {"Error reading file  !"},
+         0,
+         true,
+         1},
+    };
+    make_archive(ALG_DES1);
+    const Bytes original = read_file("D:\\ARC.KV3");
+    std::vector<std::size_t> at;
+    for (std::size_t p = 0; original[p] != 0; p += 27 + original[p + 21] + get_le(original.data() + p, 7, 4))
+        at.push_back(p);
+    ASSERT_EQ(at.size(), 3u);
+
+    kv::user::reset();
+    HWND dlg = CreateWindow("STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(dlg, nullptr);
+    CreateWindow("STATIC", "", WS_CHILD, 0, 0, 200, 10, dlg, (HMENU)(std::uintptr_t)IDC_CURRENT_FILE, nullptr,
+                 nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes b = original;
+        c.edit(b, at);
+        write_file("D:\\ARC.KV3", b);
+        std::vector<std::string> before_d = list_dir("D:\\"), before_e = list_dir("E:\\OUT");
+        g_rec = Recorder{};
+        g_state = JobState{};
+        set_passwords("", "", ""); // no key
+        g_job.status_window = dlg;
+        SetDlgItemText(dlg, IDC_CURRENT_FILE, "");
+        g_job.total = (LONG)b.size();
+        std::vector<std::string> shown;
+        g_rec.on_report = [&] {
+            char buf[64] = "";
+            GetDlgItemText(dlg, IDC_CURRENT_FILE, buf, sizeof buf);
+            if (shown.empty() || shown.back() != buf) shown.push_back(buf);
+        };
+        EXPECT_EQ(run_archive_job('T', "D:\\ARC.KV3", nullptr, nullptr, 0), c.result);
+        g_job.status_window = nullptr;
+        EXPECT_EQ(g_rec.infos, c.infos);
+        EXPECT_EQ(g_state.damaged, c.damaged);
+        EXPECT_EQ(g_state.errors, c.damaged > 0);
+        EXPECT_EQ(g_state.stop, c.stop);
+        EXPECT_EQ(g_state.processed, c.tested);
+        if (!c.stop) {
+            EXPECT_EQ(shown, (std::vector<std::string>{"DOCS\\A.TXT", "B.TXT", "C.TXT"}));
+            LONG packed = 0;
+            for (std::size_t p = 0; b[p] != 0; p += 27 + b[p + 21] + get_le(b.data() + p, 7, 4))
+                packed += (LONG)get_le(b.data() + p, 7, 4);
+            EXPECT_EQ(g_state.done, packed);
+        }
+        EXPECT_EQ(read_file("D:\\ARC.KV3"), b);
+        EXPECT_EQ(list_dir("D:\\"), before_d);
+        EXPECT_EQ(list_dir("E:\\OUT"), before_e);
+        EXPECT_TRUE(temp_files().empty());
+    }
+    DestroyWindow(dlg);
+    kv::user::reset();
 }

@@ -41,6 +41,20 @@ TEST_F(FileOps, CopyReplacesAndCarriesDate) {
     EXPECT_EQ(copy_file("D:\\SRC\\S.BIN", "E:\\NODIR\\D.BIN"), 4);
 }
 
+// A source that opens but cannot be read is a failed copy, never a short one reported as done: the
+// decrypt job copies work files back this way, and an archive moves to another drive this way.
+TEST_F(FileOps, CopyReportsAFailingRead) {
+    // A name whose reads fail from the first byte on: the process's memory file at offset 0.
+    std::filesystem::create_symlink("/proc/self/mem", host("D:\\SRC\\MEM"));
+    HFILE h = _lopen("D:\\SRC\\MEM", OF_READ);
+    if (h == HFILE_ERROR) GTEST_SKIP() << "the DOS layer does not open the memory file";
+    BYTE b;
+    UINT got = _lread(h, &b, 1);
+    _lclose(h);
+    ASSERT_EQ(got, (UINT)HFILE_ERROR);
+    EXPECT_EQ(copy_file("D:\\SRC\\MEM", "E:\\D.BIN"), 13);
+}
+
 TEST_F(FileOps, MoveRenamesOrCopies) {
     write_text("D:\\SRC\\X.TMP", "same drive");
     EXPECT_EQ(move_file("D:\\SRC\\X.TMP", "D:\\ARC.KV3"), 0);

@@ -1,6 +1,11 @@
 #include "test_support.h"
 #include "engine/job.h"
 #include "win/kernel.h"
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 TEST(ChooseTempDrive, Table) {
     struct {
@@ -62,4 +67,36 @@ TEST_F(Job, NoTemporarySpace) {
               "There is not enough temporary space on any of your disks to perform this operation !");
     EXPECT_FALSE(exists("D:\\OUT.KV3"));
     EXPECT_TRUE(temp_files().empty());
+}
+
+// An archive that exists but cannot be opened (here a socket, which no one can open, root included):
+// adding to it must not replace it by an archive of the new files alone; replacing it is asked for.
+TEST_F(Job, UnreadableArchiveIsNotMergedAway) {
+    write_text("D:\\SRC\\A.TXT", "hello");
+    for (bool merge : {true, false}) {
+        SCOPED_TRACE(merge ? "merge" : "replace");
+        g_rec = Recorder{};
+        std::string path = host("D:\\ARC.KV3");
+        unlink(path.c_str());
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof addr.sun_path);
+        std::strcpy(addr.sun_path, path.c_str());
+        ASSERT_EQ(bind(fd, (sockaddr*)&addr, sizeof addr), 0);
+        close(fd);
+        EXPECT_EQ(encrypt("D:\\ARC.KV3", {"A.TXT"}, ALG_DES1, merge), 0);
+        struct stat st;
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        if (merge) {
+            EXPECT_TRUE(S_ISSOCK(st.st_mode));
+            ASSERT_EQ(g_rec.infos.size(), 1u);
+            EXPECT_EQ(g_rec.infos[0], "Cannot open the file D:\\ARC.KV3");
+        } else {
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_TRUE(g_rec.infos.empty()) << g_rec.infos[0];
+        }
+        EXPECT_TRUE(temp_files().empty());
+    }
 }

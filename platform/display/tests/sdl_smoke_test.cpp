@@ -19,7 +19,8 @@ bool have(const char* tool) {
 }
 
 // Pumps the back-end until pred(event) or the time runs out.
-template <class Pred> bool wait_for(kv::display::Backend& be, Pred pred, int ms = 3000) {
+// Waits end as soon as the event comes; the limit only matters on a badly loaded machine.
+template <class Pred> bool wait_for(kv::display::Backend& be, Pred pred, int ms = 20000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
         Event e;
@@ -48,19 +49,22 @@ TEST(SdlSmoke, WindowShowsFramebufferAndTakesKeysAndClicks) {
             s.pixels[y * s.stride + xx] = (xx >= 50 && xx < 90 && y >= 30 && y < 70) ? 0x0000FF : 0xFF0000;
     be->show_window(id, true);
     be->invalidate(id);
-    // Let the server map the window, then present.
-    wait_for(
-        *be, [](const Event&) { return false; }, 300);
-    be->flush_now();
-
+    // Let the server map the window, then present; on a loaded machine that can take a while, so
+    // look again until the window shows or ten seconds have passed.
     char tmpl[] = "/tmp/kv_smoke_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     std::string shot = std::string(tmpl) + "/screen.png";
-    ASSERT_EQ(x.run("import -window root " + shot), 0);
     int w = 0, h = 0;
     std::vector<std::uint32_t> px;
-    ASSERT_TRUE(kv::display::headless::read_png(shot, w, h, px));
-    ASSERT_EQ(w, 1024);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        wait_for(
+            *be, [](const Event&) { return false; }, 200);
+        be->flush_now();
+        ASSERT_EQ(x.run("import -window root " + shot), 0);
+        ASSERT_TRUE(kv::display::headless::read_png(shot, w, h, px));
+        ASSERT_EQ(w, 1024);
+        if (px[std::size_t(80 + 5) * w + 100 + 5] == 0xFF0000u) break;
+    }
     EXPECT_EQ(px[std::size_t(80 + 5) * w + 100 + 5], 0xFF0000u) << "the window sits where it was put";
     EXPECT_EQ(px[std::size_t(80 + 50) * w + 100 + 70], 0x0000FFu);
     EXPECT_NE(px[std::size_t(80 + 5) * w + 100 - 3], 0xFF0000u) << "no host frame around it";

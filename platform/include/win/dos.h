@@ -92,6 +92,9 @@ unsigned _dos_setfileattr(const char* path, unsigned attrib);
 // earliest time DOS can express, 1980-01-01 00:00:00.
 unsigned _dos_getftime(int handle, unsigned* date, unsigned* time);
 unsigned _dos_setftime(int handle, unsigned date, unsigned time);
+// Flushes an open file's data and size to the device: 0, or a DOS error code (6 for a handle that is
+// not open).
+unsigned _dos_commit(int handle);
 
 // Current drive: 1 = A. _dos_setdrive reports the number of logical drives (the highest drive letter
 // in the map) in *numdrives; an unmapped drive leaves the current drive unchanged.

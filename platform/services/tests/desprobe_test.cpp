@@ -96,8 +96,9 @@ TEST_F(Desprobe, WindowShowsTheSameTextAndStaysUntilClosed) {
         }
     } reaper{pid, reaped};
     // The title turns "(Inactive ...)" when the test has run; the window stays.
+    // Generous waits: on a loaded two-core machine the X server and the program share the cores.
     bool inactive = false;
-    for (int i = 0; i < 100 && !inactive; ++i) {
+    for (int i = 0; i < 600 && !inactive; ++i) {
         inactive = x.run("xdotool search --name '^\\(Inactive .*desprobe' > " + (dir / "wid").string() +
                          " 2>/dev/null") == 0;
         if (!inactive) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -119,13 +120,6 @@ TEST_F(Desprobe, WindowShowsTheSameTextAndStaysUntilClosed) {
     };
     int wx = value("X"), wy = value("Y"), ww = value("WIDTH");
     ASSERT_GE(wx, 0);
-    std::string shot = (dir / "screen.png").string();
-    ASSERT_EQ(x.run("import -window root " + shot), 0);
-    if (const char* keep = std::getenv("KV_KEEP_SHOTS"))
-        fs::copy_file(shot, fs::path(keep) / "desprobe_window.png", fs::copy_options::overwrite_existing);
-    int w = 0, h = 0;
-    std::vector<std::uint32_t> px;
-    ASSERT_TRUE(kv::display::headless::read_png(shot, w, h, px));
     // Count dark pixels per text row below the caption; the cell height is the OEM font's.
     kv::display::use_headless();
     HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
@@ -136,6 +130,9 @@ TEST_F(Desprobe, WindowShowsTheSameTextAndStaysUntilClosed) {
     const int cell = tm.tmHeight;
     kv::services::Console probe(kv::display::backend(), "probe");
     const int caption = probe.caption_height();
+    std::string shot = (dir / "screen.png").string();
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> px;
     auto dark_in = [&](int y0, int y1) {
         int n = 0;
         for (int y = y0; y < y1; ++y)
@@ -145,8 +142,17 @@ TEST_F(Desprobe, WindowShowsTheSameTextAndStaysUntilClosed) {
     };
     int top = wy + kv::services::Console::k_frame + caption;
     int rows_with_text = 0;
-    for (int r = 0; r < 4; ++r)
-        rows_with_text += dark_in(top + r * cell + 2, top + r * cell + cell - 3) > 100;
+    // The window presents at display rate: look again until the four rows show, for a few seconds.
+    for (int attempt = 0; attempt < 40 && rows_with_text != 4; ++attempt) {
+        if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        ASSERT_EQ(x.run("import -window root " + shot), 0);
+        ASSERT_TRUE(kv::display::headless::read_png(shot, w, h, px));
+        rows_with_text = 0;
+        for (int r = 0; r < 4; ++r)
+            rows_with_text += dark_in(top + r * cell + 2, top + r * cell + cell - 3) > 100;
+    }
+    if (const char* keep = std::getenv("KV_KEEP_SHOTS"))
+        fs::copy_file(shot, fs::path(keep) / "desprobe_window.png", fs::copy_options::overwrite_existing);
     EXPECT_EQ(rows_with_text, 4);
     EXPECT_EQ(dark_in(top + 4 * cell + 2, top + 6 * cell), 0) << "an empty line after the four results";
 
@@ -155,7 +161,7 @@ TEST_F(Desprobe, WindowShowsTheSameTextAndStaysUntilClosed) {
                     " sleep 0.2 key alt+F4"),
               0);
     bool ended = false;
-    for (int i = 0; i < 100 && !ended; ++i) {
+    for (int i = 0; i < 600 && !ended; ++i) {
         ended = finished();
         if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
