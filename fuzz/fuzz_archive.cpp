@@ -68,6 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_presenter.list_line = collect;
     run_archive_job('L', "D:\\IN.KV3", nullptr, nullptr, 0);
     g_presenter.list_line = nullptr;
+    // The test mode reads every member the listing saw, and writes nothing.
+    g_state = JobState{};
+    g_job.total = (LONG)size;
+    run_archive_job('T', "D:\\IN.KV3", nullptr, nullptr, 0);
+    g_state = JobState{};
     if (listed.empty()) return 0;
     if (listed.size() > 64) listed.resize(64);
     std::vector<const char*> names;
