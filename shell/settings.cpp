@@ -50,7 +50,7 @@ void load_settings(void) {
         int n = GetModuleFileName(nullptr, program, sizeof program);
         if (n > 0 && n <= longest) {
             char value[sizeof entry];
-            std::snprintf(value, sizeof value, "%s ^.%s", program, BUILTIN_EXTENSION);
+            std::snprintf(value, sizeof value, "%.*s ^.%s", n, program, BUILTIN_EXTENSION);
             WriteProfileString("EXTENSIONS", BUILTIN_EXTENSION, value);
         }
     }

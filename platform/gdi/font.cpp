@@ -84,7 +84,9 @@ std::pair<std::string, int> find_font(bool mono, bool bold) {
 }
 
 Face* face_for(bool mono, bool bold, int size, bool oem) {
-    static std::map<std::tuple<bool, bool, int, bool>, Face*> faces;
+    // Faces are shared by every font and kept to the end: never torn down, so that fonts still
+    // alive during exit keep a valid face.
+    static auto& faces = *new std::map<std::tuple<bool, bool, int, bool>, Face*>;
     auto key = std::make_tuple(mono, bold, size, oem);
     auto it = faces.find(key);
     if (it != faces.end()) return it->second;

@@ -994,8 +994,10 @@ struct IconObj {
     HBITMAP bmp = nullptr;
     int w = 32, h = 32;
 };
+// Icons live as long as the process, as loaded resources do; the cache itself is never torn down
+// so that icons still held by windows stay valid through exit.
 std::map<std::string, IconObj*>& icon_cache() {
-    static std::map<std::string, IconObj*> m;
+    static auto& m = *new std::map<std::string, IconObj*>;
     return m;
 }
 

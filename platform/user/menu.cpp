@@ -5,6 +5,7 @@
 #include "win/resources.h"
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace kv::user {
 
@@ -765,12 +766,15 @@ BOOL TrackPopupMenu(HMENU, UINT, int, int, int, HWND, const RECT*) {
 
 // ---- Accelerators ---------------------------------------------------------------------------------------
 
+// One table per resource, loaded once and kept for the life of the process: loading the same
+// resource again gives the same handle, so repeated loads do not pile up copies.
 HACCEL LoadAccelerators(HINSTANCE inst, LPCSTR name) {
     const RcAccelTable* t = RcFindAccelerators(inst, name);
     if (!t) return nullptr;
-    auto* a = new AccelTable;
-    a->entries.assign(t->entries, t->entries + t->count);
-    return reinterpret_cast<HACCEL>(a);
+    static auto& loaded = *new std::map<const RcAccelTable*, AccelTable>;
+    auto [it, fresh] = loaded.try_emplace(t);
+    if (fresh) it->second.entries.assign(t->entries, t->entries + t->count);
+    return reinterpret_cast<HACCEL>(&it->second);
 }
 
 int TranslateAccelerator(HWND h, HACCEL ha, MSG* m) {

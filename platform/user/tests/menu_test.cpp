@@ -144,6 +144,9 @@ TEST_F(UserTest, AcceleratorBecomesACommand) {
     HWND h = make_main();
     HACCEL acc = LoadAccelerators(test_instance(), "Accelerators");
     ASSERT_NE(acc, nullptr);
+    // The table is loaded once: loading it again hands back the same table, not another copy.
+    EXPECT_EQ(LoadAccelerators(test_instance(), "Accelerators"), acc);
+    EXPECT_EQ(LoadAccelerators(test_instance(), "NoSuchTable"), nullptr);
     Script s;
     s.when("Menu Test").press(VK_F1).press(VK_F2).press('F', kv::display::MOD_ALT).press('X');
     User user(s);
