@@ -38,7 +38,9 @@ class Writer : public EngineTest {
             at += 27 + N + packed;
         }
         EXPECT_EQ(at + 1, b.size()) << "end marker";
-        if (at < b.size()) EXPECT_EQ(b[at], 0);
+        if (at < b.size()) {
+            EXPECT_EQ(b[at], 0);
+        }
         return out;
     }
 };

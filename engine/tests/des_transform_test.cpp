@@ -12,7 +12,10 @@ class DesTransform : public EngineTest {
         write_file("D:\\IN.BIN", input);
         HFILE in = _lopen("D:\\IN.BIN", OF_READ), out = _lcreat("D:\\OUT.BIN", 0);
         LONG rem = (LONG)input.size(), done = 0;
-        EXPECT_EQ(des_transform(variant, in, out, key, direction, &rem, &done, (LONG)input.size()), expect);
+        // The transform reads the whole 8, 16 or 24 bytes of a key buffer, as the job's buffers hold them.
+        char buffer[25] = {};
+        std::strncpy(buffer, key, sizeof buffer - 1);
+        EXPECT_EQ(des_transform(variant, in, out, buffer, direction, &rem, &done, (LONG)input.size()), expect);
         _lclose(in);
         _lclose(out);
         return read_file("D:\\OUT.BIN");

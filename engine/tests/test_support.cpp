@@ -174,7 +174,7 @@ int EngineTest::encrypt(const std::string& archive, const std::vector<std::strin
     for (auto& n : names) {
         LONG s = file_size(("D:\\SRC\\" + n).c_str());
         sizes.push_back(s < 0 ? 1 : s);
-        total += sizes.back();
+        total = (LONG)((DWORD)total + (DWORD)sizes.back()); // the job total wraps as the program's does
     }
     lstrcpyn(g_job.archive_path, archive.c_str(), sizeof g_job.archive_path);
     g_job.names = ptrs.data();
