@@ -142,8 +142,7 @@ HFILE create_output_file(const char* output_dir, const char* output_name) {
 }
 
 static void account_skipped() {
-    g_state.done += (LONG)g_header.data_left;
-    g_state.remaining -= (LONG)g_header.data_left;
+    count_done(&g_state.done, &g_state.remaining, (DWORD)g_header.data_left);
 }
 
 static void report_removal(const char* name) {
@@ -292,8 +291,7 @@ void test_member(HFILE archive) {
     }
     DWORD skipped = before - g_header.data_left;
     file_done += (LONG)skipped;
-    g_state.done += (LONG)skipped;
-    g_state.remaining -= (LONG)skipped;
+    count_done(&g_state.done, &g_state.remaining, (DWORD)skipped);
     if (algorithm_of_tag(g_header.bytes + HDR_METHOD) < 0) {
         // A member that extraction cannot decrypt counts as damaged.
         show_error(16, " !");
@@ -315,8 +313,7 @@ void test_member(HFILE archive) {
         g_header.running_crc = crc16_update(g_header.running_crc, g_copy_buffer, got);
         g_header.data_left -= got;
         file_done += (LONG)got;
-        g_state.done += (LONG)got;
-        g_state.remaining -= (LONG)got;
+        count_done(&g_state.done, &g_state.remaining, (DWORD)got);
         if (report_progress(g_job.total, g_state.remaining, g_state.done, size, file_done)) return;
     }
     if (g_header.running_crc != g_header.stored_crc) {

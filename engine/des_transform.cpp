@@ -57,8 +57,7 @@ int des_transform(int variant, HFILE in, HFILE out, const char* key, int directi
         if (r == (UINT)HFILE_ERROR) return fail(13);
         if (r == 0) break;
         member += (LONG)r;
-        *done += (LONG)r;
-        *remaining -= (LONG)r;
+        count_done(done, remaining, (DWORD)r);
         if (++reads > v.report_limit) {
             if (report_progress(g_job.total, *remaining, *done, file_size, member)) return 1;
             reads = 0;

@@ -25,6 +25,13 @@ struct JobRequest {
 };
 extern JobRequest g_job;
 
+// The job's byte counters are 32-bit and wrap as the program's always did (a total above 2 GiB - 1
+// turns negative); counted without signed overflow.
+inline void count_done(LONG* done, LONG* remaining, DWORD bytes) {
+    *done = (LONG)((DWORD)*done + bytes);
+    *remaining = (LONG)((DWORD)*remaining - bytes);
+}
+
 struct JobState {
     bool stop = false;
     bool errors = false;

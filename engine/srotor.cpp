@@ -162,8 +162,7 @@ int srotor_encrypt(HFILE in, HFILE out, char* key, LONG* remaining, LONG* done, 
         if (r == (UINT)HFILE_ERROR) return fail(13);
         if (r == 0) break;
         member += (LONG)r;
-        *done += (LONG)r;
-        *remaining -= (LONG)r;
+        count_done(done, remaining, (DWORD)r);
         if (++blocks > 16) {
             blocks = 0;
             if (int s = report_progress(g_job.total, *remaining, *done, file_size, member)) return s;
@@ -188,8 +187,7 @@ int srotor_decrypt(HFILE in, HFILE out, char* key, LONG* remaining, LONG* done, 
     if (got != 4) return fail(13);
     DWORD n = (DWORD)len[0] | (DWORD)len[1] << 8 | (DWORD)len[2] << 16 | (DWORD)len[3] << 24;
     st.p = (int)(n % (DWORD)st.length);
-    *done += 4;
-    *remaining -= 4;
+    count_done(done, remaining, 4);
     LONG member = 4;
     DWORD left = n;
     stream_open(in_stream, in);
@@ -200,8 +198,7 @@ int srotor_decrypt(HFILE in, HFILE out, char* key, LONG* remaining, LONG* done, 
         if (r == (UINT)HFILE_ERROR) return fail(13);
         if (r == 0) break;
         member += (LONG)r;
-        *done += (LONG)r;
-        *remaining -= (LONG)r;
+        count_done(done, remaining, (DWORD)r);
         if (++blocks > 16) {
             blocks = 0;
             if (int s = report_progress(g_job.total, *remaining, *done, file_size, member)) return s;

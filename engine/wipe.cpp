@@ -76,8 +76,7 @@ static int simple_delete(const char* name, LONG size) {
     } else if (r == 0) {
         note_directory(name);
     }
-    g_state.done += size;
-    g_state.remaining -= size;
+    count_done(&g_state.done, &g_state.remaining, (DWORD)size);
     return report_progress(g_job.total, g_state.remaining, g_state.done, size, size);
 }
 
@@ -142,8 +141,7 @@ int wipe_file(const char* path, LONG size) {
         _llseek(h, offset, SEEK_SET);
         if (_lwrite(h, zeros, piece) != piece) short_write = true;
         offset += (LONG)piece;
-        g_state.done += (LONG)piece;
-        g_state.remaining -= (LONG)piece;
+        count_done(&g_state.done, &g_state.remaining, (DWORD)piece);
         if (report_progress(g_job.total, g_state.remaining, g_state.done, size, offset)) {
             _lclose(h);
             release();
