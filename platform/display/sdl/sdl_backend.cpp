@@ -235,21 +235,24 @@ class SdlBackend final : public Backend {
     bool wait_event(Event& out, int timeout_ms) override {
         if (poll_event(out)) return true;
         flush_now(); // the program is idle: show what it drew
+        // Polled with short sleeps rather than SDL's waiting calls: those wake themselves by sending an
+        // event to a window over a second X connection, and when that window is being destroyed the
+        // send fails and Xlib ends the program.
         Uint64 deadline = timeout_ms >= 0 ? SDL_GetTicks64() + Uint64(timeout_ms) : 0;
         for (;;) {
             SDL_Event e;
-            int got;
-            if (timeout_ms < 0) {
-                got = SDL_WaitEvent(&e);
-            } else {
+            while (SDL_PollEvent(&e)) {
+                translate(e);
+                if (take(out)) return true;
+            }
+            if (any_dirty_) flush_now();
+            Uint32 nap = 4;
+            if (timeout_ms >= 0) {
                 Uint64 now = SDL_GetTicks64();
                 if (now >= deadline) return false;
-                got = SDL_WaitEventTimeout(&e, int(deadline - now));
+                if (deadline - now < nap) nap = Uint32(deadline - now);
             }
-            if (!got) return take(out);
-            translate(e);
-            if (take(out)) return true;
-            if (any_dirty_) flush_now();
+            SDL_Delay(nap);
         }
     }
 

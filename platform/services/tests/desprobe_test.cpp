@@ -103,7 +103,9 @@ TEST_F(Desprobe, WindowShowsTheSameTextAndStaysUntilClosed) {
                          " 2>/dev/null") == 0;
         if (!inactive) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ASSERT_TRUE(inactive) << "no window titled (Inactive ...desprobe)";
+    ASSERT_TRUE(inactive) << "no window titled (Inactive ...desprobe); "
+                          << (finished() ? "desprobe ended with status " + std::to_string(status)
+                                         : std::string("desprobe still runs"));
     EXPECT_EQ(slurp(log), slurp(golden)) << "the window got exactly dosprobe's text";
     EXPECT_EQ(slurp(out), "") << "nothing went to standard output";
     EXPECT_FALSE(finished()) << "the program waits for the window to be closed";
