@@ -1,4 +1,5 @@
 // Command-line parsing: what is accepted, what is refused with status 64.
+#include <cctype>
 #include "cli/kv3_args.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,10 @@ struct Refused {
     const char* line;
     const char* reason_part;
 };
+
+void PrintTo(const Refused& c, std::ostream* os) {
+    for (const char* p = c.line; *p; ++p) *os << (std::isalnum((unsigned char)*p) ? *p : '_');
+}
 
 class RefusedLine : public ::testing::TestWithParam<Refused> {};
 

@@ -316,6 +316,10 @@ struct Method {
     const char* tag;
 };
 
+void PrintTo(const Method& m, std::ostream* os) {
+    *os << m.tag;
+}
+
 class Kv3RoundTrip : public Kv3, public ::testing::WithParamInterface<Method> {};
 
 TEST_P(Kv3RoundTrip, EncryptListExtract) {

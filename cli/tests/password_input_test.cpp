@@ -1,4 +1,5 @@
 // Password sources: first line only, line ends dropped, nothing read past the line, ANSI key text.
+#include <cctype>
 #include "cli/password_input.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,14 @@ struct FdCase {
     std::string password;
     std::string left_in_pipe;
 };
+
+// Readable, stable test names: the letters and digits of the case's text.
+void print_plain(const std::string& text, std::ostream* os) {
+    for (unsigned char ch : text) *os << (std::isalnum(ch) ? char(ch) : '_');
+}
+void PrintTo(const FdCase& c, std::ostream* os) {
+    print_plain(c.written, os);
+}
 
 class PasswordFromFd : public ::testing::TestWithParam<FdCase> {};
 
@@ -84,6 +93,10 @@ struct KeyCase {
     bool ok;
     std::string key;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    print_plain(c.utf8, os);
+}
 
 class KeyText : public ::testing::TestWithParam<KeyCase> {};
 

@@ -130,6 +130,9 @@ struct RopCase {
     DWORD rop;
     std::uint32_t src, dst, expected;
 };
+void PrintTo(const RopCase& c, std::ostream* os) {
+    *os << "rop " << std::hex << c.rop;
+}
 class Rops : public ::testing::TestWithParam<RopCase> {};
 
 TEST_P(Rops, BitBltCombinesSourceAndDestination) {

@@ -1,3 +1,4 @@
+#include <cctype>
 #include "canvas.h"
 #include "win/gdi.h"
 #include <cstring>
@@ -153,6 +154,10 @@ struct DrawCase {
     UINT fmt;
     int lines;
 };
+void PrintTo(const DrawCase& c, std::ostream* os) {
+    for (const char* p = c.text; *p; ++p) *os << (std::isalnum((unsigned char)*p) ? *p : '_');
+    *os << " format " << c.fmt;
+}
 class DrawTextLines : public ::testing::TestWithParam<DrawCase> {};
 
 TEST_P(DrawTextLines, CalcRectCountsLines) {

@@ -1,3 +1,4 @@
+#include <cctype>
 #include "services/help_file.h"
 #include <fstream>
 #include <gtest/gtest.h>
@@ -31,6 +32,9 @@ struct BadLine {
     const char* text;
     std::size_t topics;
 };
+void PrintTo(const BadLine& c, std::ostream* os) {
+    for (const char* p = c.text; *p; ++p) *os << (std::isalnum((unsigned char)*p) ? *p : '_');
+}
 class HelpFileBadLines : public ::testing::TestWithParam<BadLine> {};
 
 TEST_P(HelpFileBadLines, MalformedTopicLinesStayText) {
