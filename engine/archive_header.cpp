@@ -11,7 +11,7 @@ HeaderRecord g_header;
 const char* const METHOD_TAGS[4] = {"-SRT-", "-DES-", "-DE2-", "-DE3-"};
 
 static WORD crc_table[256];
-static WORD crc_slices[3][256]; // the table applied to one, two and three further zero bytes
+static WORD crc_slices[7][256]; // the table applied to one to seven further zero bytes
 
 void crc16_init_table() {
     for (unsigned i = 0; i < 256; i++) {
@@ -22,7 +22,7 @@ void crc16_init_table() {
     }
     for (unsigned i = 0; i < 256; i++) {
         WORD c = crc_table[i];
-        for (int k = 0; k < 3; k++) {
+        for (int k = 0; k < 7; k++) {
             c = (WORD)((c >> 8) ^ crc_table[c & 0xFF]);
             crc_slices[k][i] = c;
         }
@@ -32,8 +32,16 @@ void crc16_init_table() {
 WORD crc16_update(WORD crc, const void* buffer, UINT count) {
     if (crc_table[1] == 0) crc16_init_table();
     const BYTE* p = (const BYTE*)buffer;
-    // Four bytes at a time through the sliced tables; the same value as one byte at a time.
-    while (count >= 4) {
+    // Eight or four bytes at a time through the sliced tables; the same value as one byte at a time.
+    while (count >= 8) {
+        WORD x = (WORD)(crc ^ (p[0] | p[1] << 8));
+        crc = (WORD)(crc_slices[6][x & 0xFF] ^ crc_slices[5][x >> 8] ^ crc_slices[4][p[2]] ^
+                     crc_slices[3][p[3]] ^ crc_slices[2][p[4]] ^ crc_slices[1][p[5]] ^ crc_slices[0][p[6]] ^
+                     crc_table[p[7]]);
+        p += 8;
+        count -= 8;
+    }
+    if (count >= 4) {
         WORD x = (WORD)(crc ^ (p[0] | p[1] << 8));
         crc = (WORD)(crc_slices[2][x & 0xFF] ^ crc_slices[1][x >> 8] ^ crc_slices[0][p[2]] ^ crc_table[p[3]]);
         p += 4;

@@ -32,19 +32,26 @@ int write_with_crc(HFILE out, const void* buffer, UINT count) {
 
 static DWORD saved_bytes;
 
+// The work file goes into the archive in 64 KiB pieces whose ends fall on 64 KiB boundaries of the
+// archive, the first one short by the header's offset, so that no page of the archive is written twice.
+static BYTE save_buffer[65536];
+
 void save_work_file(HFILE work) {
     saved_bytes = 0;
     g_header.running_crc = 0;
+    LONG at = _llseek(g_new_archive, 0, SEEK_CUR);
+    UINT want = (UINT)sizeof save_buffer - (at > 0 ? (UINT)(at % (LONG)sizeof save_buffer) : 0u);
     for (;;) {
-        UINT got = _lread(work, g_copy_buffer, COPY_BUFFER_SIZE);
+        UINT got = _lread(work, save_buffer, want);
         if (got == (UINT)HFILE_ERROR) {
             show_error(13, " !");
             g_state.stop = true;
             return;
         }
         if (got == 0) return;
-        if (!write_with_crc(g_new_archive, g_copy_buffer, got)) return;
+        if (!write_with_crc(g_new_archive, save_buffer, got)) return;
         saved_bytes += got;
+        want = (UINT)sizeof save_buffer;
     }
 }
 

@@ -1,6 +1,7 @@
 // DES member data: 512-byte reads, each 8-byte block on its own (ECB), filler from the clock in the
 // last block, and one plain count byte at the end.
 #include "engine/des_transform.h"
+#include "engine/block_stream.h"
 #include "engine/job.h"
 #include "engine/progress.h"
 #include "win/ciphra.h"
@@ -35,6 +36,9 @@ static int fail(int what) {
     return -1;
 }
 
+// The 512-byte reads and the writes go through a block stream each way.
+static BlockStream in_stream, out_stream;
+
 int des_transform(int variant, HFILE in, HFILE out, const char* key, int direction, LONG* remaining,
                   LONG* done, LONG file_size) {
     static BYTE buffer[4][512];
@@ -51,15 +55,23 @@ int des_transform(int variant, HFILE in, HFILE out, const char* key, int directi
     int reads = 0;
     int last = 8; // plain bytes in the last block
     bool any = false, count_seen = false;
+    stream_open(in_stream, in);
+    stream_open(out_stream, out);
 
     for (;;) {
-        UINT r = _lread(in, data, 512);
-        if (r == (UINT)HFILE_ERROR) return fail(13);
+        UINT r = stream_read(in_stream, data, 512);
+        if (r == (UINT)HFILE_ERROR) {
+            stream_flush(out_stream);
+            return fail(13);
+        }
         if (r == 0) break;
         member += (LONG)r;
         count_done(done, remaining, (DWORD)r);
         if (++reads > v.report_limit) {
-            if (report_progress(g_job.total, *remaining, *done, file_size, member)) return 1;
+            if (report_progress(g_job.total, *remaining, *done, file_size, member)) {
+                stream_flush(out_stream);
+                return 1;
+            }
             reads = 0;
         }
         if (direction) {
@@ -75,18 +87,19 @@ int des_transform(int variant, HFILE in, HFILE out, const char* key, int directi
                 encrypt(data + at, data + at);
             }
             any = true;
-            if (_lwrite(out, data, write) != write) return fail(10);
+            if (!stream_write(out_stream, data, write)) return fail(10);
         } else {
             // The plain bytes of one read leave in one write.
             UINT out_len = 0;
             auto flush = [&]() -> bool {
-                bool ok = out_len == 0 || _lwrite(out, plain, out_len) == out_len;
+                bool ok = out_len == 0 || stream_write(out_stream, plain, out_len);
                 out_len = 0;
                 return ok;
             };
             for (UINT at = 0; at < r; at += 8) {
                 if (count_seen) { // data behind the count byte
                     flush();
+                    stream_flush(out_stream);
                     return fail(12);
                 }
                 if (r - at >= 8) {
@@ -102,7 +115,7 @@ int des_transform(int variant, HFILE in, HFILE out, const char* key, int directi
                     // else is a damaged member, and nothing beyond the held block is ever written.
                     UINT c = data[at];
                     if (r - at != 1 || c < 1 || c > 8 || held_blocks == 0) {
-                        if (!flush()) return fail(10);
+                        if (!flush() || !stream_flush(out_stream)) return fail(10);
                         return fail(12);
                     }
                     std::memcpy(plain + out_len, held, c);
@@ -118,11 +131,11 @@ int des_transform(int variant, HFILE in, HFILE out, const char* key, int directi
         // An input that turned out empty gets no count byte at all: its member decrypts to nothing.
         if (any) {
             BYTE c = (BYTE)last;
-            if (_lwrite(out, &c, 1) != 1) return fail(10);
+            if (!stream_write(out_stream, &c, 1)) return fail(10);
         }
-    } else if (held_blocks && !count_seen) {
-        return fail(12); // blocks without their count byte
     }
+    if (!stream_flush(out_stream)) return fail(10);
+    if (!direction && held_blocks && !count_seen) return fail(12); // blocks without their count byte
     report_progress(g_job.total, *remaining, *done, file_size, member);
     return 0;
 }

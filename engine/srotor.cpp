@@ -1,5 +1,6 @@
 // S-Rotor: every byte position turns a rotor of key bytes that changes its own bytes as it turns.
 #include "engine/srotor.h"
+#include "engine/block_stream.h"
 #include "engine/job.h"
 #include "engine/progress.h"
 #include "win/kernel.h"
@@ -89,55 +90,8 @@ static int fail(int what) {
     return -1;
 }
 
-// The 128-byte reads and writes go through 64 KiB of buffer each way: the same bytes reach the file,
-// with a system call per 512 blocks instead of one per block.
-struct Stream {
-    HFILE file;
-    BYTE data[65536];
-    UINT used = 0, at = 0;
-    bool failed = false;
-};
-static Stream in_stream, out_stream;
-
-static UINT stream_read(Stream& s, BYTE* dst, UINT want) {
-    UINT got = 0;
-    while (got < want) {
-        if (s.at == s.used) {
-            UINT r = _lread(s.file, s.data, sizeof s.data);
-            if (r == (UINT)HFILE_ERROR) {
-                s.failed = true;
-                return got ? got : (UINT)HFILE_ERROR;
-            }
-            if (r == 0) break;
-            s.used = r;
-            s.at = 0;
-        }
-        UINT n = s.used - s.at < want - got ? s.used - s.at : want - got;
-        std::memcpy(dst + got, s.data + s.at, n);
-        s.at += n;
-        got += n;
-    }
-    return got;
-}
-
-static bool stream_flush(Stream& s) {
-    if (s.used && _lwrite(s.file, s.data, s.used) != s.used) s.failed = true;
-    s.used = 0;
-    return !s.failed;
-}
-
-static bool stream_write(Stream& s, const BYTE* src, UINT n) {
-    if (s.used + n > sizeof s.data && !stream_flush(s)) return false;
-    std::memcpy(s.data + s.used, src, n);
-    s.used += n;
-    return true;
-}
-
-static void stream_open(Stream& s, HFILE f) {
-    s.file = f;
-    s.used = s.at = 0;
-    s.failed = false;
-}
+// The 128-byte reads and writes go through a block stream each way.
+static BlockStream in_stream, out_stream;
 
 int srotor_encrypt(HFILE in, HFILE out, char* key, LONG* remaining, LONG* done, LONG file_size) {
     static BYTE block[1024];

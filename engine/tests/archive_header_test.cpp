@@ -13,6 +13,29 @@ TEST(Crc16, CheckValueAndEmpty) {
     EXPECT_EQ(crc16_update(crc16_update(0, "1234", 4), "56789", 5), 0xBB3D);
 }
 
+// The sliced tables give the bit-by-bit value for every length and start, whatever the running value.
+TEST(Crc16, SlicedMatchesBitwise) {
+    crc16_init_table();
+    BYTE data[80];
+    DWORD s = 2463534242u;
+    for (BYTE& b : data) {
+        s ^= s << 13, s ^= s >> 17, s ^= s << 5;
+        b = (BYTE)s;
+    }
+    for (WORD start : {(WORD)0, (WORD)0x1D0F, (WORD)0xFFFF})
+        for (UINT at = 0; at < 8; at++)
+            for (UINT n = 0; n + at <= sizeof data; n++) {
+                WORD want = start;
+                for (UINT i = 0; i < n; i++) {
+                    want ^= data[at + i];
+                    for (int b = 0; b < 8; b++)
+                        want = (want & 1) ? (WORD)((want >> 1) ^ 0xA001) : (WORD)(want >> 1);
+                }
+                ASSERT_EQ(crc16_update(start, data + at, n), want)
+                    << "start " << start << " at " << at << " n " << n;
+            }
+}
+
 TEST(LittleEndian, PutGetWidths) {
     BYTE b[8] = {};
     put_le(b, 1, 0x12345678u, 4);
@@ -151,15 +174,4 @@ TEST_F(ArchiveHeader, ListingLine) {
     std::string line = format_listing_line();
     EXPECT_EQ(line.substr(0, 36), "VERYLONGDIRECTORY\\..\\FILE.TXT       ");
     EXPECT_EQ(line.substr(line.find('\t') + 1), longname);
-}
-
-TEST(Crc16, FourAtATimeEqualsOneAtATime) {
-    crc16_init_table();
-    Bytes data = pattern_bytes(1000, 3);
-    for (std::size_t n : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 999u, 1000u}) {
-        WORD bytewise = 0;
-        for (std::size_t i = 0; i < n; i++)
-            bytewise = crc16_update(bytewise, &data[i], 1);
-        EXPECT_EQ(crc16_update(0, data.data(), (UINT)n), bytewise) << n;
-    }
 }
