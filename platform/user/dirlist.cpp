@@ -74,29 +74,29 @@ int dir_list_fill(HWND list, UINT attrs, const char* mask) {
 using namespace kv::user;
 
 int DlgDirList(HWND dlg, LPSTR pathSpec, int listId, int staticId, UINT attrs) {
-    std::string spec = pathSpec && *pathSpec ? pathSpec : "*.*";
+    std::string request = pathSpec && *pathSpec ? pathSpec : "*.*";
     std::string dir, mask;
-    size_t cut = spec.find_last_of("\\:");
-    bool wild = spec.find_first_of("*?") != std::string::npos;
+    size_t cut = request.find_last_of("\\:");
+    bool wild = request.find_first_of("*?") != std::string::npos;
     if (!wild) {
         // A directory (or drive) alone lists its "*.*".
         unsigned a = 0;
-        bool isdir = spec.size() == 2 && spec[1] == ':';
-        if (!isdir && _dos_getfileattr(spec.c_str(), &a) == 0 && (a & _A_SUBDIR)) isdir = true;
+        bool isdir = request.size() == 2 && request[1] == ':';
+        if (!isdir && _dos_getfileattr(request.c_str(), &a) == 0 && (a & _A_SUBDIR)) isdir = true;
         if (isdir) {
-            dir = spec;
+            dir = request;
             mask = "*.*";
         } else if (cut == std::string::npos) {
-            mask = spec;
+            mask = request;
         } else {
-            dir = spec.substr(0, cut + 1);
-            mask = spec.substr(cut + 1);
+            dir = request.substr(0, cut + 1);
+            mask = request.substr(cut + 1);
         }
     } else if (cut == std::string::npos) {
-        mask = spec;
+        mask = request;
     } else {
-        dir = spec.substr(0, cut + 1);
-        mask = spec.substr(cut + 1);
+        dir = request.substr(0, cut + 1);
+        mask = request.substr(cut + 1);
     }
     if (mask.find_first_of("\\:") != std::string::npos) return FALSE;
     if (!dir.empty()) {

@@ -71,7 +71,7 @@ TEST_F(DirListTest, ListsFilesDirectoriesAndDrives) {
     ASSERT_NE(dlg, nullptr);
     HWND list = GetDlgItem(dlg, 107);
     struct Case {
-        const char* spec;
+        const char* request;
         UINT attrs;
         std::vector<std::string> present, absent;
         std::string left; // what the path text reads afterwards
@@ -92,11 +92,11 @@ TEST_F(DirListTest, ListsFilesDirectoriesAndDrives) {
         {"D:\\DOCS", DDL_DIRECTORY | DDL_READWRITE, {"LETTER.TXT", "[..]"}, {"README.TXT"}, "*.*"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
-        char spec[80];
-        std::strcpy(spec, c.spec);
-        ASSERT_TRUE(DlgDirList(dlg, spec, 107, 0, c.attrs));
-        EXPECT_EQ(std::string(spec), c.left);
+        SCOPED_TRACE(c.request);
+        char request[80];
+        std::strcpy(request, c.request);
+        ASSERT_TRUE(DlgDirList(dlg, request, 107, 0, c.attrs));
+        EXPECT_EQ(std::string(request), c.left);
         auto v = lines(list);
         for (auto& p : c.present)
             EXPECT_TRUE(has(v, p)) << p;
@@ -104,8 +104,8 @@ TEST_F(DirListTest, ListsFilesDirectoriesAndDrives) {
             EXPECT_FALSE(has(v, a)) << a;
     }
     // The static shows the current directory; the directory part became current.
-    char spec[80] = "D:\\DOCS\\*.*";
-    ASSERT_TRUE(DlgDirList(dlg, spec, 107, 110, DDL_DIRECTORY | DDL_DRIVES));
+    char request[80] = "D:\\DOCS\\*.*";
+    ASSERT_TRUE(DlgDirList(dlg, request, 107, 110, DDL_DIRECTORY | DDL_DRIVES));
     char shown[100];
     GetDlgItemText(dlg, 110, shown, sizeof shown);
     EXPECT_STREQ(shown, "D:\\DOCS");
