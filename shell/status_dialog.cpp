@@ -139,6 +139,8 @@ BOOL STATUSDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         g_job.status_window = dlg;
         EnableWindow(GetDlgItem(dlg, IDOK), FALSE);
         EnableWindow(GetDlgItem(dlg, IDCANCEL), TRUE);
+        // OK and Cancel share one place: while the job runs, Cancel lies on top, to be seen and clicked.
+        SetWindowPos(GetDlgItem(dlg, IDCANCEL), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         SendDlgItemMessage(dlg, IDC_GAUGE_FILE, GM_SETBKCOLOR, 0, (LPARAM)RGB(192, 192, 192));
         SendDlgItemMessage(dlg, IDC_GAUGE_FILE, GM_SETBARCOLOR, 0, (LPARAM)0x0000FF);
         SendDlgItemMessage(dlg, IDC_GAUGE_TOTAL, GM_SETBKCOLOR, 0, (LPARAM)RGB(192, 192, 192));

@@ -42,6 +42,10 @@ void invalidate(Window* w, const RECT* rc, bool erase, bool children) {
     }
     if (erase) w->update_erase = true;
     if (!children) return;
+    invalidate_children(w, clipped);
+}
+
+void invalidate_children(Window* w, const RECT& clipped) {
     for (HWND k : w->children) {
         Window* c = win(k);
         if (!c || !(c->style & WS_VISIBLE)) continue;
@@ -124,6 +128,9 @@ HDC BeginPaint(HWND h, PAINTSTRUCT* ps) {
     bool erase = w->update_erase;
     w->has_update = false;
     w->update_erase = false;
+    // A parent's painting is not clipped by its children, so whatever of them it covers paints again
+    // after it: a child painted earlier on its own must not vanish under the parent's background.
+    if (!IsRectEmpty(&upd)) invalidate_children(w, upd);
     POINT origin;
     RECT clip;
     HDC dc = nullptr;

@@ -193,6 +193,8 @@ void flush_display();
 
 // Painting (paint.cpp).
 void invalidate(Window* w, const RECT* rc, bool erase, bool children);
+// Invalidates the visible children that overlap rc (the parent's client coordinates).
+void invalidate_children(Window* w, const RECT& rc);
 void paint_window_now(Window* w);
 HBRUSH class_brush(Window* w);
 void erase_background(Window* w, HDC dc);

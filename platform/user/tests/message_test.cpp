@@ -1,5 +1,6 @@
 // The message queue: posted and sent messages, filters, WM_PAINT when idle, timers, hooks, quit.
 #include "test_support.h"
+#include <algorithm>
 #include "user/user_internal.h"
 
 namespace {
@@ -115,6 +116,35 @@ TEST_F(UserTest, PaintComesWhenTheQueueIsEmptyThenTimers) {
     EXPECT_EQ(g_seen, (std::vector<UINT>{WM_TIMER}));
     EXPECT_TRUE(KillTimer(h, 5));
     EXPECT_FALSE(KillTimer(h, 5));
+}
+
+// A child painted on its own (a control that updates at once) before its parent's pending paint:
+// the parent's background covers it, so it must paint again after the parent.
+std::vector<HWND> g_painted;
+LRESULT PAINTLOGPROC(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_PAINT) g_painted.push_back(h);
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+TEST_F(UserTest, ChildPaintedBeforeItsParentPaintsAgainAfterIt) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = PAINTLOGPROC;
+    wc.lpszClassName = "PaintLog";
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    ASSERT_NE(RegisterClass(&wc), 0);
+    HWND parent = CreateWindow("PaintLog", "Parent", WS_OVERLAPPED | WS_CAPTION, 10, 10, 200, 150, nullptr,
+                               nullptr, nullptr, nullptr);
+    HWND child = CreateWindow("PaintLog", "", WS_CHILD | WS_VISIBLE, 20, 20, 50, 30, parent, nullptr, nullptr,
+                              nullptr);
+    ShowWindow(parent, SW_SHOW);
+    g_painted.clear();
+    UpdateWindow(child); // the child first, the parent's paint still pending
+    pump();
+    ASSERT_GE(g_painted.size(), 3u);
+    EXPECT_EQ(g_painted.front(), child);
+    auto parent_at = std::find(g_painted.begin(), g_painted.end(), parent);
+    ASSERT_NE(parent_at, g_painted.end());
+    EXPECT_NE(std::find(parent_at, g_painted.end(), child), g_painted.end()) << "the child paints after the parent";
 }
 
 UINT g_proc_ticks = 0;

@@ -7,6 +7,8 @@
 #include "win/kernel.h"
 #include "win/scripted_user.h"
 #include "win/user.h"
+#include "display/headless/headless.h"
+#include "resources/korvan30_ids.h"
 #include <filesystem>
 #include <fstream>
 
@@ -164,4 +166,49 @@ TEST_F(StatusDialog, FailedArchiveJobEndsCanceled) {
     EXPECT_TRUE(user.finished()) << user.report();
     EXPECT_EQ(info, "CRC Error in archiv file  !");
     EXPECT_EQ(end_text, "Operation canceled");
+}
+
+// Half-way through a job the dialog shows the file being worked on and a percentage between the ends;
+// the snapshot (bin/user_snapshots/status_mid_job.png) shows the gauges as a user sees them.
+TEST_F(StatusDialog, MidJobShowsTheCurrentFileAndPercentages) {
+    encrypt_job({"A.TXT", "B.TXT", "C.TXT", "D.TXT"}, 40000);
+    static std::string current, total_percent;
+    static bool shot, cancel_on_top;
+    current.clear();
+    total_percent.clear();
+    shot = false;
+    cancel_on_top = false;
+    g_presenter.pump = [] {
+        if (shot || !g_status_dialog || g_state.done < g_job.total / 2) return;
+        shot = true;
+        current = text_of(g_status_dialog, ID_NAME_FIELD);
+        total_percent = text_of(g_status_dialog, ID_PERCENT_TOTAL);
+        // OK and Cancel share their place; a click there during the job must reach Cancel.
+        HWND cancel = GetDlgItem(g_status_dialog, IDCANCEL);
+        RECT r;
+        GetWindowRect(cancel, &r);
+        POINT mid{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ScreenToClient(g_status_dialog, &mid);
+        cancel_on_top = ChildWindowFromPoint(g_status_dialog, mid) == cancel;
+        const char* bin = std::getenv("KV_BIN_DIR");
+        std::filesystem::path dir = std::filesystem::path(bin ? bin : "/tmp") / "user_snapshots";
+        std::filesystem::create_directories(dir);
+        namespace hl = kv::display::headless;
+        for (auto id : hl::windows()) {
+            hl::WindowInfo info;
+            if (hl::window_info(id, info) && info.title == "Status Information")
+                hl::write_png(id, (dir / "status_mid_job.png").string());
+        }
+    };
+    Script s;
+    s.when("Status Information").wait().answer(IDOK);
+    User user(s);
+    run_status_dialog(nullptr, nullptr, JOB_ENCRYPT);
+    EXPECT_TRUE(user.finished()) << user.report();
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(cancel_on_top);
+    EXPECT_TRUE(current == "C.TXT" || current == "B.TXT") << current;
+    int percent = std::atoi(total_percent.c_str());
+    EXPECT_GE(percent, 40) << total_percent;
+    EXPECT_LE(percent, 75) << total_percent;
 }
