@@ -24,3 +24,29 @@ function(kv_glob var)
   endforeach()
   set(${var} ${_all} PARENT_SCOPE)
 endfunction()
+
+# kv_link_pkg(TARGET ITEM): links ITEM when it has the form "pkg:<module>" (a pkg-config module) and
+# sets KV_LINKED in the caller to TRUE; otherwise leaves the target alone and sets it to FALSE.
+function(kv_link_pkg target item)
+  set(KV_LINKED FALSE PARENT_SCOPE)
+  if(NOT item MATCHES "^pkg:(.+)$")
+    return()
+  endif()
+  set(_module ${CMAKE_MATCH_1})
+  string(MAKE_C_IDENTIFIER "KV_PKG_${_module}" _prefix)
+  string(TOUPPER ${_prefix} _prefix)
+  if(NOT TARGET PkgConfig::${_prefix})
+    pkg_check_modules(${_prefix} REQUIRED IMPORTED_TARGET GLOBAL ${_module})
+  endif()
+  target_link_libraries(${target} PRIVATE PkgConfig::${_prefix})
+  set(KV_LINKED TRUE PARENT_SCOPE)
+endfunction()
+
+# kv_links_line(VAR SRC TAG): the words of the first "// TAG: ..." line of SRC (what a bench or fuzz
+# source says it links).
+function(kv_links_line var src tag)
+  file(STRINGS ${src} _line REGEX "^// ${tag}:" LIMIT_COUNT 1)
+  string(REGEX REPLACE "^// ${tag}:[ \t]*" "" _line "${_line}")
+  separate_arguments(_links UNIX_COMMAND "${_line}")
+  set(${var} ${_links} PARENT_SCOPE)
+endfunction()
