@@ -515,7 +515,7 @@ int command_test() {
     long long length = -1;
     HFILE f = _lopen(g_job.archive_path, OF_READ);
     if (f != HFILE_ERROR) {
-        length = host_file_length(g_job.archive_path, f);
+        length = _filelengthi64(f);
         _lclose(f);
     }
     g_job.total = static_cast<LONG>(std::min<long long>(std::max<long long>(length, 0), 0x7FFFFFFF));

@@ -93,7 +93,7 @@ int encrypt_member(const char* name, LONG size) {
         return 0;
     }
     // The format's sizes are 32 bits; a larger file would be stored cut or wrapped.
-    long long length = host_file_length(name, in);
+    long long length = _filelengthi64(in);
     if (length < 0 || length > 0x7FFFFFFFLL) {
         _lclose(in);
         show_error(MSG_TOO_LARGE, name);

@@ -2,14 +2,10 @@
 #include "engine/file_ops.h"
 #include "win/dos.h"
 #include "win/kernel.h"
-#include "dos/paths.h"
 #include <cctype>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 #include <cstdio>
-#include <sys/stat.h>
 
 static bool has_drive(const char* path) {
     return path[0] && path[1] == ':' && std::isalpha((unsigned char)path[0]);
@@ -118,22 +114,6 @@ LONG free_space(int drive) {
     return (LONG)bytes;
 }
 
-// The directory entry that a rename changed is flushed through the host file system; the DOS layer
-// commits files only.
-static int sync_host_directory(const std::string& host) {
-    int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    int r = ::fsync(fd);
-    ::close(fd);
-    return r == 0 ? 0 : -1;
-}
-
-static std::string parent_of(const std::string& host) {
-    std::size_t slash = host.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : host.substr(0, slash);
-}
-
 int commit_file(const char* path) {
     HFILE h = _lopen(path, OF_READ);
     if (h == HFILE_ERROR) return -1;
@@ -143,18 +123,5 @@ int commit_file(const char* path) {
 }
 
 int replace_file(const char* from, const char* to) {
-    std::string a, b;
-    if (kv::dos::resolve(from, a) != 0 || kv::dos::resolve(to, b) != 0) return -1;
-    if (::rename(a.c_str(), b.c_str()) != 0) return -1;
-    sync_host_directory(parent_of(b));
-    return 0;
-}
-
-long long host_file_length(const char* path, HFILE open_handle) {
-    std::string host;
-    struct stat st;
-    if (kv::dos::resolve(path, host) == 0 && ::stat(host.c_str(), &st) == 0) return (long long)st.st_size;
-    LONG end = _llseek(open_handle, 0, SEEK_END);
-    _llseek(open_handle, 0, SEEK_SET);
-    return end < 0 ? -1 : end;
+    return _dos_replace(from, to) == 0 ? 0 : -1;
 }

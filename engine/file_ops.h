@@ -12,5 +12,3 @@ LONG free_space(int drive);
 int commit_file(const char* path);
 // Renames over an existing destination in one step (0 on success, -1 otherwise).
 int replace_file(const char* from, const char* to);
-// The length of a file as the host knows it (64-bit), -1 when it cannot be had.
-long long host_file_length(const char* path, HFILE open_handle);

@@ -31,4 +31,28 @@ TEST_F(Commit, OpenHandlesCommitOthersAreRefused) {
     }
 }
 
+TEST_F(Commit, LengthBeyondThirtyTwoBits) {
+    HFILE h = _lcreat("C:\\BIG.DAT", 0);
+    ASSERT_NE(h, HFILE_ERROR);
+    ASSERT_EQ(::ftruncate(h, 3LL << 30), 0); // sparse: no disk space taken
+    EXPECT_EQ(_filelengthi64(h), 3LL << 30);
+    _lclose(h);
+    EXPECT_EQ(_filelengthi64(h), -1);
+}
+
+TEST_F(Commit, ReplaceTakesThePlaceOfTheOldFile) {
+    make_file(c + "/NEW.TMP", "new");
+    make_file(c + "/ARC.KV3", "old");
+    EXPECT_EQ(_dos_replace("C:\\NEW.TMP", "C:\\ARC.KV3"), 0u);
+    EXPECT_FALSE(host_exists(c + "/NEW.TMP"));
+    HFILE h = _lopen("C:\\ARC.KV3", OF_READ);
+    ASSERT_NE(h, HFILE_ERROR);
+    char buf[8] = {};
+    EXPECT_EQ(_lread(h, buf, sizeof buf), 3u);
+    EXPECT_STREQ(buf, "new");
+    _lclose(h);
+    EXPECT_EQ(_dos_replace("C:\\NONE.TMP", "C:\\ARC.KV3"), static_cast<unsigned>(DOSERR_FILE_NOT_FOUND));
+    EXPECT_TRUE(host_exists(c + "/ARC.KV3"));
+}
+
 } // namespace

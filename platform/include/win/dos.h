@@ -95,6 +95,12 @@ unsigned _dos_setftime(int handle, unsigned date, unsigned time);
 // Flushes an open file's data and size to the device: 0, or a DOS error code (6 for a handle that is
 // not open).
 unsigned _dos_commit(int handle);
+// The length of an open file as the host knows it, beyond the 32 bits DOS reports; -1 on failure.
+long long _filelengthi64(int handle);
+// Renames from over an existing to in one step and flushes the directory entry to the device, so that
+// a crash leaves one file or the other at `to`: 0, or a DOS error (17 when the two lie on different
+// host file systems).
+unsigned _dos_replace(const char* from, const char* to);
 
 // Current drive: 1 = A. _dos_setdrive reports the number of logical drives (the highest drive letter
 // in the map) in *numdrives; an unmapped drive leaves the current drive unchanged.
