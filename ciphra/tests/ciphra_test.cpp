@@ -18,18 +18,7 @@
 
 namespace {
 
-using Block = std::array<unsigned char, 8>;
 using Key24 = std::array<unsigned char, 24>;
-
-Block hex_block(const char* hex) {
-    Block b{};
-    for (int i = 0; i < 8; ++i) {
-        unsigned v = 0;
-        std::sscanf(hex + 2 * i, "%2x", &v);
-        b[i] = static_cast<unsigned char>(v);
-    }
-    return b;
-}
 
 Block run_op(CIPHRA_BLOCKPROC op, const Block& in) {
     Block out{};

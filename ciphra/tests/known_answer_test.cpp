@@ -19,7 +19,6 @@
 
 namespace {
 
-using Block = std::array<unsigned char, 8>;
 
 struct SingleVector {
     const char* key;
@@ -211,16 +210,6 @@ const SingleVector single_des_vectors[] = {
 };
 // clang-format on
 
-Block block_of(const char* hex) {
-    Block b{};
-    for (int i = 0; i < 8; ++i) {
-        unsigned v = 0;
-        std::sscanf(hex + 2 * i, "%2x", &v);
-        b[i] = static_cast<unsigned char>(v);
-    }
-    return b;
-}
-
 std::string hex_of(const unsigned char* p, std::size_t n) {
     std::string s;
     char two[3];
@@ -242,7 +231,7 @@ bool is_weak(const Block& key) {
     for (auto& b : k)
         b &= 0xfe;
     for (const char* w : weak) {
-        if (k == block_of(w)) return true;
+        if (k == hex_block(w)) return true;
     }
     return false;
 }
@@ -259,7 +248,7 @@ struct Case {
 std::vector<Fact> facts() {
     std::vector<Fact> all;
     for (const auto& v : single_des_vectors)
-        all.push_back({block_of(v.key), block_of(v.in), block_of(v.out)});
+        all.push_back({hex_block(v.key), hex_block(v.in), hex_block(v.out)});
     const std::size_t printed = all.size();
     for (std::size_t i = 0; i < printed; ++i) {
         if (is_weak(all[i].key)) all.push_back({all[i].key, all[i].out, all[i].in});
@@ -292,8 +281,8 @@ std::vector<Case> cases_for(int key_size) {
     std::vector<Case> cases;
     if (key_size == 8) {
         for (const auto& v : single_des_vectors) {
-            const Block k = block_of(v.key);
-            cases.push_back({{k.begin(), k.end()}, block_of(v.in), block_of(v.out)});
+            const Block k = hex_block(v.key);
+            cases.push_back({{k.begin(), k.end()}, hex_block(v.in), hex_block(v.out)});
         }
         return cases;
     }
