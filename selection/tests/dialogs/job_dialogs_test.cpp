@@ -80,6 +80,7 @@ TEST_F(SelectionDialogTest, MarkedLinesDownAndBackKeepTheTotals) {
     s.when(WIPE).select_lines(ID_UPPER_LIST, {0, 1}).click(ID_MOVE_MARKED).call([&](HWND dlg) {
         after_down = text_of(dlg, ID_TOTALS_LINE);
         moves_down = enabled_moves(dlg);
+        snapshot(WIPE, "wipe_files_two_marked_down.png");
     });
     // The lower list is sorted: A.TXT (1500 bytes) is its first line.
     s.when(WIPE).click_line(ID_LOWER_WIPE, 0).click(ID_MOVE_MARKED_BACK).call([&](HWND dlg) {

@@ -142,6 +142,7 @@ TEST_F(OutputDialog, CancelAfterWanderingLeavesDriveAndDirectoryAsTheyWere) {
     std::strcpy(g_panel.output_name, "OUT.KV3");
     std::string wandered;
     Script s;
+    s.when(OUTPUT).call([](HWND) { snapshot(OUTPUT, "output_dir_opened.png"); });
     s.when(OUTPUT).double_click_text(ID_DIR_LIST, "[-d-]").double_click_text(ID_DIR_LIST, "[..]");
     s.call([&](HWND dlg) { wandered = text_of(dlg, ID_DIR_TEXT); }).click(IDCANCEL);
     EXPECT_EQ(run(s), 2);

@@ -129,6 +129,7 @@ TEST_F(DialogTest, MakeKeyForDesIIIShowsOneKeyThatOkAccepts) {
         password = text_of(dlg, ID_PASSWORD);
         confirmation = text_of(dlg, ID_CONFIRMATION);
         focus = focus_id(dlg);
+        snapshot(ENCRYPT, "encryption_password_make_key.png");
     });
     s.when(ENCRYPT).press(VK_RETURN);
     User user(s);
@@ -316,7 +317,10 @@ TEST_F(DialogTest, DecryptShowsTheArchivesAlgorithmAndTakesThePassword) {
     set_current_algorithm(ALG_DES2);
     bool shown = false;
     Script s;
-    s.when(DECRYPT).call([&](HWND dlg) { shown = IsDlgButtonChecked(dlg, ID_ALG_DES2); });
+    s.when(DECRYPT).call([&](HWND dlg) {
+        shown = IsDlgButtonChecked(dlg, ID_ALG_DES2);
+        snapshot(DECRYPT, "decryption_password.png");
+    });
     s.when(DECRYPT).click(ID_ALG_DES1).click(IDOK); // the buttons are not the user's to change
     s.when("Information").answer(IDOK);
     s.when(DECRYPT).type(ID_PASSWORD, "double des key 1234").press(VK_RETURN);
@@ -405,6 +409,7 @@ TEST_F(DialogTest, DefaultPasswordsSaveStoresViewShowsCancelKeeps) {
         viewed[0] = text_of(dlg, ID_DEFAULT_8);
         viewed[1] = text_of(dlg, ID_DEFAULT_16);
         viewed[2] = text_of(dlg, ID_DEFAULT_24);
+        snapshot(DEFAULTS, "default_passwords_viewed.png");
     });
     v.when(DEFAULTS).type(ID_DEFAULT_8, "zzz").click(IDCANCEL);
     User user2(v);
