@@ -198,11 +198,17 @@ TEST_F(OutputDialog, TooLongAnOutputPathIsRefusedWholeAndCancelStillEnds) {
     Script s;
     s.when(OUTPUT).double_click_text(ID_DIR_LIST, "[" + std::string(50, 'L') + "]");
     s.double_click_text(ID_DIR_LIST, "[" + std::string(40, 'M') + "]").click(IDOK);
-    s.when(OUTPUT).call([&](HWND dlg) { shown = text_of(dlg, ID_DIR_TEXT); }).click(IDCANCEL);
+    s.when(OUTPUT).call([&](HWND dlg) {
+        shown = text_of(dlg, ID_DIR_TEXT);
+        snapshot(OUTPUT, "output_dir_deep.png");
+    });
+    s.when(OUTPUT).click(IDCANCEL);
     EXPECT_EQ(run(s), 2);
     ASSERT_EQ(infos().size(), 1u);
     EXPECT_EQ(infos()[0].rfind("The path is too long for an output file ", 0), 0u) << infos()[0];
-    EXPECT_EQ(shown, "C:\\" + std::string(50, 'L') + "\\" + std::string(40, 'M')); // never cut
+    // The field shows where the walk went, shortened to fit; the path itself is never cut.
+    EXPECT_LT(shown.size(), 32u) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 20), std::string(20, 'M')) << shown;
     EXPECT_EQ(std::string(g_panel.output_name), "OUT.KV3");
     EXPECT_EQ(cwd(), "C:\\");
 }
