@@ -100,7 +100,10 @@ void ok(HWND dlg) {
         enter_selected(dlg);
         return;
     }
-    std::string path = current_dir;
+    // The panel's names are ANSI, as its fields give them; the directory comes from DOS.
+    char ansi_dir[OFS_MAXPATHNAME];
+    OemToAnsi(current_dir, ansi_dir);
+    std::string path = ansi_dir;
     if (path.empty() || path.back() != '\\') path += '\\';
     if (!g_panel.encrypted_input) path += g_panel.output_name;
     // The job keeps its archive and output paths in 80 characters: a longer one is refused here, whole,

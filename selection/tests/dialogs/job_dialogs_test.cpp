@@ -7,6 +7,7 @@
 
 using kv::scripted::Script;
 using kv::scripted::User;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -284,4 +285,23 @@ TEST_F(DecryptFiles, ForeignFileListsNothingAndSaysSo) {
     EXPECT_TRUE(user.finished()) << user.report();
     EXPECT_EQ(lines, 0u);
     EXPECT_FALSE(infos().empty());
+}
+
+TEST_F(DecryptFiles, AccentedArchiveNameIsShownAndListed) {
+    fs::copy_file(drives->drive('C') / "ARC.KV3", drives->drive('C') / "Archivé.KV3");
+    std::strcpy(g_panel.input_name, "C:\\Archiv\xE9.KV3"); // ANSI, as the panel holds it
+    size_t lines = 0;
+    std::string input;
+    Script s;
+    s.when(DECRYPT).call([&](HWND dlg) {
+        lines = lines_of(dlg, ID_UPPER_LIST).size();
+        input = text_of(dlg, ID_NAME_FIELD);
+    });
+    s.when(DECRYPT).click(IDCANCEL);
+    User user(s);
+    EXPECT_EQ(decrypt_files_dialog(nullptr, nullptr), 1);
+    EXPECT_TRUE(user.finished()) << user.report();
+    EXPECT_EQ(lines, 3u);
+    EXPECT_EQ(input, "C:\\Archiv\xE9.KV3");
+    EXPECT_TRUE(infos().empty()) << infos()[0];
 }

@@ -245,3 +245,14 @@ TEST_F(OutputDialog, OpeningDirectoryGoneGivesMessage119OnceAndCancelEnds) {
     EXPECT_EQ(infos()[0], "Cannot change to the selected directory, abort ...");
     EXPECT_EQ(infos()[1], "Cannot change to the selected directory, abort ...");
 }
+
+TEST_F(OutputDialog, AccentedDirectoryGivesAnAnsiOutputName) {
+    fs::create_directories(drives->drive('C') / "Données");
+    // "Résumé" as field 241 gives it: code page 1252.
+    std::strcpy(g_panel.output_name, "R\xE9sum\xE9.KV3");
+    Script s;
+    s.when(OUTPUT).double_click_text(ID_DIR_LIST, "[Donn").click(IDOK);
+    EXPECT_EQ(run(s), 0);
+    EXPECT_EQ(std::string(g_panel.output_name), "C:\\Donn\xE9" "es\\R\xE9sum\xE9.KV3");
+    EXPECT_TRUE(infos().empty()) << infos()[0];
+}
