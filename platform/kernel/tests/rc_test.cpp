@@ -1,5 +1,5 @@
 // The resource compiler on small scripts: what it accepts, what it writes, and where it refuses.
-#include "compiler.h"
+#include "kernel/rc/compiler.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@ namespace {
 
 kv::rc::Options options() {
     kv::rc::Options o;
-    o.moduleName = "TEST";
+    o.module_name = "TEST";
     const char* src = std::getenv("KV_SOURCE_DIR");
     std::string root = src ? src : ".";
-    o.includeDirs = {root + "/platform/include"};
-    o.preIncludes = {"win/styles.h", "win/keys.h"};
+    o.include_dirs = {root + "/platform/include"};
+    o.pre_includes = {"win/styles.h", "win/keys.h"};
     return o;
 }
 
