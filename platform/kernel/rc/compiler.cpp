@@ -11,7 +11,8 @@
 namespace kv::rc {
 namespace {
 
-Result run(const std::function<void(Preprocessor&)>& body, const std::string& base_dir, const Options& options) {
+Result run(const std::function<void(Preprocessor&)>& body, const std::string& base_dir,
+           const Options& options) {
     Result r;
     try {
         Preprocessor pp(options.include_dirs, r.dependencies);
@@ -21,8 +22,8 @@ Result run(const std::function<void(Preprocessor&)>& body, const std::string& ba
             pp.include_search(h, base_dir, Where{"<pre-include>", 0});
         body(pp);
         Script script = parse_script(std::move(pp.tokens()), base_dir, r.dependencies);
-        r.cpp = write_tables(script, upper(options.module_name.empty() ? std::string("PROGRAM")
-                                                                       : options.module_name));
+        r.cpp = write_tables(
+            script, upper(options.module_name.empty() ? std::string("PROGRAM") : options.module_name));
         r.ok = true;
     } catch (const CompileError& e) {
         r.error = e.message;
@@ -33,8 +34,11 @@ Result run(const std::function<void(Preprocessor&)>& body, const std::string& ba
 } // namespace
 
 Result compile_file(const std::string& script_path, const Options& options) {
-    return run([&](Preprocessor& pp) { pp.run_file(script_path, Where{script_path, 0}); }, dir_of(script_path),
-               options);
+    return run(
+        [&](Preprocessor& pp) {
+            pp.run_file(script_path, Where{script_path, 0});
+        },
+        dir_of(script_path), options);
 }
 
 Result compile_text(const std::string& text, const std::string& display_name, const std::string& base_dir,

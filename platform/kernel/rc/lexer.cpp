@@ -166,7 +166,7 @@ size_t lex_punct(const std::string& line, size_t i, const Where& w, Token& t) {
 
 } // namespace
 
-std::string strip_comments(const std::string& text, const std::string& file) {
+std::string strip_comments(const std::string& text, int& unclosed_comment) {
     std::string clean;
     clean.reserve(text.size());
     bool in_block = false, in_string = false;
@@ -214,8 +214,7 @@ std::string strip_comments(const std::string& text, const std::string& file) {
             clean += c;
         }
     }
-    // Left open, it would silently swallow the rest of the file.
-    if (in_block) fail(Where{file, block_line}, "unterminated comment");
+    unclosed_comment = in_block ? block_line : 0;
     return clean;
 }
 

@@ -18,8 +18,9 @@ struct Token {
 };
 
 // The text with // and /* */ comments replaced by blanks; line breaks stay where they were, so that line
-// numbers still count. A comment that never closes is an error at the line it opened (file names it).
-std::string strip_comments(const std::string& text, const std::string& file);
+// numbers still count. unclosed_comment: the line where a /* opened that never closes, else 0 (an error
+// for the caller to raise once the lines before it had their say).
+std::string strip_comments(const std::string& text, int& unclosed_comment);
 
 // Appends the tokens of one logical line (no comments, continuations joined) to out.
 void tokenize_line(const std::string& line, const Where& where, std::vector<Token>& out);

@@ -54,8 +54,8 @@ struct Option {
     int flag;
 };
 
-const Option kMenuOptions[] = {{"GRAYED", kMenuGrayed},       {"INACTIVE", kMenuInactive},
-                               {"CHECKED", kMenuChecked},     {"MENUBREAK", kMenuBreak},
+const Option kMenuOptions[] = {{"GRAYED", kMenuGrayed},         {"INACTIVE", kMenuInactive},
+                               {"CHECKED", kMenuChecked},       {"MENUBREAK", kMenuBreak},
                                {"MENUBARBREAK", kMenuBarBreak}, {"HELP", kMenuHelp}};
 
 const Option kAccelOptions[] = {
@@ -101,8 +101,9 @@ class Parser {
     }
     bool starts_number() const {
         return cur().kind == TokenKind::Number ||
-               (cur().kind == TokenKind::Punct && (cur().text == "(" || cur().text == "-" || cur().text == "~" ||
-                                                   cur().text == "+" || cur().text == "!"));
+               (cur().kind == TokenKind::Punct &&
+                (cur().text == "(" || cur().text == "-" || cur().text == "~" || cur().text == "+" ||
+                 cur().text == "!"));
     }
     // An option word of the table, consumed; 0 when the current token is none of them.
     int option(const Option* begin, const Option* end) {
@@ -197,7 +198,8 @@ class Parser {
         if (!n.is_number && n.name[0] == '#') {
             // "#12" is the number 12
             std::string d = n.name.substr(1);
-            if (!d.empty() && std::all_of(d.begin(), d.end(), [](unsigned char c) { return std::isdigit(c); })) {
+            if (!d.empty() &&
+                std::all_of(d.begin(), d.end(), [](unsigned char c) { return std::isdigit(c); })) {
                 long v = 0;
                 for (char c : d)
                     if ((v = v * 10 + (c - '0')) > 0xFFFF) fail(w, "resource number out of range");
@@ -233,7 +235,8 @@ class Parser {
         Resource r;
         r.name = resource_name();
         r.where = w;
-        if (cur().kind != TokenKind::Ident) fail(cur().where, "resource type expected after the name" + got());
+        if (cur().kind != TokenKind::Ident)
+            fail(cur().where, "resource type expected after the name" + got());
         std::string kind = upper(cur().text);
         ++pos_;
         if (kind == "DIALOG" || kind == "DIALOGEX") {

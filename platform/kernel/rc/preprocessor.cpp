@@ -50,7 +50,8 @@ void Preprocessor::include_search(const std::string& name, const std::string& ba
 
 void Preprocessor::run_text(const std::string& text, const std::string& display_name,
                             const std::string& base_dir) {
-    std::istringstream in(strip_comments(text, display_name));
+    int unclosed_comment = 0;
+    std::istringstream in(strip_comments(text, unclosed_comment));
     Conditions conditions;
     std::string line;
     int line_no = 0;
@@ -58,8 +59,8 @@ void Preprocessor::run_text(const std::string& text, const std::string& display_
         ++line_no;
         int start_line = line_no;
         // A '\' at the end (before an optional CR) joins the next line.
-        while (!line.empty() && (line.back() == '\\' || (line.back() == '\r' && line.size() > 1 &&
-                                                         line[line.size() - 2] == '\\'))) {
+        while (!line.empty() && (line.back() == '\\' ||
+                                 (line.back() == '\r' && line.size() > 1 && line[line.size() - 2] == '\\'))) {
             while (line.back() != '\\')
                 line.pop_back();
             line.pop_back();
@@ -80,6 +81,8 @@ void Preprocessor::run_text(const std::string& text, const std::string& display_
         std::set<std::string> guard;
         expand(raw, out_, guard, w);
     }
+    // Left open, a comment would silently swallow the rest of the file.
+    if (unclosed_comment) fail(Where{display_name, unclosed_comment}, "unterminated comment");
     if (!conditions.active.empty()) fail(Where{display_name, line_no}, "missing #endif");
 }
 
@@ -210,7 +213,8 @@ bool Preprocessor::eval_condition(const std::string& arg, const Where& w) {
     std::set<std::string> guard;
     expand(pre, expanded, guard, w);
     for (auto& t : expanded)
-        if (t.kind == TokenKind::Ident) t = Token{TokenKind::Number, "0", 0, w}; // unknown names are 0, as in C
+        if (t.kind == TokenKind::Ident)
+            t = Token{TokenKind::Number, "0", 0, w}; // unknown names are 0, as in C
     Token end;
     end.where = w;
     expanded.push_back(end);

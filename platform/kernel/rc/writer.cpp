@@ -92,9 +92,9 @@ class Writer {
         if (!d.controls.empty()) {
             o_ << "const RcControl " << base << "_controls[] = {\n";
             for (auto& c : d.controls)
-                o_ << "    {" << c_string(c.cls) << ", " << c_string(c.text) << ", " << c.id << ", 0x" << std::hex
-                   << c.style << "u, 0x" << c.ex_style << "u" << std::dec << ", " << c.x << ", " << c.y << ", "
-                   << c.cx << ", " << c.cy << "},\n";
+                o_ << "    {" << c_string(c.cls) << ", " << c_string(c.text) << ", " << c.id << ", 0x"
+                   << std::hex << c.style << "u, 0x" << c.ex_style << "u" << std::dec << ", " << c.x << ", "
+                   << c.y << ", " << c.cx << ", " << c.cy << "},\n";
             o_ << "};\n";
         }
         o_ << "const RcDialog " << base << " = {0x" << std::hex << d.style << "u, 0x" << d.ex_style << "u"
@@ -113,8 +113,9 @@ class Writer {
         o_ << "const RcMenuItem " << name << "[] = {\n";
         for (size_t i = 0; i < items.size(); ++i) {
             auto& m = items[i];
-            o_ << "    {" << c_string(m.text) << ", " << m.id << ", 0x" << std::hex << m.flags << std::dec << ", "
-               << m.children.size() << ", " << (child_names[i].empty() ? "nullptr" : child_names[i]) << "},\n";
+            o_ << "    {" << c_string(m.text) << ", " << m.id << ", 0x" << std::hex << m.flags << std::dec
+               << ", " << m.children.size() << ", " << (child_names[i].empty() ? "nullptr" : child_names[i])
+               << "},\n";
         }
         o_ << "};\n";
         return name;
@@ -124,7 +125,8 @@ class Writer {
         if (!accels.empty()) {
             o_ << "const RcAccel " << base << "_entries[] = {\n";
             for (auto& a : accels)
-                o_ << "    {0x" << std::hex << a.flags << std::dec << ", " << a.key << ", " << a.cmd << "},\n";
+                o_ << "    {0x" << std::hex << a.flags << std::dec << ", " << a.key << ", " << a.cmd
+                   << "},\n";
             o_ << "};\n";
         }
         o_ << "const RcAccelTable " << base << " = {" << accels.size() << ", "
