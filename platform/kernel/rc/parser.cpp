@@ -3,7 +3,7 @@
 
 #include "expression.h"
 #include "image.h"
-#include "win/styles.h"
+#include "win/user.h" // the style, menu item and accelerator bits the tables carry
 
 #include <algorithm>
 #include <cctype>
@@ -13,16 +13,10 @@
 namespace kv::rc {
 namespace {
 
-// Menu item and accelerator flags as the tables carry them (the MF_ and F values of the window layer).
-constexpr int kMenuGrayed = 0x0001, kMenuInactive = 0x0002, kMenuChecked = 0x0008, kMenuPopup = 0x0010,
-              kMenuBarBreak = 0x0020, kMenuBreak = 0x0040, kMenuSeparator = 0x0800, kMenuHelp = 0x4000;
-constexpr int kAccelVirtKey = 0x01, kAccelNoInvert = 0x02, kAccelShift = 0x04, kAccelControl = 0x08,
-              kAccelAlt = 0x10;
-
 constexpr unsigned long kChildVisible = WS_CHILD | WS_VISIBLE;
 constexpr unsigned long kDialogDefault = WS_POPUP | WS_BORDER | WS_SYSMENU; // a dialog without STYLE
 
-// The short control statements: class and default style; all but the id-first ones take a text.
+// The short control statements: class, default style, and whether the text comes before the id.
 struct ShortForm {
     const char* word;
     const char* cls;
@@ -54,12 +48,12 @@ struct Option {
     int flag;
 };
 
-const Option kMenuOptions[] = {{"GRAYED", kMenuGrayed},         {"INACTIVE", kMenuInactive},
-                               {"CHECKED", kMenuChecked},       {"MENUBREAK", kMenuBreak},
-                               {"MENUBARBREAK", kMenuBarBreak}, {"HELP", kMenuHelp}};
+const Option kMenuOptions[] = {
+    {"GRAYED", MF_GRAYED},       {"INACTIVE", MF_DISABLED},         {"CHECKED", MF_CHECKED},
+    {"MENUBREAK", MF_MENUBREAK}, {"MENUBARBREAK", MF_MENUBARBREAK}, {"HELP", MF_HELP}};
 
 const Option kAccelOptions[] = {
-    {"NOINVERT", kAccelNoInvert}, {"SHIFT", kAccelShift}, {"CONTROL", kAccelControl}, {"ALT", kAccelAlt}};
+    {"NOINVERT", FNOINVERT}, {"SHIFT", FSHIFT}, {"CONTROL", FCONTROL}, {"ALT", FALT}};
 
 class Parser {
   public:
@@ -433,7 +427,7 @@ class Parser {
             if (is_word("POPUP")) {
                 ++pos_;
                 m.text = string_literal();
-                m.flags = kMenuPopup;
+                m.flags = MF_POPUP;
                 menu_options(m.flags);
                 expect_open();
                 menu_items(m.children);
@@ -441,7 +435,7 @@ class Parser {
                 ++pos_;
                 if (is_word("SEPARATOR")) {
                     ++pos_;
-                    m.flags = kMenuSeparator;
+                    m.flags = MF_SEPARATOR;
                 } else {
                     m.text = string_literal();
                     need_comma();
@@ -516,9 +510,9 @@ class Parser {
             }
             if (virt && ascii) fail(w, "accelerator both VIRTKEY and ASCII");
             if (virt) {
-                a.flags |= kAccelVirtKey;
+                a.flags |= FVIRTKEY;
                 if (text && a.key >= 'a' && a.key <= 'z') a.key -= 32; // a letter names its key: 'X'
-            } else if (a.flags & (kAccelShift | kAccelControl)) {
+            } else if (a.flags & (FSHIFT | FCONTROL)) {
                 fail(w, "SHIFT and CONTROL need VIRTKEY");
             }
             out.push_back(a);

@@ -206,12 +206,12 @@ TEST_F(Rc, ImagesBecomeRgbaPixels) {
 TEST_F(Rc, ToolExitCodesAndOutput) {
     // Programs land in bin/ beside the tests/ folder of this executable (or where KV_BIN_DIR says).
     const char* bin = std::getenv("KV_BIN_DIR");
-    std::string binDir =
+    std::string bin_dir =
         bin ? bin
             : (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "bin").string();
     const char* src = std::getenv("KV_SOURCE_DIR");
     ASSERT_NE(src, nullptr);
-    std::string tool = binDir + "/kvrc";
+    std::string tool = bin_dir + "/kvrc";
     ASSERT_TRUE(std::filesystem::exists(tool));
     write("good.rc", "#include \"ids.h\"\nSTRINGTABLE { ID_A, \"a\" }\n");
     write("ids.h", "#define ID_A 4\n");
@@ -240,14 +240,14 @@ TEST_F(Rc, ToolExitCodesAndOutput) {
         {"\n#include \"nothere.h\"\n", "bad.rc:2: error: cannot find include file 'nothere.h'"},
         {"STRINGTABLE { 1, \"a\" }\n/* open\n", "bad.rc:2: error: unterminated comment"},
     };
-    std::string badOut = (dir_ / "bad.cpp").string();
+    std::string bad_out = (dir_ / "bad.cpp").string();
     for (const auto& c : bad) {
         SCOPED_TRACE(c.script);
         write("bad.rc", c.script);
-        rc = std::system((base + "-o " + badOut + " " + (dir_ / "bad.rc").string() + " 2>" + err).c_str());
+        rc = std::system((base + "-o " + bad_out + " " + (dir_ / "bad.rc").string() + " 2>" + err).c_str());
         EXPECT_TRUE(WIFEXITED(rc));
         EXPECT_EQ(WEXITSTATUS(rc), 1);
-        EXPECT_FALSE(std::filesystem::exists(badOut));
+        EXPECT_FALSE(std::filesystem::exists(bad_out));
         std::ifstream e(err);
         std::string msg((std::istreambuf_iterator<char>(e)), std::istreambuf_iterator<char>());
         EXPECT_NE(msg.find(c.error), std::string::npos) << msg;
