@@ -218,6 +218,25 @@ std::string strip_comments(const std::string& text, int& unclosed_comment) {
     return clean;
 }
 
+bool cp1252_to_utf8(const std::string& bytes, std::string& utf8) {
+    utf8.clear();
+    for (unsigned char b : bytes) {
+        char32_t u = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char32_t(b);
+        if (u == 0 && b != 0) return false;
+        if (u < 0x80) {
+            utf8 += char(u);
+        } else if (u < 0x800) {
+            utf8 += char(0xC0 | (u >> 6));
+            utf8 += char(0x80 | (u & 0x3F));
+        } else {
+            utf8 += char(0xE0 | (u >> 12));
+            utf8 += char(0x80 | ((u >> 6) & 0x3F));
+            utf8 += char(0x80 | (u & 0x3F));
+        }
+    }
+    return true;
+}
+
 void tokenize_line(const std::string& line, const Where& where, std::vector<Token>& out) {
     size_t i = 0, n = line.size();
     while (i < n) {

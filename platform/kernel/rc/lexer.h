@@ -22,6 +22,10 @@ struct Token {
 // for the caller to raise once the lines before it had their say).
 std::string strip_comments(const std::string& text, int& unclosed_comment);
 
+// A decoded string back in UTF-8, for the host (file names); false for a byte code page 1252 leaves
+// undefined (possible only through a \x or octal escape).
+bool cp1252_to_utf8(const std::string& bytes, std::string& utf8);
+
 // Appends the tokens of one logical line (no comments, continuations joined) to out.
 void tokenize_line(const std::string& line, const Where& where, std::vector<Token>& out);
 

@@ -280,7 +280,10 @@ class Parser {
 
     void image(Image& img) {
         Where w = cur().where;
-        std::string file = string_literal();
+        // The string holds code page 1252 bytes; the host names files in UTF-8.
+        std::string file;
+        if (!cp1252_to_utf8(string_literal(), file))
+            fail(w, "image file name has a byte without a character");
         std::string path = file[0] == '/' ? file : base_dir_ + "/" + file;
         std::string err;
         if (!read_png(path, img, err)) fail(w, err);

@@ -202,6 +202,24 @@ TEST_F(Rc, ImagesBecomeRgbaPixels) {
     EXPECT_EQ(r.dependencies.back(), (dir_ / "ok.png").string());
 }
 
+// Script strings become code page 1252; an image's file name must still reach the host as UTF-8.
+TEST_F(Rc, ImageFileNamesWithAccentsAndBlanks) {
+    const char* src = std::getenv("KV_SOURCE_DIR");
+    ASSERT_NE(src, nullptr);
+    std::string name = "f\xC3\xA0"
+                       "ce \xE2\x82\xAC.png"; // "face" with a grave a, a blank and the euro sign
+    std::filesystem::copy_file(std::string(src) + "/resources/bitmaps/face_ok.png", dir_ / name);
+    auto r = compile("A BITMAP \"" + name + "\"\nB BITMAP \"f\\xE0ce \\200.png\"\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_NE(r.cpp.find("= {16, 16, res_1_pixels};"), std::string::npos);
+    EXPECT_EQ(r.dependencies.back(), (dir_ / name).string());
+    r = compile("\nC BITMAP \"\\x81.png\"\n");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("t.rc:2: error: image file name has a byte without a character"),
+              std::string::npos)
+        << r.error;
+}
+
 // The command-line tool as the build runs it.
 TEST_F(Rc, ToolExitCodesAndOutput) {
     // Programs land in bin/ beside the tests/ folder of this executable (or where KV_BIN_DIR says).
