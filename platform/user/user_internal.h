@@ -1,7 +1,6 @@
 // The window manager's own state: classes, the window table, the message queue, timers, hooks.
 #pragma once
 #include "display/display.h"
-#include "user/styles_fallback.h"
 #include "win/gdi.h"
 #include "win/keys.h"
 #include "win/user.h"
