@@ -156,7 +156,15 @@ inline std::uint32_t slot_of(HWND h) {
 }
 Window* win(HWND h); // nullptr for a dead or foreign handle
 
-// Geometry helpers (window.cpp).
+// Classes (class.cpp).
+Class* find_class(LPCSTR name); // a registered class by name or atom; nullptr when none
+
+// Frame metrics of the Win 3.x look, in pixels.
+constexpr int kCaption = 20; // caption bar including its bottom line
+constexpr int kDlgFrame = 4;
+constexpr int kThickFrame = 4;
+
+// Geometry helpers (winpos.cpp).
 struct Frame {
     int left = 0, top = 0, right = 0,
         bottom = 0;  // non-client thickness on each side (top includes caption and menu)
@@ -173,11 +181,17 @@ Window* toplevel_of(Window* w);
 bool surface_geometry(Window* w, POINT& origin, RECT& clip, bool whole_window = false);
 bool is_visible_chain(Window* w);
 bool is_enabled_chain(Window* w);
+
+// Non-client area (nonclient.cpp).
 void invalidate_nc(Window* w);
 void send_nc_paint(Window* w);
 LRESULT def_nc_hittest(Window* w, POINT screen);
 void draw_nonclient(Window* w);
+
+// The window table (window.cpp).
 void destroy_all();
+
+// Activation and focus (focus.cpp).
 void set_active(HWND h, bool by_click);
 
 // Messages (message.cpp).
@@ -261,6 +275,7 @@ constexpr LPARAM kAltAloneBit = 1 << 25;
 inline bool key_down(int vk) {
     return (state().keys[vk & 0xFF] & 0x80) != 0;
 }
+// String helpers (strings.cpp).
 std::string upper_ansi(std::string s);
 char mnemonic_of(const std::string& text); // upper-case mnemonic character, 0 when none
 
