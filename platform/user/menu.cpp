@@ -9,8 +9,6 @@
 
 namespace kv::user {
 
-SIZE measure_text(HFONT font, const char* s, int n);
-
 namespace {
 
 struct MenuItem {

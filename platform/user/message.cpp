@@ -435,7 +435,6 @@ bool pump_one_blocking(MSG* out, HWND filter, UINT first, UINT last, bool remove
         if (timeout < 0 && b.is_headless() && s.posted.empty() && !s.quit_posted) {
             // Nothing will ever arrive: the test forgot an action. Report and unblock with a quit.
             if (++g_stuck_waits > 3) {
-                extern void report_stuck();
                 report_stuck();
                 g_stuck_waits = 0;
                 PostQuitMessage(3);

@@ -13,11 +13,6 @@ static HBRUSH sysbrush(int i) {
     return GetSysColorBrush(i);
 }
 
-static void fill(HDC dc, int l, int t, int r, int b, HBRUSH br) {
-    RECT rc{l, t, r, b};
-    FillRect(dc, &rc, br);
-}
-
 static void draw_caption_button(HDC dc, RECT r, int kind) {
     // kind 0: minimise (down triangle), 1: maximise (up triangle)
     fill(dc, r.left, r.top, r.right, r.bottom, sysbrush(COLOR_BTNFACE));

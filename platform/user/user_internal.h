@@ -219,10 +219,13 @@ void dlg_control_focus_changed(Window* dlg, HWND newfocus);
 HWND dialog_of(Window* w);
 void check_default_button(Window* dlg, HWND newfocus);
 
-// Controls (controls.cpp, edit.cpp, listbox.cpp).
+// What the controls share (controls.cpp).
 void register_builtin_classes();
 HFONT control_font(Window* w);
 HFONT dialog_font(Window* dlg);
+// The extent of n characters of s in font (the system font when null); with n = 0, cy is the line height.
+SIZE measure_text(HFONT font, const char* s, int n);
+int font_height(HFONT font);
 // Draws a Win 3.x 3-D push button face (also used by message boxes and menus' look).
 void draw_button_face(HDC dc, RECT r, bool pushed, bool is_default, bool focused, bool enabled, LPCSTR text,
                       HFONT font, bool borland);
@@ -230,6 +233,25 @@ int button_kind(DWORD style); // BS_ type
 bool is_push_button(Window* w);
 void send_ctlcolor(Window* w, HDC dc, int type, HBRUSH* brush);
 HBRUSH face_brush();
+void fill(HDC dc, int l, int t, int r, int b, HBRUSH br);
+// Text in the enabled look, or the embossed grey of a disabled control.
+void draw_text_state(HDC dc, const char* text, RECT r, UINT fmt, bool enabled);
+void put(HDC dc, int x, int y, COLORREF c); // one pixel
+void thick_line(HDC dc, int x0, int y0, int x1, int y1, COLORREF c, int w);
+
+// Window procedures of the built-in classes.
+LRESULT button_proc(HWND, UINT, WPARAM, LPARAM);   // "BUTTON" (button.cpp)
+LRESULT borbtn_proc(HWND, UINT, WPARAM, LPARAM);   // "BorBtn"
+LRESULT borradio_proc(HWND, UINT, WPARAM, LPARAM); // "BorRadio"
+LRESULT borcheck_proc(HWND, UINT, WPARAM, LPARAM); // "BorCheck"
+LRESULT static_proc(HWND, UINT, WPARAM, LPARAM);   // "STATIC", "BorStatic" (static.cpp)
+LRESULT shade_proc(HWND, UINT, WPARAM, LPARAM);    // "BorShade" (shade.cpp)
+LRESULT edit_proc(HWND, UINT, WPARAM, LPARAM);     // "EDIT" (edit.cpp)
+LRESULT listbox_proc(HWND, UINT, WPARAM, LPARAM);  // "LISTBOX" (listbox.cpp)
+LRESULT dialog_class_proc(HWND, UINT, WPARAM, LPARAM); // "#32770", "BorDlg" (dialog.cpp)
+
+// Directory listings into a list box (dirlist.cpp): LB_DIR.
+int dir_list_fill(HWND list, UINT attrs, const char* mask);
 
 // Menus (menu.cpp).
 int menu_bar_height(Window* w);
@@ -239,7 +261,6 @@ bool menu_key(Window* w, UINT vk, UINT ch, bool alt);
 void destroy_menu_tree(HMENU m);
 void register_menu_class();
 void track_system_menu(Window* w, bool keyboard);
-void report_stuck();
 
 // Resources through the kernel's compiled tables (resources.cpp).
 struct DialogItemT {
@@ -264,9 +285,15 @@ bool find_bitmap_pixels(HINSTANCE inst, LPCSTR name, int& w, int& h, std::vector
 bool find_icon_pixels(HINSTANCE inst, LPCSTR name, int& w, int& h, std::vector<std::uint32_t>& argb);
 std::string resource_key(LPCSTR name); // "#n" for ordinals, upper case for names
 
+// Pictures (icon.cpp), as 0xAARRGGBB pixels.
+void flatten_on_face(std::vector<std::uint32_t>& px);      // transparent parts take the button face colour
+void grey_out(std::vector<std::uint32_t>& px, int w, int h); // the disabled look
+
 // Scripted user / message log hooks (scripted_user.cpp).
 void log_dispatch(const MSG& m, bool sent);
-extern bool g_logging;
+extern bool g_logging; // set while a message log is open (message.cpp)
+// A script waits for a window that never comes: says what is on the screen (the queue then quits).
+void report_stuck();
 
 // Set in the WM_SYSKEYUP of an Alt key that was pressed and released alone (it opens the menu bar).
 constexpr LPARAM kAltAloneBit = 1 << 25;
