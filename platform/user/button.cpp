@@ -156,143 +156,165 @@ static bool draw_face_bitmap(Window* w, HDC dc, RECT r, ButtonData* d) {
     return true;
 }
 
-static void paint_button(Window* w, HDC dc) {
-    ButtonData* d = bdata(w);
-    RECT r;
-    GetClientRect(w->h, &r);
-    bool enabled = is_enabled_chain(w);
+// BS_OWNERDRAW (and BBS_OWNERDRAW): the parent draws it on WM_DRAWITEM.
+static void paint_owner_drawn(Window* w, HDC dc, RECT r, ButtonData* d, bool enabled) {
+    DRAWITEMSTRUCT di{};
+    di.CtlType = ODT_BUTTON;
+    di.CtlID = static_cast<UINT>(w->id);
+    di.itemAction = ODA_DRAWENTIRE;
+    di.itemState =
+        (d->pushed ? ODS_SELECTED : 0) | (d->focused ? ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED);
+    di.hwndItem = w->h;
+    di.hDC = dc;
+    di.rcItem = r;
+    send(w->parent, WM_DRAWITEM, static_cast<WPARAM>(w->id), reinterpret_cast<LPARAM>(&di));
+}
+
+// What the program last drew into the button through GetDC, when it still fits; false when none.
+static bool paint_retained(HDC dc, RECT r, ButtonData* d) {
+    if (d->retained.empty() || d->rw != r.right || d->rh != r.bottom) return false;
+    HBITMAP bmp = kv::gdi::bitmap_from_pixels(d->rw, d->rh, d->retained.data());
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(dc, 0, 0, d->rw, d->rh, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(bmp);
+    return true;
+}
+
+// BorBtn with BBS_BITMAP: a recessed face with the program's picture (bitmap id + 1000, + 3000 pushed,
+// + 5000 focused) or what the program drew into it.
+static void paint_picture_button(Window* w, HDC dc, RECT r, ButtonData* d, bool enabled) {
+    draw_button_face(dc, r, false, false, false, enabled, nullptr, d->font, true);
+    if (!paint_retained(dc, r, d) && !draw_face_bitmap(w, dc, r, d)) {
+        // A picture button without pictures shows an empty recessed face.
+    }
+    if (d->focused && !d->pushed) {
+        RECT fr = r;
+        InflateRect(&fr, -4, -4);
+        DrawFocusRect(dc, &fr);
+    }
+}
+
+// BorBtn: chiselled face; the standard ids carry their glyph beside the text.
+static void paint_borland_push_button(Window* w, HDC dc, RECT r, ButtonData* d, bool enabled, bool def) {
     HFONT font = d->font;
-    int kind = button_kind(w->style);
-    bool borland = d->borland;
     const std::string& text = w->text;
-    HBRUSH bg = nullptr;
-
-    if (kind == BS_OWNERDRAW || (borland && (w->style & BBS_OWNERDRAW))) {
-        DRAWITEMSTRUCT di{};
-        di.CtlType = ODT_BUTTON;
-        di.CtlID = static_cast<UINT>(w->id);
-        di.itemAction = ODA_DRAWENTIRE;
-        di.itemState =
-            (d->pushed ? ODS_SELECTED : 0) | (d->focused ? ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED);
-        di.hwndItem = w->h;
-        di.hDC = dc;
-        di.rcItem = r;
-        send(w->parent, WM_DRAWITEM, static_cast<WPARAM>(w->id), reinterpret_cast<LPARAM>(&di));
-        return;
-    }
-    if (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON || kind == BS_USERBUTTON) {
-        bool def = kind == BS_DEFPUSHBUTTON;
-        if (!d->retained.empty() && d->rw == r.right && d->rh == r.bottom && !(w->style & BBS_BITMAP)) {
-            // What the program last drew into it (a picture it paints itself).
-            HBITMAP bmp = kv::gdi::bitmap_from_pixels(d->rw, d->rh, d->retained.data());
-            HDC mem = CreateCompatibleDC(dc);
-            HGDIOBJ old = SelectObject(mem, bmp);
-            BitBlt(dc, 0, 0, d->rw, d->rh, mem, 0, 0, SRCCOPY);
-            SelectObject(mem, old);
-            DeleteDC(mem);
-            DeleteObject(bmp);
-            return;
-        }
-        if (borland && (w->style & BBS_BITMAP)) {
-            draw_button_face(dc, r, false, false, false, enabled, nullptr, font, true);
-            if (!d->retained.empty() && d->rw == r.right && d->rh == r.bottom) {
-                HBITMAP bmp = kv::gdi::bitmap_from_pixels(d->rw, d->rh, d->retained.data());
-                HDC mem = CreateCompatibleDC(dc);
-                HGDIOBJ old = SelectObject(mem, bmp);
-                BitBlt(dc, 0, 0, d->rw, d->rh, mem, 0, 0, SRCCOPY);
-                SelectObject(mem, old);
-                DeleteDC(mem);
-                DeleteObject(bmp);
-            } else if (!draw_face_bitmap(w, dc, r, d)) {
-                // A picture button without pictures shows an empty recessed face.
-            }
-            if (d->focused && !d->pushed) {
-                RECT fr = r;
-                InflateRect(&fr, -4, -4);
-                DrawFocusRect(dc, &fr);
-            }
-            return;
-        }
-        if (borland) {
-            // Chiselled face; the standard ids carry their glyph beside the text.
-            draw_button_face(dc, r, d->pushed, def, false, enabled, nullptr, font, true);
-            std::string label = text.empty() ? default_caption(w->id) : text;
-            HGDIOBJ oldf = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
-            SetBkMode(dc, TRANSPARENT);
-            SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-            RECT calc{0, 0, 1000, 100};
-            DrawText(dc, label.c_str(), -1, &calc, DT_CALCRECT | DT_SINGLELINE);
-            int tw = calc.right - calc.left, th = calc.bottom - calc.top;
-            // The program's picture (bitmap id + 1000) when it has one, else the built-in symbol of the
-            // standard ids.
-            int pw = 0, ph = 0;
-            std::vector<std::uint32_t> pic;
-            bool own_pic = find_bitmap_pixels(w->inst, MAKEINTRESOURCE(w->id + 1000), pw, ph, pic) &&
-                           pw <= 24 && ph <= r.bottom - 4;
-            bool glyph = own_pic || w->id == IDOK || w->id == IDCANCEL ||
-                         (w->id >= IDABORT && w->id <= IDNO) || w->id == IDHELP;
-            int gw = glyph ? (own_pic ? pw : 16) + 4 : 0;
-            if (label.empty() && gw) gw -= 4;
-            int total = tw + gw;
-            int x = (r.right - total) / 2 + (d->pushed ? 1 : 0);
-            int y = (r.bottom - th) / 2 + (d->pushed ? 1 : 0);
-            if (own_pic) {
-                flatten_on_face(pic);
-                if (!enabled) grey_out(pic, pw, ph);
-                HBITMAP bmp = kv::gdi::bitmap_from_pixels(pw, ph, pic.data());
-                HDC mem = CreateCompatibleDC(dc);
-                HGDIOBJ old = SelectObject(mem, bmp);
-                BitBlt(dc, x, (r.bottom - ph) / 2 + (d->pushed ? 1 : 0), pw, ph, mem, 0, 0, SRCCOPY);
-                SelectObject(mem, old);
-                DeleteDC(mem);
-                DeleteObject(bmp);
-            } else if (glyph) {
-                draw_glyph(dc, w->id, x, (r.bottom - 16) / 2 + (d->pushed ? 1 : 0) + 1, enabled);
-            }
-            RECT tr{x + gw, y, x + gw + tw + 1, y + th};
-            draw_text_state(dc, label.c_str(), tr, DT_LEFT | DT_SINGLELINE, enabled);
-            if (d->focused) {
-                RECT fr{tr.left - 2, tr.top - 1, tr.right + 1, tr.bottom + 1};
-                DrawFocusRect(dc, &fr);
-            }
-            SelectObject(dc, oldf);
-            return;
-        }
-        draw_button_face(dc, r, d->pushed, def, d->focused, enabled, text.c_str(), font, false);
-        return;
-    }
-
-    send_ctlcolor(w, dc, CTLCOLOR_BTN, &bg);
+    draw_button_face(dc, r, d->pushed, def, false, enabled, nullptr, font, true);
+    std::string label = text.empty() ? default_caption(w->id) : text;
     HGDIOBJ oldf = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    RECT calc{0, 0, 1000, 100};
+    DrawText(dc, label.c_str(), -1, &calc, DT_CALCRECT | DT_SINGLELINE);
+    int tw = calc.right - calc.left, th = calc.bottom - calc.top;
+    // The program's picture (bitmap id + 1000) when it has one, else the built-in symbol of the
+    // standard ids.
+    int pw = 0, ph = 0;
+    std::vector<std::uint32_t> pic;
+    bool own_pic = find_bitmap_pixels(w->inst, MAKEINTRESOURCE(w->id + 1000), pw, ph, pic) && pw <= 24 &&
+                   ph <= r.bottom - 4;
+    bool glyph = own_pic || w->id == IDOK || w->id == IDCANCEL || (w->id >= IDABORT && w->id <= IDNO) ||
+                 w->id == IDHELP;
+    int gw = glyph ? (own_pic ? pw : 16) + 4 : 0;
+    if (label.empty() && gw) gw -= 4;
+    int total = tw + gw;
+    int x = (r.right - total) / 2 + (d->pushed ? 1 : 0);
+    int y = (r.bottom - th) / 2 + (d->pushed ? 1 : 0);
+    if (own_pic) {
+        flatten_on_face(pic);
+        if (!enabled) grey_out(pic, pw, ph);
+        HBITMAP bmp = kv::gdi::bitmap_from_pixels(pw, ph, pic.data());
+        HDC mem = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(mem, bmp);
+        BitBlt(dc, x, (r.bottom - ph) / 2 + (d->pushed ? 1 : 0), pw, ph, mem, 0, 0, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+        DeleteObject(bmp);
+    } else if (glyph) {
+        draw_glyph(dc, w->id, x, (r.bottom - 16) / 2 + (d->pushed ? 1 : 0) + 1, enabled);
+    }
+    RECT tr{x + gw, y, x + gw + tw + 1, y + th};
+    draw_text_state(dc, label.c_str(), tr, DT_LEFT | DT_SINGLELINE, enabled);
+    if (d->focused) {
+        RECT fr{tr.left - 2, tr.top - 1, tr.right + 1, tr.bottom + 1};
+        DrawFocusRect(dc, &fr);
+    }
+    SelectObject(dc, oldf);
+}
+
+// BS_PUSHBUTTON, BS_DEFPUSHBUTTON, BS_USERBUTTON.
+static void paint_push_button(Window* w, HDC dc, RECT r, ButtonData* d, bool enabled) {
+    bool def = button_kind(w->style) == BS_DEFPUSHBUTTON;
+    // A picture the program paints itself.
+    if (!(w->style & BBS_BITMAP) && paint_retained(dc, r, d)) return;
+    if (d->borland && (w->style & BBS_BITMAP)) return paint_picture_button(w, dc, r, d, enabled);
+    if (d->borland) return paint_borland_push_button(w, dc, r, d, enabled, def);
+    draw_button_face(dc, r, d->pushed, def, d->focused, enabled, w->text.c_str(), d->font, false);
+}
+
+// BS_GROUPBOX: only the frame and the title; the group's controls show through. The control font is
+// selected.
+static void paint_group_box(Window* w, HDC dc, RECT r, HBRUSH bg, bool enabled) {
+    const std::string& text = w->text;
     TEXTMETRIC tm;
     GetTextMetrics(dc, &tm);
-    if (kind == BS_GROUPBOX) {
-        // Only the frame and the title: the group's controls show through.
-        int ty = tm.tmHeight / 2;
-        HBRUSH frame = GetSysColorBrush(COLOR_WINDOWFRAME);
-        RECT fr{0, ty, r.right, r.bottom};
-        FrameRect(dc, &fr, frame);
-        if (!text.empty()) {
-            RECT calc{0, 0, 1000, 100};
-            DrawText(dc, text.c_str(), -1, &calc, DT_CALCRECT | DT_SINGLELINE);
-            RECT tr{8, 0, 8 + calc.right + 4, tm.tmHeight};
-            if (bg) FillRect(dc, &tr, bg);
-            SetBkMode(dc, TRANSPARENT);
-            tr.left += 2;
-            draw_text_state(dc, text.c_str(), tr, DT_LEFT | DT_SINGLELINE, enabled);
-        }
-        SelectObject(dc, oldf);
-        return;
+    int ty = tm.tmHeight / 2;
+    HBRUSH frame = GetSysColorBrush(COLOR_WINDOWFRAME);
+    RECT fr{0, ty, r.right, r.bottom};
+    FrameRect(dc, &fr, frame);
+    if (!text.empty()) {
+        RECT calc{0, 0, 1000, 100};
+        DrawText(dc, text.c_str(), -1, &calc, DT_CALCRECT | DT_SINGLELINE);
+        RECT tr{8, 0, 8 + calc.right + 4, tm.tmHeight};
+        if (bg) FillRect(dc, &tr, bg);
+        SetBkMode(dc, TRANSPARENT);
+        tr.left += 2;
+        draw_text_state(dc, text.c_str(), tr, DT_LEFT | DT_SINGLELINE, enabled);
     }
-    // Check boxes and radio buttons.
-    if (bg) FillRect(dc, &r, bg);
+}
+
+// Where the box or diamond of a check box or radio button lies, and the colour of its mark.
+struct MarkBox {
     int box = 13;
-    int bx = (w->style & BS_LEFTTEXT) ? r.right - box : 0;
-    int by = (r.bottom - box) / 2;
-    bool radio = kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+    int bx = 0, by = 0;
+    COLORREF markc = 0;
+};
+
+static MarkBox mark_box(Window* w, RECT r, bool enabled) {
+    MarkBox m;
+    m.bx = (w->style & BS_LEFTTEXT) ? r.right - m.box : 0;
+    m.by = (r.bottom - m.box) / 2;
     COLORREF black = RGB(0, 0, 0);
-    COLORREF markc = enabled ? black : GetSysColor(COLOR_GRAYTEXT);
-    if (borland && radio) {
+    m.markc = enabled ? black : GetSysColor(COLOR_GRAYTEXT);
+    return m;
+}
+
+// The caption beside the box, and the focus frame around it.
+static void paint_mark_label(Window* w, HDC dc, RECT r, ButtonData* d, int box, bool enabled) {
+    const std::string& text = w->text;
+    SetBkMode(dc, TRANSPARENT);
+    RECT tr = (w->style & BS_LEFTTEXT) ? RECT{0, 0, r.right - box - 4, r.bottom}
+                                       : RECT{box + 5, 0, r.right, r.bottom};
+    UINT fmt = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
+    draw_text_state(dc, text.c_str(), tr, fmt, enabled);
+    if (d->focused && !text.empty()) {
+        RECT calc = tr;
+        DrawText(dc, text.c_str(), -1, &calc, DT_CALCRECT | DT_SINGLELINE);
+        int h = calc.bottom - calc.top;
+        RECT fr{tr.left - 1, (r.bottom - h) / 2 - 1, tr.left + (calc.right - calc.left) + 2,
+                (r.bottom - h) / 2 + h + 1};
+        DrawFocusRect(dc, &fr);
+    }
+}
+
+// BS_RADIOBUTTON, BS_AUTORADIOBUTTON: a round box with a dot, or the Borland diamond.
+static void paint_radio_button(Window* w, HDC dc, RECT r, ButtonData* d, bool enabled) {
+    MarkBox m = mark_box(w, r, enabled);
+    int box = m.box, bx = m.bx, by = m.by;
+    COLORREF markc = m.markc;
+    if (d->borland) {
         // Diamond with a recessed edge; a filled diamond when checked.
         int c = box / 2;
         for (int i = 0; i <= c; ++i) {
@@ -317,7 +339,7 @@ static void paint_button(Window* w, HDC dc) {
                 }
             }
         }
-    } else if (radio) {
+    } else {
         static const char* shape[12] = {"....####....", "..##....##..", ".#........#.", ".#........#.",
                                         "#..........#", "#..........#", "#..........#", "#..........#",
                                         ".#........#.", ".#........#.", "..##....##..", "....####...."};
@@ -335,48 +357,69 @@ static void paint_button(Window* w, HDC dc) {
             FillRect(dc, &dot2, mb);
             DeleteObject(mb);
         }
-    } else {
-        RECT b{bx, by, bx + box, by + box};
-        if (borland) {
-            // Recessed square with a check mark.
-            FillRect(dc, &b, (HBRUSH)GetStockObject(WHITE_BRUSH));
-            fill(dc, b.left, b.top, b.right, b.top + 1, GetSysColorBrush(COLOR_BTNSHADOW));
-            fill(dc, b.left, b.top, b.left + 1, b.bottom, GetSysColorBrush(COLOR_BTNSHADOW));
-            fill(dc, b.left + 1, b.top + 1, b.right - 1, b.top + 2, (HBRUSH)GetStockObject(BLACK_BRUSH));
-            fill(dc, b.left + 1, b.top + 1, b.left + 2, b.bottom - 1, (HBRUSH)GetStockObject(BLACK_BRUSH));
-            if (d->check & 1) {
-                COLORREF mc = enabled ? RGB(0, 128, 0) : markc;
-                thick_line(dc, bx + 3, by + 6, bx + 5, by + 9, mc, 2);
-                thick_line(dc, bx + 5, by + 9, bx + 10, by + 3, mc, 2);
-            }
-        } else {
-            FillRect(dc, &b, (HBRUSH)GetStockObject(WHITE_BRUSH));
-            HBRUSH mb = CreateSolidBrush(markc);
-            FrameRect(dc, &b, mb);
-            if (d->check & 1) {
-                for (int i = 2; i < box - 2; ++i) {
-                    put(dc, bx + i, by + i, markc);
-                    put(dc, bx + box - 1 - i, by + i, markc);
-                }
-            } else if (d->check & 2) {
-                RECT g{bx + 2, by + 2, bx + box - 2, by + box - 2};
-                FillRect(dc, &g, GetSysColorBrush(COLOR_BTNSHADOW));
-            }
-            DeleteObject(mb);
-        }
     }
-    SetBkMode(dc, TRANSPARENT);
-    RECT tr = (w->style & BS_LEFTTEXT) ? RECT{0, 0, r.right - box - 4, r.bottom}
-                                       : RECT{box + 5, 0, r.right, r.bottom};
-    UINT fmt = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
-    draw_text_state(dc, text.c_str(), tr, fmt, enabled);
-    if (d->focused && !text.empty()) {
-        RECT calc = tr;
-        DrawText(dc, text.c_str(), -1, &calc, DT_CALCRECT | DT_SINGLELINE);
-        int h = calc.bottom - calc.top;
-        RECT fr{tr.left - 1, (r.bottom - h) / 2 - 1, tr.left + (calc.right - calc.left) + 2,
-                (r.bottom - h) / 2 + h + 1};
-        DrawFocusRect(dc, &fr);
+    paint_mark_label(w, dc, r, d, box, enabled);
+}
+
+// BS_CHECKBOX, BS_AUTOCHECKBOX, BS_3STATE, BS_AUTO3STATE: a square with a cross (grey when
+// indeterminate), or the Borland recessed square with a green check mark.
+static void paint_check_box(Window* w, HDC dc, RECT r, ButtonData* d, bool enabled) {
+    MarkBox m = mark_box(w, r, enabled);
+    int box = m.box, bx = m.bx, by = m.by;
+    COLORREF markc = m.markc;
+    RECT b{bx, by, bx + box, by + box};
+    if (d->borland) {
+        // Recessed square with a check mark.
+        FillRect(dc, &b, (HBRUSH)GetStockObject(WHITE_BRUSH));
+        fill(dc, b.left, b.top, b.right, b.top + 1, GetSysColorBrush(COLOR_BTNSHADOW));
+        fill(dc, b.left, b.top, b.left + 1, b.bottom, GetSysColorBrush(COLOR_BTNSHADOW));
+        fill(dc, b.left + 1, b.top + 1, b.right - 1, b.top + 2, (HBRUSH)GetStockObject(BLACK_BRUSH));
+        fill(dc, b.left + 1, b.top + 1, b.left + 2, b.bottom - 1, (HBRUSH)GetStockObject(BLACK_BRUSH));
+        if (d->check & 1) {
+            COLORREF mc = enabled ? RGB(0, 128, 0) : markc;
+            thick_line(dc, bx + 3, by + 6, bx + 5, by + 9, mc, 2);
+            thick_line(dc, bx + 5, by + 9, bx + 10, by + 3, mc, 2);
+        }
+    } else {
+        FillRect(dc, &b, (HBRUSH)GetStockObject(WHITE_BRUSH));
+        HBRUSH mb = CreateSolidBrush(markc);
+        FrameRect(dc, &b, mb);
+        if (d->check & 1) {
+            for (int i = 2; i < box - 2; ++i) {
+                put(dc, bx + i, by + i, markc);
+                put(dc, bx + box - 1 - i, by + i, markc);
+            }
+        } else if (d->check & 2) {
+            RECT g{bx + 2, by + 2, bx + box - 2, by + box - 2};
+            FillRect(dc, &g, GetSysColorBrush(COLOR_BTNSHADOW));
+        }
+        DeleteObject(mb);
+    }
+    paint_mark_label(w, dc, r, d, box, enabled);
+}
+
+static void paint_button(Window* w, HDC dc) {
+    ButtonData* d = bdata(w);
+    RECT r;
+    GetClientRect(w->h, &r);
+    bool enabled = is_enabled_chain(w);
+    int kind = button_kind(w->style);
+    if (kind == BS_OWNERDRAW || (d->borland && (w->style & BBS_OWNERDRAW)))
+        return paint_owner_drawn(w, dc, r, d, enabled);
+    if (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON || kind == BS_USERBUTTON)
+        return paint_push_button(w, dc, r, d, enabled);
+    // Group boxes, check boxes and radio buttons: on the parent's control colour, in the control font.
+    HBRUSH bg = nullptr;
+    send_ctlcolor(w, dc, CTLCOLOR_BTN, &bg);
+    HGDIOBJ oldf = SelectObject(dc, d->font ? d->font : GetStockObject(SYSTEM_FONT));
+    if (kind == BS_GROUPBOX) {
+        paint_group_box(w, dc, r, bg, enabled);
+    } else {
+        if (bg) FillRect(dc, &r, bg);
+        if (kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON)
+            paint_radio_button(w, dc, r, d, enabled);
+        else
+            paint_check_box(w, dc, r, d, enabled);
     }
     SelectObject(dc, oldf);
 }
