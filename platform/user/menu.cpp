@@ -160,8 +160,6 @@ void notify_selection(Tracker& t) {
     }
 }
 
-LRESULT popup_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
-
 void close_popup(Tracker& t) {
     if (t.popwin) {
         HWND p = t.popwin;

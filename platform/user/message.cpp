@@ -308,7 +308,16 @@ int next_timer_wait() {
     return static_cast<int>(std::max<std::int64_t>(0, best));
 }
 
-bool call_hooks(MSG* m, bool remove);
+bool call_hooks(MSG* m, bool remove) {
+    State& s = state();
+    for (auto it = s.hooks.rbegin(); it != s.hooks.rend(); ++it) {
+        Hook* h = it->get();
+        if (h->removed || h->kind != WH_GETMESSAGE) continue;
+        h->proc(HC_ACTION, remove ? PM_REMOVE : PM_NOREMOVE, reinterpret_cast<LPARAM>(m));
+        return true; // the chain continues through CallNextHookEx
+    }
+    return false;
+}
 
 int g_stuck_waits = 0;
 
@@ -442,19 +451,6 @@ bool pump_one_blocking(MSG* out, HWND filter, UINT first, UINT last, bool remove
         }
     }
 }
-
-namespace {
-bool call_hooks(MSG* m, bool remove) {
-    State& s = state();
-    for (auto it = s.hooks.rbegin(); it != s.hooks.rend(); ++it) {
-        Hook* h = it->get();
-        if (h->removed || h->kind != WH_GETMESSAGE) continue;
-        h->proc(HC_ACTION, remove ? PM_REMOVE : PM_NOREMOVE, reinterpret_cast<LPARAM>(m));
-        return true; // the chain continues through CallNextHookEx
-    }
-    return false;
-}
-} // namespace
 
 void post_input(const MSG& m) {
     state().posted.push_back(m);
