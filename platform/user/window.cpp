@@ -1,4 +1,5 @@
-// The window table, creation and destruction, relations between windows and the data they carry.
+// The window manager's state and its reset, the window table, creation and destruction, relations between
+// windows and the data they carry.
 #include "user/user_internal.h"
 #include <algorithm>
 #include <cstring>
@@ -33,6 +34,28 @@ Window* win(HWND h) {
 } // namespace kv::user
 
 using namespace kv::user;
+
+// ---- Module reset for tests ---------------------------------------------------------------------------
+
+void kv::user::reset() {
+    State& s = state();
+    destroy_all();
+    s.posted.clear();
+    s.quit_posted = false;
+    s.timers.clear();
+    s.hooks.clear();
+    s.focus = s.active = s.capture = nullptr;
+    s.keys = {};
+    s.async_keys = {};
+    s.clipped = false;
+    s.drag = nullptr;
+    s.in_menu = false;
+    s.modal_depth = 0;
+    s.current_task = 1;
+    s.calls_from_other_task.clear();
+    s.classes.erase(std::remove_if(s.classes.begin(), s.classes.end(), [](auto& c) { return !c->builtin; }),
+                    s.classes.end());
+}
 
 // ---- Creation and destruction ---------------------------------------------------------------------------
 
