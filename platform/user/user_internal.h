@@ -213,6 +213,7 @@ HBRUSH class_brush(Window* w);
 void erase_background(Window* w, HDC dc);
 
 // Dialog manager (dialog.cpp).
+HFONT dialog_font(Window* dlg);
 bool is_dialog(Window* w);
 LONG_PTR dialog_long(Window* w, int offset, bool set, LONG_PTR value);
 void dlg_control_focus_changed(Window* dlg, HWND newfocus);
@@ -222,7 +223,6 @@ void check_default_button(Window* dlg, HWND newfocus);
 // What the controls share (controls.cpp).
 void register_builtin_classes();
 HFONT control_font(Window* w);
-HFONT dialog_font(Window* dlg);
 // The extent of n characters of s in font (the system font when null); with n = 0, cy is the line height.
 SIZE measure_text(HFONT font, const char* s, int n);
 int font_height(HFONT font);
@@ -240,14 +240,14 @@ void put(HDC dc, int x, int y, COLORREF c); // one pixel
 void thick_line(HDC dc, int x0, int y0, int x1, int y1, COLORREF c, int w);
 
 // Window procedures of the built-in classes.
-LRESULT button_proc(HWND, UINT, WPARAM, LPARAM);   // "BUTTON" (button.cpp)
-LRESULT borbtn_proc(HWND, UINT, WPARAM, LPARAM);   // "BorBtn"
-LRESULT borradio_proc(HWND, UINT, WPARAM, LPARAM); // "BorRadio"
-LRESULT borcheck_proc(HWND, UINT, WPARAM, LPARAM); // "BorCheck"
-LRESULT static_proc(HWND, UINT, WPARAM, LPARAM);   // "STATIC", "BorStatic" (static.cpp)
-LRESULT shade_proc(HWND, UINT, WPARAM, LPARAM);    // "BorShade" (shade.cpp)
-LRESULT edit_proc(HWND, UINT, WPARAM, LPARAM);     // "EDIT" (edit.cpp)
-LRESULT listbox_proc(HWND, UINT, WPARAM, LPARAM);  // "LISTBOX" (listbox.cpp)
+LRESULT button_proc(HWND, UINT, WPARAM, LPARAM);       // "BUTTON" (button.cpp)
+LRESULT borbtn_proc(HWND, UINT, WPARAM, LPARAM);       // "BorBtn"
+LRESULT borradio_proc(HWND, UINT, WPARAM, LPARAM);     // "BorRadio"
+LRESULT borcheck_proc(HWND, UINT, WPARAM, LPARAM);     // "BorCheck"
+LRESULT static_proc(HWND, UINT, WPARAM, LPARAM);       // "STATIC", "BorStatic" (static.cpp)
+LRESULT shade_proc(HWND, UINT, WPARAM, LPARAM);        // "BorShade" (shade.cpp)
+LRESULT edit_proc(HWND, UINT, WPARAM, LPARAM);         // "EDIT" (edit.cpp)
+LRESULT listbox_proc(HWND, UINT, WPARAM, LPARAM);      // "LISTBOX" (listbox.cpp)
 LRESULT dialog_class_proc(HWND, UINT, WPARAM, LPARAM); // "#32770", "BorDlg" (dialog.cpp)
 
 // Directory listings into a list box (dirlist.cpp): LB_DIR.
@@ -286,7 +286,7 @@ bool find_icon_pixels(HINSTANCE inst, LPCSTR name, int& w, int& h, std::vector<s
 std::string resource_key(LPCSTR name); // "#n" for ordinals, upper case for names
 
 // Pictures (icon.cpp), as 0xAARRGGBB pixels.
-void flatten_on_face(std::vector<std::uint32_t>& px);      // transparent parts take the button face colour
+void flatten_on_face(std::vector<std::uint32_t>& px);        // transparent parts take the button face colour
 void grey_out(std::vector<std::uint32_t>& px, int w, int h); // the disabled look
 
 // Scripted user / message log hooks (scripted_user.cpp).

@@ -518,7 +518,6 @@ struct DRAWITEMSTRUCT {
 #define TPM_CENTERALIGN 0x0004
 #define TPM_RIGHTALIGN 0x0008
 
-
 // ---- System metrics -----------------------------------------------------------------------------------
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
