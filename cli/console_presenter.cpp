@@ -2,7 +2,7 @@
 #include "cli/console_presenter.h"
 
 #include "display/display.h"
-#include "engine/job.h"
+#include "engine/job_state.h"
 #include "engine/messages.h"
 #include "engine/presenter.h"
 #include "engine/progress.h"

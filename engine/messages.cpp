@@ -8,9 +8,6 @@
 #endif
 #include <cstring>
 
-char g_message[MESSAGE_BUFFER_SIZE];
-Presenter g_presenter = {};
-
 void show_information_box() {
     if (g_presenter.information) g_presenter.information();
 }

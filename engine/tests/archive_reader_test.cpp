@@ -360,7 +360,8 @@ TEST_F(Reader, TestModeTable) {
             GetDlgItemText(dlg, IDC_CURRENT_FILE, buf, sizeof buf);
             if (shown.empty() || shown.back() != buf) shown.push_back(buf);
         };
-        EXPECT_EQ(run_archive_job('T', "D:\\ARC.KV3", nullptr, nullptr, 0), c.result);
+        lstrcpyn(g_job.archive_path, "D:\\ARC.KV3", sizeof g_job.archive_path);
+        EXPECT_EQ(run_archive_job('T', filled_request()), c.result);
         g_job.status_window = nullptr;
         EXPECT_EQ(g_rec.infos, c.infos);
         EXPECT_EQ(g_state.damaged, c.damaged);

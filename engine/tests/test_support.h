@@ -1,8 +1,10 @@
-// Shared fixture of the engine tests: a temporary directory mapped as drives D: and E:, the block-cipher
-// library bound, a recording presenter, and the engine's records reset.
+// Shared fixture of the engine tests: the engine fixture (drives D: and E:, the engine reset, the
+// block-cipher library bound) with a recording presenter and the passwords "secret".
 #pragma once
 #include "engine/archive_header.h"
 #include "engine/job.h"
+#include "engine/job_state.h"
+#include "engine/testing/engine_fixture.h"
 #include "engine/key_buffers.h"
 #include "engine/messages.h"
 #include "engine/presenter.h"
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,7 @@ class EngineTest : public ::testing::Test {
     static Bytes read_file_host(const std::string& host_path);
 
   protected:
+    std::unique_ptr<EngineFixture> engine;
     std::string root; // host directory of the test
     void SetUp() override;
     void TearDown() override;
@@ -54,6 +58,10 @@ class EngineTest : public ::testing::Test {
                 const std::string& out_dir);
     std::vector<std::string> listing(const std::string& archive);
 };
+
+// g_job completed as the program's dialogs complete it: the passwords, the temporary drives and the
+// target space from their records.
+const JobRequest& filled_request();
 
 Bytes pattern_bytes(std::size_t n, unsigned seed = 1);
 void set_passwords(const char* des1, const char* des2, const char* des3);

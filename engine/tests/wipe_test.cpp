@@ -27,7 +27,10 @@ class Wipe : public EngineTest {
         for (LONG s : sz)
             g_job.total += s;
         g_state.stop = false;
-        return run_wipe_job(ptrs.data(), sz.data(), (WORD)keep.size());
+        g_job.names = ptrs.data();
+        g_job.sizes = sz.data();
+        g_job.count = (WORD)keep.size();
+        return run_wipe_job(filled_request());
     }
 };
 
