@@ -191,6 +191,17 @@ std::vector<std::string> EngineTest::listing(const std::string& archive) {
     return g_rec.lines;
 }
 
+void fix_header_checksum(Bytes& b, std::size_t at) {
+    unsigned sum = 0;
+    for (std::size_t i = at + at_header(0); i < at + at_header(0) + b[at + FILE_HDR_SIZE] && i < b.size(); i++)
+        sum += b[i];
+    b[at + FILE_HDR_CHECKSUM] = (BYTE)sum;
+}
+
+std::size_t member_length(const Bytes& b, std::size_t at) {
+    return at_header(HDR_FIXED + b[at + at_header(HDR_NAMELEN)]) + get_le(b.data() + at, (int)at_header(HDR_PACKED), 4);
+}
+
 Bytes pattern_bytes(std::size_t n, unsigned seed) {
     Bytes b(n);
     std::uint32_t s = seed * 2654435761u + 1;

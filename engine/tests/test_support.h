@@ -10,6 +10,7 @@
 #include "engine/presenter.h"
 #include "engine/settings_record.h"
 #include <gtest/gtest.h>
+#include <cctype>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -62,6 +63,28 @@ class EngineTest : public ::testing::Test {
 // g_job completed as the program's dialogs complete it: the passwords, the temporary drives and the
 // target space from their records.
 const JobRequest& filled_request();
+
+// Byte positions of a member header as it stands in an archive file: the size and checksum bytes,
+// then the header bytes, so that a header field HDR_x lies at at_header(HDR_x).
+enum { FILE_HDR_SIZE = 0, FILE_HDR_CHECKSUM = 1 };
+constexpr std::size_t at_header(int hdr_offset) {
+    return 2 + (std::size_t)hdr_offset;
+}
+// The header checksum of the member header at `at` in an archive file, over its H bytes.
+void fix_header_checksum(Bytes& b, std::size_t at = 0);
+// The bytes of the member at `at` in an archive file: its header and its packed data.
+std::size_t member_length(const Bytes& b, std::size_t at);
+
+// Readable names for the cases of a parameter table: each case's `what`, letters and digits kept,
+// everything else an underscore.
+struct CaseName {
+    template <class P> std::string operator()(const ::testing::TestParamInfo<P>& info) const {
+        std::string name;
+        for (const char* p = info.param.what; *p; p++)
+            name += std::isalnum((unsigned char)*p) ? *p : '_';
+        return name;
+    }
+};
 
 Bytes pattern_bytes(std::size_t n, unsigned seed = 1);
 void set_passwords(const char* des1, const char* des2, const char* des3);

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sys/mount.h>
 #include <unistd.h>
 
 class Wipe : public EngineTest {
@@ -130,12 +129,7 @@ TEST_F(Wipe, ReachesTheDisk) {
     if (std::system(mk.c_str()) != 0) GTEST_SKIP() << "mkfs.ext4 failed";
     if (std::system(("mount -o loop " + image + " " + mnt + " 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "loop mount failed";
-    {
-        std::ofstream ini(root + "/drives.ini");
-        ini << "[drives]\nD=" << root << "/d, fixed\nE=" << root << "/e, fixed\nG=" << mnt
-            << ", fixed\n[options]\ncurrent=D\n";
-    }
-    kv_reset_platform();
+    engine->drives.add_drive('G', mnt);
     std::string marker;
     for (int i = 0; i < 512; i++)
         marker += "KORVAN-PLAIN-SECRET-";
