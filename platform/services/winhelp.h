@@ -1,0 +1,11 @@
+// The help viewer's state as tests look at it: its window, the error it shows, the topic it shows.
+#pragma once
+#include "win/types.h"
+#include <cstdint>
+#include <string>
+
+namespace kv::services {
+HWND help_viewer_window();
+std::string help_viewer_error();
+std::uint32_t help_viewer_topic();
+} // namespace kv::services
