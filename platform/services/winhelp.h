@@ -1,4 +1,4 @@
-// The help viewer's state as tests look at it: its window, the error it shows, the topic it shows.
+// What the help viewer shows, for tests that look at it.
 #pragma once
 #include "win/types.h"
 #include <cstdint>

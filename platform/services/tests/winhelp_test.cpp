@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+
 namespace hl = kv::display::headless;
 namespace fs = std::filesystem;
 
