@@ -5,9 +5,6 @@
 #include "win/resources.h"
 #include <cstring>
 
-char g_message[MESSAGE_BUFFER_SIZE];
-Presenter g_presenter = {};
-
 void show_information_box() {
     if (g_presenter.information) g_presenter.information();
 }
