@@ -8,6 +8,7 @@
 #include "engine/presenter.h"
 #include "engine/settings_record.h"
 #include "engine/temp_drives.h"
+#include "win/host_files.h"
 #include "win/types.h"
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ struct JobState {
     LONG files_left = 0;
     LONG processed = 0;
     LONG damaged = 0; // test job: members whose data fails its CRC or cannot be decrypted
+    // A header before the end marker could not be read (the archive is damaged there).
+    bool bad_header = false;
+    // The archive the job reads, for messages that name it.
+    const char* archive_name = nullptr;
     // Taken from the request when a job starts: where progress and status words go.
     HWND status_window = nullptr;
 };
@@ -32,10 +37,9 @@ extern JobRequest g_job;
 
 extern HeaderRecord g_header;
 
-// The temporary archive of a running encrypt job.
+// The new archive of a running encrypt job: named only once it is finished and in place.
 struct NewArchive {
-    HFILE file = HFILE_ERROR;
-    char name[261] = "";
+    KvPending pending;
     std::vector<unsigned char> written; // by request entry: a new member of that name was written
 };
 extern NewArchive g_new_archive;

@@ -38,6 +38,8 @@ static const char* built_in(WORD n) {
     case MSG_NO_STRING: return "Error loading string ressource";
     case MSG_TOO_LARGE: return "File too large for the archive format: ";
     case MSG_PATH_TOO_LONG: return "The path is too long for an output file ";
+    case MSG_ARCHIVE_IN_USE: return "The archive is being updated by another run: ";
+    case MSG_ARCHIVE_APPEARED: return "Another run created the archive meanwhile; it was left as it is: ";
     default: return nullptr;
     }
 }

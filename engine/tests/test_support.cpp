@@ -120,6 +120,23 @@ std::vector<std::string> EngineTest::temp_files() const {
     return out;
 }
 
+std::vector<mode_t> EngineTest::open_temporaries() const {
+    std::vector<mode_t> out;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code lec;
+        std::string target = fs::read_symlink(e.path(), lec).string();
+        if (lec || target.rfind(root, 0) != 0) continue;
+        std::string name = fs::path(target).filename().string();
+        // An unnamed file shows as "#inode (deleted)" in its directory.
+        bool unnamed = name.size() > 10 && name[0] == '#' && target.find(" (deleted)") != std::string::npos;
+        if (!unnamed && name.rfind("~KV", 0) != 0) continue;
+        struct stat st;
+        if (stat(e.path().c_str(), &st) == 0) out.push_back(st.st_mode & 07777);
+    }
+    return out;
+}
+
 void EngineTest::set_mtime(const std::string& dos_path, long unix_time) {
     struct utimbuf t {
         unix_time, unix_time

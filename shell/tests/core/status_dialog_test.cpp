@@ -164,7 +164,7 @@ TEST_F(StatusDialog, FailedArchiveJobEndsCanceled) {
     User user(s);
     run_status_dialog(nullptr, nullptr, JOB_DECRYPT);
     EXPECT_TRUE(user.finished()) << user.report();
-    EXPECT_EQ(info, "CRC Error in archiv file  !");
+    EXPECT_EQ(info, "CRC Error in archiv file A.TXT");
     EXPECT_EQ(end_text, "Operation canceled");
 }
 
