@@ -99,7 +99,7 @@ int read_header(HFILE archive) {
         if (g_state.archive_name && g_state.archive_name[0]) {
             char suffix[JOB_PATH_SIZE + 8];
             std::snprintf(suffix, sizeof suffix, ": %s !", g_state.archive_name);
-            show_error(MSG_INVALID_HEADER, suffix);
+            show_error_name(MSG_INVALID_HEADER, suffix);
         } else {
             show_error(MSG_INVALID_HEADER, " !");
         }

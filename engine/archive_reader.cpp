@@ -163,7 +163,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     if (alg < 0) {
         char suffix[MAX_STORED_NAME + 8];
         std::snprintf(suffix, sizeof suffix, ": %s !", stored);
-        show_error(MSG_UNKNOWN_FORMAT, suffix);
+        show_error_name(MSG_UNKNOWN_FORMAT, suffix);
         g_state.errors = true;
         account_skipped();
         pass_over_data(archive);
@@ -174,7 +174,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     int made = safe ? create_output_file(dir, output_name, job.archive_path, &out) : OUTPUT_FAILED;
     if (made != OUTPUT_OPEN) {
         if (made == OUTPUT_FAILED) {
-            show_error(MSG_CANNOT_CREATE, safe ? output_name : stored);
+            show_error_name(MSG_CANNOT_CREATE, safe ? output_name : stored);
             g_state.errors = true;
         }
         account_skipped();
@@ -184,7 +184,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     g_header.running_crc = 0;
     set_status_word("Copying");
     if (skip_extended_headers(archive) != 0) {
-        show_error(MSG_READ_ERROR, job.archive_path);
+        show_error_name(MSG_READ_ERROR, job.archive_path);
         g_state.stop = true;
         kv_pending_discard(&out);
         return;
@@ -204,7 +204,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     int failed = copy_data(copy, &moved);
     g_header.data_left -= moved;
     if (failed) {
-        show_error((WORD)failed, failed == MSG_READ_ERROR ? job.archive_path : "work file");
+        show_error_name((WORD)failed, failed == MSG_READ_ERROR ? job.archive_path : "work file");
         g_state.stop = true;
         drop_work_file(&work);
         kv_pending_discard(&out);
@@ -213,14 +213,14 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     set_current_algorithm((Algorithm)alg);
     if (job.status_window) CheckRadioButton(job.status_window, 373, 376, RADIO_OF[alg]);
     if (g_header.running_crc != g_header.stored_crc) {
-        show_error(MSG_CRC_ERROR, stored);
+        show_error_name(MSG_CRC_ERROR, stored);
         g_state.stop = true;
         drop_work_file(&work);
         kv_pending_discard(&out);
         return;
     }
     if (_llseek(work.file, 0, SEEK_SET) != 0) {
-        show_error(MSG_READ_ERROR, "work file");
+        show_error_name(MSG_READ_ERROR, "work file");
         g_state.stop = true;
         drop_work_file(&work);
         kv_pending_discard(&out);
@@ -239,12 +239,12 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     struct tm local;
     kv_localtime(stamp, &local);
     if (local.tm_year >= 80) kv_unix_to_dos(stamp, &date, &time);
-    if (_dos_setftime(out.file, date, time) != 0) show_error(MSG_CANNOT_SET_TIME, output_name);
+    if (_dos_setftime(out.file, date, time) != 0) show_error_name(MSG_CANNOT_SET_TIME, output_name);
     const char* leaf = std::strrchr(output_name, '\\');
     leaf = leaf ? leaf + 1 : output_name;
     unsigned e = kv_pending_finish(&out, leaf, 0);
     if (e != 0) {
-        show_error(e == DOSERR_WRITE_FAULT ? (WORD)MSG_WRITE_ERROR : (WORD)MSG_CANNOT_CREATE, output_name);
+        show_error_name(e == DOSERR_WRITE_FAULT ? (WORD)MSG_WRITE_ERROR : (WORD)MSG_CANNOT_CREATE, output_name);
         g_state.stop = e == DOSERR_WRITE_FAULT;
         g_state.errors = true;
     }
@@ -260,7 +260,7 @@ void test_member(const JobRequest& job, HFILE archive) {
     g_state.processed++;
     DWORD before = g_header.data_left;
     if (skip_extended_headers(archive) != 0) {
-        show_error(MSG_READ_ERROR, job.archive_path);
+        show_error_name(MSG_READ_ERROR, job.archive_path);
         g_state.stop = true;
         return;
     }
@@ -271,7 +271,7 @@ void test_member(const JobRequest& job, HFILE archive) {
         // A member that extraction cannot decrypt counts as damaged.
         char suffix[MAX_STORED_NAME + 8];
         std::snprintf(suffix, sizeof suffix, ": %s !", stored);
-        show_error(MSG_UNKNOWN_FORMAT, suffix);
+        show_error_name(MSG_UNKNOWN_FORMAT, suffix);
         g_state.errors = true;
         g_state.damaged++;
         account_skipped();
@@ -291,12 +291,12 @@ void test_member(const JobRequest& job, HFILE archive) {
     g_header.data_left -= moved;
     if (result == 1) return;
     if (result) {
-        show_error((WORD)result, job.archive_path);
+        show_error_name((WORD)result, job.archive_path);
         g_state.stop = true;
         return;
     }
     if (g_header.running_crc != g_header.stored_crc) {
-        show_error(MSG_CRC_ERROR, stored);
+        show_error_name(MSG_CRC_ERROR, stored);
         g_state.errors = true;
         g_state.damaged++;
     }

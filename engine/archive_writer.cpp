@@ -33,7 +33,7 @@ void save_work_file(HFILE work) {
     copy.piece_size = 65536;
     copy.aligned = true;
     if (int failed = copy_data(copy, &saved_bytes)) {
-        show_error((WORD)failed, failed == MSG_READ_ERROR ? "work file" : archive_shown());
+        show_error_name((WORD)failed, failed == MSG_READ_ERROR ? "work file" : archive_shown());
         g_state.stop = true;
     }
 }
@@ -42,19 +42,19 @@ void save_work_file(HFILE work) {
 int encrypt_member(const JobRequest& job, const char* name, LONG size) {
     show_current_file(name);
     if (std::strlen(name) > MAX_STORED_NAME) {
-        show_error(MSG_CANNOT_OPEN, name);
+        show_error_name(MSG_CANNOT_OPEN, name);
         return 0;
     }
     HFILE in = _lopen(name, OF_READ);
     if (in == HFILE_ERROR) {
-        show_error(MSG_CANNOT_OPEN, name);
+        show_error_name(MSG_CANNOT_OPEN, name);
         return 0;
     }
     // The format's sizes are 32 bits; a larger file would be stored cut or wrapped.
     long long length = _filelengthi64(in);
     if (length < 0 || length > 0x7FFFFFFFLL) {
         _lclose(in);
-        show_error(MSG_TOO_LARGE, name);
+        show_error_name(MSG_TOO_LARGE, name);
         return 0;
     }
     unsigned date = 0, time = 0;
@@ -81,14 +81,14 @@ int encrypt_member(const JobRequest& job, const char* name, LONG size) {
     std::memcpy(g_header.bytes + HDR_METHOD, METHOD_TAGS[alg], 5);
     g_header.stored_crc = 0;
     if (!write_header(g_new_archive.pending.file)) {
-        show_error(MSG_WRITE_ERROR, archive_shown());
+        show_error_name(MSG_WRITE_ERROR, archive_shown());
         g_state.stop = true;
         drop_work_file(&work);
         return 0;
     }
     g_header.running_crc = 0;
     if (_llseek(work.file, 0, SEEK_SET) != 0) {
-        show_error(MSG_READ_ERROR, "work file");
+        show_error_name(MSG_READ_ERROR, "work file");
         g_state.stop = true;
         drop_work_file(&work);
         return 0;
@@ -104,7 +104,7 @@ int encrypt_member(const JobRequest& job, const char* name, LONG size) {
     put_le(g_header.bytes, HDR_TIME, (DWORD)stamp, 4);
     g_header.stored_crc = crc;
     if (_llseek(g_new_archive.pending.file, start, SEEK_SET) != start || !write_header(g_new_archive.pending.file)) {
-        show_error(MSG_WRITE_ERROR, archive_shown());
+        show_error_name(MSG_WRITE_ERROR, archive_shown());
         g_state.stop = true;
         return 0;
     }
@@ -134,7 +134,7 @@ void copy_member(HFILE old_archive) {
     // Written as every header is written, so that padding the reader let through does not carry a
     // checksum that no longer fits; an extended header behind it stays (it is part of the data).
     if (!write_header(g_new_archive.pending.file, g_header.next_size)) {
-        show_error(MSG_WRITE_ERROR, archive_shown());
+        show_error_name(MSG_WRITE_ERROR, archive_shown());
         g_state.stop = true;
         return;
     }
@@ -144,7 +144,7 @@ void copy_member(HFILE old_archive) {
     int failed = copy_data(copy, &moved);
     g_header.packed -= moved;
     if (failed) {
-        show_error((WORD)failed, archive_shown());
+        show_error_name((WORD)failed, archive_shown());
         g_state.stop = true;
         return;
     }
@@ -188,14 +188,14 @@ int finish_archive(const JobRequest& job, bool merging, bool had_archive) {
     }
     BYTE end = 0;
     if (_lwrite(g_new_archive.pending.file, &end, 1) != 1) {
-        show_error(MSG_WRITE_ERROR, archive_shown());
+        show_error_name(MSG_WRITE_ERROR, archive_shown());
         return 1;
     }
     if (merging) {
         LONG old_size = file_size(archive_path);
         long long new_size = _filelengthi64(g_new_archive.pending.file);
         if (old_size < 0 || new_size < 0) {
-            show_error(MSG_CANNOT_GET_ATTRIBUTES, archive_path);
+            show_error_name(MSG_CANNOT_GET_ATTRIBUTES, archive_path);
             return 1;
         }
         if (!(job.target_free - old_size > new_size)) {
@@ -206,7 +206,7 @@ int finish_archive(const JobRequest& job, bool merging, bool had_archive) {
     set_status_word("Copying");
     int r = put_in_place(archive_path, had_archive);
     if (r != 0) {
-        show_error((WORD)r, archive_path);
+        show_error_name((WORD)r, archive_path);
         g_state.stop = true; // nothing of the new archive is left; the old one is as it was
     }
     return 0;

@@ -2,6 +2,7 @@
 // last block, and one plain count byte at the end.
 #include "engine/des_transform.h"
 #include "engine/block_stream.h"
+#include "engine/job_state.h"
 #include "win/ciphra.h"
 #include "win/kernel.h"
 #include "win/user.h"
@@ -11,7 +12,7 @@ static BYTE held[8];
 static long held_blocks;
 
 unsigned filler_clock_ms() {
-    return (unsigned)(GetTickCount() % 1000) / 10 * 10;
+    return (unsigned)(g_filler_clock() % 1000) / 10 * 10;
 }
 
 struct Variant {

@@ -94,14 +94,14 @@ int run_archive_job(char mode, const JobRequest& request) {
     if (old_archive == LOCK_REFUSED) {
         // The second of two updates fails at once rather than wait: the first one's result is what the
         // user then finds, and korvan30's window never hangs on another program.
-        show_error(MSG_ARCHIVE_IN_USE, archive_path);
+        show_error_name(MSG_ARCHIVE_IN_USE, archive_path);
         g_state.errors = true;
         return 0;
     }
     // An archive that is there but cannot be read is no new archive: merging into it would replace
     // its members by the new ones.
     if (old_archive == HFILE_ERROR && (mode != 'A' || (job.merge && _access(archive_path, 0) == 0))) {
-        show_error(MSG_CANNOT_OPEN, archive_path);
+        show_error_name(MSG_CANNOT_OPEN, archive_path);
         return 0;
     }
     // Something at the path (an archive, or what the user asked to replace) is replaced; else the new
@@ -112,7 +112,7 @@ int run_archive_job(char mode, const JobRequest& request) {
 
     g_new_archive = NewArchive{};
     if (mode == 'A' && create_new_archive(job, old_archive) != 0) {
-        show_error(MSG_CANNOT_CREATE, g_new_archive.pending.shown.empty() ? archive_path
+        show_error_name(MSG_CANNOT_CREATE, g_new_archive.pending.shown.empty() ? archive_path
                                                                           : g_new_archive.pending.shown.c_str());
         if (old_archive != HFILE_ERROR) _lclose(old_archive);
         g_state.archive_name = nullptr;

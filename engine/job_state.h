@@ -56,5 +56,9 @@ extern WipeState g_wipe;
 extern int g_report_count;
 extern long g_yield_count;
 
+// The millisecond clock the DES filler bytes come from: the window system's tick count. A program whose
+// windows never show (its tick count then is a virtual one that stands still) puts the real clock here.
+extern DWORD (*g_filler_clock)();
+
 // Back to the state of a freshly started program (the presenter hooks included).
 void reset_engine_state();

@@ -77,3 +77,10 @@ int show_error(WORD number, const char* suffix) {
     show_information_box();
     return 1;
 }
+
+int show_error_name(WORD number, const char* oem_suffix) {
+    char ansi[MESSAGE_BUFFER_SIZE];
+    lstrcpyn(ansi, oem_suffix ? oem_suffix : "", sizeof ansi);
+    OemToAnsi(ansi, ansi);
+    return show_error(number, ansi);
+}

@@ -56,6 +56,9 @@ enum : WORD {
 // Shows message `number` followed by `suffix` in the Information box. Returns 1 when a box was shown
 // (also for the substitute message 203), 0 when the number is not in the catalogue.
 int show_error(WORD number, const char* suffix);
+// The same with a suffix in the OEM character set (a stored name, a DOS path), shown in ANSI as every
+// box shows its text.
+int show_error_name(WORD number, const char* oem_suffix);
 // The catalogue's text of a message without showing it (for tests and console front ends); 0 if none.
 const char* message_text(WORD number);
 // Puts text into the message buffer, never beyond its end; append adds to what is there.

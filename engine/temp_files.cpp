@@ -24,7 +24,7 @@ unsigned create_work_file(int drive, KvPending* work) {
     if (e != 0) {
         char where[8] = "?:\\";
         where[0] = (char)('A' + drive - 1);
-        show_error(MSG_CANNOT_CREATE, work->shown.empty() ? where : work->shown.c_str());
+        show_error_name(MSG_CANNOT_CREATE, work->shown.empty() ? where : work->shown.c_str());
     }
     return e;
 }
