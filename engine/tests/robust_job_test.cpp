@@ -4,6 +4,7 @@
 #include "engine/archive_reader.h"
 #include "engine/testing/tmpfs_mount.h"
 #include "win/dos.h"
+#include "win/host_files.h"
 #include "win/kernel.h"
 #include <cstring>
 #include <dirent.h>
@@ -122,6 +123,52 @@ TEST_F(Robust, KilledRunLeavesNoTemporaryFiles) {
     EXPECT_TRUE(tree(host("E:\\OUT")).empty());
 }
 
+// Where files cannot be unnamed, the temporary ones say what they are, lie beside the archive or the
+// output (or on the temporary drive), are owner-only and go when the job ends; only a killed run leaves
+// them.
+TEST_F(Robust, NamedTemporariesWhereUnnamedOnesAreNotPossible) {
+    struct Unnamed {
+        Unnamed() { kv_pending_allow_unnamed(false); }
+        ~Unnamed() { kv_pending_allow_unnamed(true); }
+    } named;
+    write_file("D:\\SRC\\BIG", pattern_bytes(200000));
+    std::vector<std::string> seen;
+    g_rec.on_report = [&] {
+        for (const std::string& t : temp_files()) {
+            struct stat st;
+            ASSERT_EQ(stat(t.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 077, 0u) << t;
+            seen.push_back(fs::path(t).filename().string());
+        }
+    };
+    ASSERT_EQ(encrypt("D:\\ARC.KV3", {"BIG"}, ALG_DES3), 0);
+    EXPECT_TRUE(g_rec.infos.empty()) << g_rec.infos[0];
+    ASSERT_EQ(extract("D:\\ARC.KV3", {"BIG"}, "E:\\OUT"), 0);
+    EXPECT_EQ(read_file("E:\\OUT\\BIG"), pattern_bytes(200000));
+    EXPECT_EQ(mode_of("D:\\ARC.KV3"), 0644u);
+    EXPECT_TRUE(temp_files().empty());
+    bool work = false, archive = false, extracting = false;
+    for (const std::string& n : seen) {
+        work |= n.rfind("~KV3-work-file-", 0) == 0;
+        archive |= n.rfind("~KV3-new-archive-", 0) == 0;
+        extracting |= n.rfind("~KV3-extracting-", 0) == 0;
+    }
+    EXPECT_TRUE(work && archive && extracting);
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        g_rec.on_report = [] { _exit(9); };
+        encrypt("D:\\ARC.KV3", {"BIG"}, ALG_DES3, true);
+        _exit(0);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    auto left = temp_files();
+    EXPECT_FALSE(left.empty()); // named, so a killed run leaves them (the manual says where)
+    for (const std::string& t : left)
+        EXPECT_EQ(fs::path(t).filename().string().rfind("~KV3-", 0), 0u) << t;
+}
+
 // ---- extraction keeps what it should keep ---------------------------------------------------------------
 
 TEST_F(Robust, FullDiskKeepsTheOldFile) {
@@ -167,8 +214,19 @@ TEST_F(Robust, UnknownMethodLeavesTheExistingFile) {
     EXPECT_EQ(read_file("E:\\OUT\\A.TXT"), Bytes({'k', 'e', 'p', 't'}));
 }
 
-// Links already in the output directory never take data outside it.
-TEST_F(Robust, LinksInTheOutputDirectoryAreNotFollowed) {
+// Links already in the output directory never take data outside it, with openat2 and without.
+class RobustLinks : public Robust, public ::testing::WithParamInterface<bool> {
+    void TearDown() override {
+        kv_pending_use_openat2(true);
+        Robust::TearDown();
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Resolution, RobustLinks, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return i.param ? std::string("openat2") : std::string("step_by_step");
+                         });
+TEST_P(RobustLinks, LinksInTheOutputDirectoryAreNotFollowed) {
+    kv_pending_use_openat2(GetParam());
     write_text("D:\\SRC\\A.TXT", "aaa");
     write_text("D:\\SRC\\DOCS\\B.TXT", "bbb");
     ASSERT_EQ(encrypt("D:\\ARC.KV3", {"A.TXT", "DOCS\\B.TXT"}, ALG_DES1), 0);

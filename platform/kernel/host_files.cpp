@@ -45,10 +45,16 @@ std::string random_tail() {
     return buf;
 }
 
+bool g_allow_unnamed = true;
+
 // Opens an unnamed file in dir, or else one named after its label; owner-only either way.
 unsigned open_pending(int dir, const std::string& host_dir, const std::string& dos_dir, const char* label,
                       KvPending* p) {
-    int fd = ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    int fd = -1;
+    if (g_allow_unnamed)
+        fd = ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    else
+        errno = EOPNOTSUPP;
     std::string name;
     if (fd < 0) {
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
@@ -85,9 +91,11 @@ int open_dir_host(const std::string& host) {
     return ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
+bool g_no_openat2 = false;
+
 // One directory step below dir that follows no link and cannot climb out.
 int open_step(int dir, const std::string& name) {
-    static bool no_openat2 = false;
+    bool& no_openat2 = g_no_openat2;
     if (!no_openat2) {
         struct open_how how = {};
         how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
@@ -115,6 +123,14 @@ bool host_leaf(const KvPending* p, const char* leaf, std::string& host) {
 }
 
 } // namespace
+
+void kv_pending_use_openat2(bool use) {
+    g_no_openat2 = !use;
+}
+
+void kv_pending_allow_unnamed(bool allow) {
+    g_allow_unnamed = allow;
+}
 
 unsigned kv_pending_create(const char* dos_dir, const char* label, KvPending* p) {
     *p = KvPending{};

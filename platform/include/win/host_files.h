@@ -18,6 +18,14 @@ struct KvPending {
     std::string shown;        // DOS path for messages: the temporary name, or the directory
 };
 
+// Whether pending files may be unnamed (default true); false takes the named form everywhere, as on a
+// file system without O_TMPFILE (tests of that form use it).
+void kv_pending_allow_unnamed(bool allow);
+
+// Whether directories below a base are opened with openat2 (default true, where the kernel has it);
+// false takes the older way of one O_NOFOLLOW step at a time (tests of that way use it).
+void kv_pending_use_openat2(bool use);
+
 // A pending file in the DOS directory dos_dir.
 unsigned kv_pending_create(const char* dos_dir, const char* label, KvPending* p);
 // A pending file on a drive's place for temporary files (1 = A).
