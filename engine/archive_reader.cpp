@@ -227,7 +227,8 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
         return;
     }
     set_status_word("Decrypting");
-    transform_member(work.file, out.file, 0, (Algorithm)alg, *job.keys, size, job_progress(job.total));
+    transform_member(work.file, out.file, 0, (Algorithm)alg, *job.keys, size, job_progress(job.total), stored,
+                     output_name);
     drop_work_file(&work);
     if (g_state.stop) {
         kv_pending_discard(&out); // a partial output is never left behind

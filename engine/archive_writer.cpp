@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 static DWORD saved_bytes;
 
@@ -69,7 +70,8 @@ int encrypt_member(const JobRequest& job, const char* name, LONG size) {
     }
     set_status_word("Encrypting");
     Algorithm alg = job.algorithm;
-    transform_member(in, work.file, 1, alg, *job.keys, size, job_progress(job.total));
+    std::string work_shown = "work file in " + work.shown;
+    transform_member(in, work.file, 1, alg, *job.keys, size, job_progress(job.total), name, work_shown.c_str());
     _lclose(in);
     if (g_state.stop) {
         drop_work_file(&work);

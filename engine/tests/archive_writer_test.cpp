@@ -194,7 +194,7 @@ TEST_F(Writer, DiskFullKeepsOldArchive) {
     EXPECT_EQ(encrypt("F:\\OUT.KV3", {"HUGE"}, ALG_DES1, true), 1);
     EXPECT_EQ(read_file_host(mnt + "/OUT.KV3"), old);
     ASSERT_FALSE(g_rec.infos.empty());
-    EXPECT_EQ(g_rec.infos[0], "Error writing file:  !");
+    EXPECT_EQ(g_rec.infos[0], "Error writing file: work file in F:\\");
     std::vector<std::string> left;
     for (auto& e : std::filesystem::directory_iterator(mnt))
         left.push_back(e.path().filename().string());
