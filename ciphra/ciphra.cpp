@@ -106,12 +106,14 @@ bool can_run(int variant) {
     switch (variant) {
     case VARIANT_PORTABLE: return true;
     case VARIANT_AVX2: return __builtin_cpu_supports("avx2");
-    case VARIANT_AVX512: return __builtin_cpu_supports("avx512f");
+    case VARIANT_AVX512: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
     default: return false;
     }
 }
 
+// The widest runs fastest: its gates merge into three-input logic and each does 512 blocks.
 int best_variant() {
+    if (can_run(VARIANT_AVX512)) return VARIANT_AVX512;
     return can_run(VARIANT_AVX2) ? VARIANT_AVX2 : VARIANT_PORTABLE;
 }
 
