@@ -1,5 +1,5 @@
 // Bitsliced DES over AVX-512: eight 64-bit lanes, 512 blocks a batch.
-#include "ciphra/bitslice_des.h"
+#include "bitslice_des.h"
 
 namespace ciphra_bitslice {
 namespace {

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ciphra/des_sbox_circuits.h"
-#include "ciphra/des_tables.h"
+#include "des_sbox_circuits.h"
+#include "des_tables.h"
 
 namespace ciphra_bitslice {
 

@@ -1,5 +1,5 @@
 // Bitsliced DES over plain 64-bit words: 64 blocks a batch, on any machine.
-#include "ciphra/bitslice_des.h"
+#include "bitslice_des.h"
 
 namespace ciphra_bitslice {
 namespace {

@@ -13,8 +13,8 @@
 
 #include <cstring>
 
-#include "ciphra/bitslice_des.h"
-#include "platform/kernel/loader/entry_table.h"
+#include "bitslice_des.h"
+#include "win/entry_table.h"
 
 namespace {
 
@@ -198,7 +198,7 @@ const KvEntry ciphra_entries[] = {
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const KvEntryTable kv_entry_table = {
+const KvEntryTable kv_entry_table = {
     KV_ENTRY_TABLE_MAGIC,
     KV_ENTRY_TABLE_VERSION,
     "CIPHRA",

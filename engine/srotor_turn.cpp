@@ -9,7 +9,6 @@
 // only old key bytes and run side by side already, and measured on x86-64 that beats doing a turn as
 // lane-wise vector operations, whose latency the one chain of turns cannot hide.
 #include "engine/srotor_turn.h"
-#include "engine/srotor.h"
 
 namespace {
 
@@ -20,14 +19,14 @@ inline BYTE doubled(BYTE v) {
 
 } // namespace
 
-bool srotor_block_turns(BYTE* buffer, SRotorKey* key) {
-    if (key->length != 1) return false;
-    BYTE k = key->k[0];
+bool srotor_block_turns(BYTE* buffer, BYTE* key, int length, int* p) {
+    if (length != 1) return false;
+    BYTE k = key[0];
     for (int s = 0; s < 32; ++s) { // column 0: rows 0-3 are the block's bytes 0, 32, 64, 96
         if (s < 4) buffer[32 * s] ^= k;
         k = doubled(k);
     }
-    key->k[0] = k; // = the key after 1024 steps
+    key[0] = k; // = the key after 1024 steps
     BYTE row[4];
     for (int r = 0; r < 4; ++r) {
         row[r] = k;
@@ -36,6 +35,6 @@ bool srotor_block_turns(BYTE* buffer, SRotorKey* key) {
     for (int r = 0; r < 4; ++r)
         for (int j = 1; j < 32; ++j)
             buffer[32 * r + j] ^= row[r];
-    key->p = 0;
+    *p = 0;
     return true;
 }

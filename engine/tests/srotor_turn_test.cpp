@@ -82,14 +82,14 @@ TEST_P(SRotorTurns, WholeTurnsGiveTheSameBytesAndKeyAsSingleSteps) {
     BYTE probe[1024] = {}, key[9] = "\x05\x06\x07\x08\x09\x0a\x0b\x0c";
     key[L] = 0;
     SRotorKey st{key, L, 0};
-    if (!srotor_block_turns(probe, &st)) {
+    if (!srotor_block_turns(probe, st.k, st.length, &st.p)) {
         EXPECT_STREQ((const char*)key, std::string("\x05\x06\x07\x08\x09\x0a\x0b\x0c").substr(0, L).c_str());
         for (BYTE b : probe)
             ASSERT_EQ(b, 0);
         return;
     }
     std::mt19937 gen(0x5107u + L);
-    const BlockFn turns = [](BYTE* b, SRotorKey* k) { ASSERT_TRUE(srotor_block_turns(b, k)); };
+    const BlockFn turns = [](BYTE* b, SRotorKey* k) { ASSERT_TRUE(srotor_block_turns(b, k->k, k->length, &k->p)); };
     for (int kind = 0; kind < 8; ++kind)
         for (int p0 = 0; p0 < L; ++p0)
             EXPECT_EQ(compare(turns, L, p0, kind, 2000, gen), "") << "kind " << kind << " p " << p0;
