@@ -122,7 +122,7 @@ int current_variant = 0; // chosen on first use
 // Ordinal 12. want 0 picks the best this machine runs, 1 to 3 ask for one, anything else only asks.
 // Returns the variant in force afterwards, or -1 when the one asked for cannot run here (the one in
 // force then stays).
-int ecb_variant(int want) {
+[[maybe_unused]] int ecb_variant(int want) {
     if (current_variant == 0) current_variant = best_variant();
     if (want == VARIANT_AUTO) {
         current_variant = best_variant();
@@ -141,7 +141,7 @@ using BlockOp = void (*)(const unsigned char*, unsigned char*);
 // Ordinal 11: the block operation with ordinal `op` (9, 8, 6, 5, 3 or 2) on each of `blocks` 8-byte
 // blocks from in to out, which may be the same buffer (but must not overlap otherwise). Returns 0, or
 // -1 when op names no block operation (and then does nothing).
-int ecb(int op, const unsigned char* in, unsigned char* out, unsigned long blocks) {
+[[maybe_unused]] int ecb(int op, const unsigned char* in, unsigned char* out, unsigned long blocks) {
     int size_index;
     bool decrypt;
     BlockOp one;
@@ -193,7 +193,9 @@ const KvEntry ciphra_entries[] = {
     {10, entry(set_key_8)}, {9, entry(encrypt_8)},  {8, entry(decrypt_8)},
     {7, entry(set_key_16)}, {6, entry(encrypt_16)}, {5, entry(decrypt_16)},
     {4, entry(set_key_24)}, {3, entry(encrypt_24)}, {2, entry(decrypt_24)},
+#ifndef CIPHRA_BLOCK_OPERATIONS_ONLY
     {11, entry(ecb)},       {12, entry(ecb_variant)},
+#endif
 };
 
 } // namespace
