@@ -171,13 +171,27 @@ using BlockOp = void (*)(const unsigned char*, unsigned char*);
     std::size_t done = 0;
     if (variant == VARIANT_AVX512) done = ciphra_bitslice::run_avx512(in, out, n, s);
     if (variant == VARIANT_AVX2) done = ciphra_bitslice::run_avx2(in, out, n, s);
-    done += ciphra_bitslice::run_portable(in + 8 * done, out + 8 * done, n - done, s);
+    // What is left of the wide batches goes as one more wide batch, filled up, when it is more than a
+    // narrow one; else in narrow batches, the last one filled up.
     const std::size_t rest = n - done;
-    if (rest >= FEWEST_FOR_A_BATCH) {
-        unsigned char batch[64 * 8] = {};
+    const std::size_t wide = variant == VARIANT_AVX512 ? 512 : variant == VARIANT_AVX2 ? 256 : 64;
+    if (rest > 64 && wide > 64) {
+        alignas(64) unsigned char batch[512 * 8] = {};
         std::memcpy(batch, in + 8 * done, 8 * rest);
-        ciphra_bitslice::run_portable(batch, batch, 64, s);
+        if (variant == VARIANT_AVX512)
+            ciphra_bitslice::run_avx512(batch, batch, wide, s);
+        else
+            ciphra_bitslice::run_avx2(batch, batch, wide, s);
         std::memcpy(out + 8 * done, batch, 8 * rest);
+        return 0;
+    }
+    done += ciphra_bitslice::run_portable(in + 8 * done, out + 8 * done, n - done, s);
+    const std::size_t tail = n - done;
+    if (tail >= FEWEST_FOR_A_BATCH) {
+        unsigned char batch[64 * 8] = {};
+        std::memcpy(batch, in + 8 * done, 8 * tail);
+        ciphra_bitslice::run_portable(batch, batch, 64, s);
+        std::memcpy(out + 8 * done, batch, 8 * tail);
     } else {
         for (std::size_t i = done; i < n; ++i)
             one(in + 8 * i, out + 8 * i);
