@@ -1,6 +1,6 @@
 // bench-links: kv_engine_testing after:ciphra
 // Archive jobs on one 64 MiB file against their peers, in one run: encrypt and decrypt through
-// run_archive_job with each algorithm, `openssl enc` with -des-ecb and -des-ede3-ecb (and -d) on the
+// run_archive_job and through kv3 with each algorithm, `openssl enc` with -des-ecb and -des-ede3-ecb (and -d) on the
 // same file, and cp as the I/O floor. DES I and DES III encryption also run with the block-cipher
 // library held to its portable and its AVX2 many-block code. Each is timed by the wall clock, best of
 // three; the summary sets every algorithm against its peer (DES III against -des-ede3-ecb, the others
@@ -150,6 +150,34 @@ static void BM_OpenSslDesEde3EcbDecrypt(benchmark::State& st) {
     run_shell(st, openssl(SSL_DES3, true, root + "/d/SSL3.BIN", root + "/d/SSL.OUT"));
 }
 
+// The same jobs through kv3, a process each, on the same file.
+static const char* const KV3_METHODS[4] = {"srotor", "des", "des2", "des3"};
+static std::string kv3(const std::string& args) {
+    set_up();
+    static bool ready = false;
+    if (!ready) {
+        fs::create_directories(root + "/kv3config");
+        std::ofstream(root + "/d/PW.TXT") << "benchpw\n";
+        ready = true;
+    }
+    // kv3 maps the host paths it is given itself: no drive map of the fixture.
+    return "cd '" + root + "/d/SRC' && env -u KV_DRIVES_INI KV_CONFIG_DIR='" + root + "/kv3config' '" KV_BIN_DIR
+           "/kv3' " + args + " > /dev/null 2>&1";
+}
+static std::string kv3_encrypt(int alg) {
+    return kv3(std::string("a -q --replace -m ") + KV3_METHODS[alg] + " --password-file=../PW.TXT ../K" +
+               std::to_string(alg) + ".KV3 BIG.BIN");
+}
+static void BM_Kv3Encrypt(benchmark::State& st) {
+    run_shell(st, kv3_encrypt((int)st.range(0)));
+}
+static void BM_Kv3Decrypt(benchmark::State& st) {
+    const int alg = (int)st.range(0);
+    if (std::system(kv3_encrypt(alg).c_str()) != 0) st.SkipWithError("kv3 a failed");
+    fs::create_directories(root + "/d/KOUT");
+    run_shell(st, kv3("x -q -y -o ../KOUT --password-file=../PW.TXT ../K" + std::to_string(alg) + ".KV3"));
+}
+
 // An encrypt job with the library's many-block operation held to one instruction set (range 1).
 static void BM_EncryptVariant(benchmark::State& st) {
     set_up();
@@ -200,6 +228,8 @@ KV_TIMED(BM_OpenSslDesEcbDecrypt);
 KV_TIMED(BM_OpenSslDesEde3Ecb);
 KV_TIMED(BM_OpenSslDesEde3EcbDecrypt);
 KV_TIMED(BM_Cp);
+KV_TIMED(BM_Kv3Encrypt)->DenseRange(0, 3);
+KV_TIMED(BM_Kv3Decrypt)->DenseRange(0, 3);
 KV_TIMED(BM_EncryptVariant)->ArgsProduct({{1, 3}, {CIPHRA_ECB_PORTABLE, CIPHRA_ECB_AVX2}});
 BENCHMARK(BM_PeakMemory)->Arg(16)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -246,6 +276,14 @@ static void print_summary(const BestReporter& r) {
             srotor_goal = ratio(enc, pe) >= 4 && ratio(dec, pd) >= 4;
         else
             des_goal = des_goal && ratio(enc, pe) >= 3 && ratio(dec, pd) >= 3;
+    }
+    std::printf("  through kv3:\n");
+    for (int a = 0; a < 4; a++) {
+        const bool triple = a == 3;
+        const double enc = r.rate("BM_Kv3Encrypt/" + std::to_string(a)), dec = r.rate("BM_Kv3Decrypt/" + std::to_string(a));
+        const double pe = triple ? ssl3_enc : ssl_enc, pd = triple ? ssl3_dec : ssl_dec;
+        if (enc > 0 || dec > 0)
+            std::printf("  %-9s %10.1f %7.2fx %10.1f %7.2fx\n", names[a], enc, ratio(enc, pe), dec, ratio(dec, pd));
     }
     std::printf("  %-9s %10.1f %8s %10.1f\n", "-des-ecb", ssl_enc, "", ssl_dec);
     std::printf("  %-9s %10.1f %8s %10.1f\n", "-ede3-ecb", ssl3_enc, "", ssl3_dec);
