@@ -32,8 +32,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <ctime>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -234,6 +234,7 @@ DWORD real_clock_ms() {
     clock_gettime(CLOCK_REALTIME, &ts);
     return static_cast<DWORD>(ts.tv_sec * 1000 + ts.tv_nsec / 1000000);
 }
+
 // Gets the password and puts it into the key buffers. Returns 0, or an exit status.
 int take_password(Algorithm algorithm, bool encrypting) {
     LockedText typed_text, again_text, a_text, b_text, key_text;
@@ -470,7 +471,7 @@ int command_add() {
         Algorithm before = current_algorithm();
         int r = is_archive(archive_dos.c_str());
         if (r < 0) {
-            show_error(MSG_CANNOT_OPEN, archive_dos.c_str());
+            show_error_name(MSG_CANNOT_OPEN, archive_dos.c_str());
             return KV3_EXIT_ERRORS;
         }
         if (r == 1) {
@@ -547,7 +548,7 @@ int open_archive_path(std::string& archive_dos) {
 int check_archive(const std::string& archive_dos) {
     int r = is_archive(archive_dos.c_str());
     if (r < 0) {
-        show_error(MSG_CANNOT_OPEN, archive_dos.c_str());
+        show_error_name(MSG_CANNOT_OPEN, archive_dos.c_str());
         return KV3_EXIT_ERRORS;
     }
     if (r == 1) return 0;
