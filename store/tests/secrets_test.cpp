@@ -14,6 +14,19 @@
 
 namespace {
 
+// AddressSanitizer turns mlock into a call that locks nothing.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMlockReal = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMlockReal = false;
+#else
+constexpr bool kMlockReal = true;
+#endif
+#else
+constexpr bool kMlockReal = true;
+#endif
+
 long locked_kib() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
@@ -33,7 +46,7 @@ TEST(Secrets, ProcessIsNotDumpableAndKeysAreLockedThenCleared) {
         struct rlimit memlock;
         getrlimit(RLIMIT_MEMLOCK, &memlock);
         // Locked where the limit allows it (a page or two; every CI runner allows that much).
-        if (memlock.rlim_cur >= 8192 && (!locked || locked_kib() <= 0)) failures |= 4;
+        if (memlock.rlim_cur >= 8192 && (!locked || (kMlockReal && locked_kib() <= 0))) failures |= 4;
         std::strcpy(g_keys.des3, "a secret of 24 character");
         std::strcpy(g_defaults.stored_des2, "stored default");
         clear_program_secrets();
