@@ -62,7 +62,15 @@ TEST_F(Robust, ArchiveOnAnotherFileSystemBelowTheDrive) {
     NEED_MOUNT(usb);
     write_file("D:\\SRC\\A.TXT", pattern_bytes(30000));
     write_text("D:\\SRC\\B.TXT", "bee");
+    // The new archive is built on the target's own file system (finishing is one rename).
+    bool beside = false;
+    g_rec.on_report = [&] {
+        for (const std::string& d : open_temporary_dirs())
+            beside |= d == host("D:\\MNT\\USB");
+    };
     ASSERT_EQ(encrypt("D:\\MNT\\USB\\X.KV3", {"A.TXT"}, ALG_DES1), 0);
+    EXPECT_TRUE(beside);
+    g_rec.on_report = nullptr;
     EXPECT_FALSE(g_state.stop);
     EXPECT_TRUE(g_rec.infos.empty()) << g_rec.infos[0];
     ASSERT_EQ(listing("D:\\MNT\\USB\\X.KV3").size(), 1u);
@@ -79,7 +87,14 @@ TEST_F(Robust, TargetWithoutRoomForTheTemporaryArchiveGetsACopy) {
     auto usb = mount_at("D:\\MNT\\USB", "96k");
     NEED_MOUNT(usb);
     write_file("D:\\SRC\\A.TXT", pattern_bytes(60000));
+    bool beside = false;
+    g_rec.on_report = [&] {
+        for (const std::string& d : open_temporary_dirs())
+            beside |= d == host("D:\\MNT\\USB");
+    };
     ASSERT_EQ(encrypt("D:\\MNT\\USB\\X.KV3", {"A.TXT"}, ALG_DES3), 0);
+    EXPECT_FALSE(beside); // built on the temporary drive, copied beside the archive at the end
+    g_rec.on_report = nullptr;
     EXPECT_FALSE(g_state.stop);
     EXPECT_TRUE(g_rec.infos.empty()) << g_rec.infos[0];
     EXPECT_EQ(listing("D:\\MNT\\USB\\X.KV3").size(), 1u);

@@ -120,8 +120,8 @@ std::vector<std::string> EngineTest::temp_files() const {
     return out;
 }
 
-std::vector<mode_t> EngineTest::open_temporaries() const {
-    std::vector<mode_t> out;
+static std::vector<std::pair<std::string, mode_t>> open_temporary_files(const std::string& root) {
+    std::vector<std::pair<std::string, mode_t>> out;
     std::error_code ec;
     for (auto& e : fs::directory_iterator("/proc/self/fd", ec)) {
         std::error_code lec;
@@ -132,8 +132,23 @@ std::vector<mode_t> EngineTest::open_temporaries() const {
         bool unnamed = name.size() > 10 && name[0] == '#' && target.find(" (deleted)") != std::string::npos;
         if (!unnamed && name.rfind("~KV", 0) != 0) continue;
         struct stat st;
-        if (stat(e.path().c_str(), &st) == 0) out.push_back(st.st_mode & 07777);
+        if (stat(e.path().c_str(), &st) == 0)
+            out.emplace_back(fs::path(target).parent_path().string(), st.st_mode & 07777);
     }
+    return out;
+}
+
+std::vector<mode_t> EngineTest::open_temporaries() const {
+    std::vector<mode_t> out;
+    for (auto& [dir, mode] : open_temporary_files(root))
+        out.push_back(mode);
+    return out;
+}
+
+std::vector<std::string> EngineTest::open_temporary_dirs() const {
+    std::vector<std::string> out;
+    for (auto& [dir, mode] : open_temporary_files(root))
+        out.push_back(dir);
     return out;
 }
 
