@@ -73,8 +73,8 @@ void apply_extension_rule(void) {
     lstrcat(g_panel.output_name, g_settings.EXT);
 }
 
-// The current directory, ANSI, with a final '\'. FALSE (message 119 shown) when it cannot be had or is
-// longer than the starting directory can hold: a cut path would name another directory.
+// The current directory, ANSI, with a final '\'. FALSE (message 119 or 205 shown) when it cannot be had
+// or is longer than the starting directory can hold: a cut path would name another directory.
 BOOL current_directory_with_slash(LPSTR out, int size) {
     char oem[OFS_MAXPATHNAME];
     if (!_getcwd(oem, sizeof oem)) {
@@ -84,7 +84,9 @@ BOOL current_directory_with_slash(LPSTR out, int size) {
     int n = lstrlen(oem);
     if (n == 0 || oem[n - 1] != '\\') lstrcat(oem, "\\");
     if (lstrlen(oem) >= size) {
-        information(MSG_CANNOT_CHANGE_DIRECTORY);
+        char ansi[OFS_MAXPATHNAME];
+        OemToAnsi(oem, ansi);
+        show_error(MSG_PATH_TOO_LONG, ansi);
         return FALSE;
     }
     OemToAnsi(oem, out);
@@ -198,8 +200,7 @@ int run_job(HWND panel, int skip, int job_command) {
     if (job_command != JOB_WIPE) {
         if (lstrlen(oem) >= (int)sizeof g_job.archive_path) {
             // The engine's archive path holds 80 characters; a cut one would name another file.
-            show_error(job_command == JOB_ENCRYPT ? 4 : 3, job_command == JOB_ENCRYPT ? g_panel.output_name
-                                                                                        : g_panel.input_name);
+            show_error(MSG_PATH_TOO_LONG, job_command == JOB_ENCRYPT ? g_panel.output_name : g_panel.input_name);
             g_state.stop = true;
             return 1;
         }

@@ -49,6 +49,16 @@ const HintEntry CONTROL_HINTS[] = {
 
 const int ALGORITHM_BUTTON[4] = {ID_ALG_SROTOR, ID_ALG_DES1, ID_ALG_DES2, ID_ALG_DES3};
 
+// DEA names the default algorithm: 0 S-Rotor, 1 DES I, 2 DES II, any other value DES III.
+Algorithm default_algorithm() {
+    switch (g_settings.DEA) {
+    case 0: return ALG_SROTOR;
+    case 1: return ALG_DES1;
+    case 2: return ALG_DES2;
+    }
+    return ALG_DES3;
+}
+
 bool has_wildcard(LPCSTR text) {
     return std::strchr(text, '*') || std::strchr(text, '?');
 }
@@ -373,7 +383,14 @@ BOOL MAINDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         }
         return FALSE; // the cursor itself is the platform's
     }
-    case WM_COMMAND: return panel_command(dlg, GET_WM_COMMAND_ID(wp, lp), GET_WM_COMMAND_CMD(wp, lp), lp);
+    case WM_COMMAND: {
+        int id = GET_WM_COMMAND_ID(wp, lp);
+        // The status buttons share their numbers with the program's status commands; a click on one is
+        // not a status change.
+        if ((id == CMD_STATUS_ORIGINAL || id == CMD_STATUS_ENCRYPTED || id == CMD_SHOW_SELECTION) && lp != 0)
+            return TRUE;
+        return panel_command(dlg, id, GET_WM_COMMAND_CMD(wp, lp), lp);
+    }
     case WM_DESTROY:
         if (g_program.main_panel == dlg) g_program.main_panel = nullptr;
         return FALSE;

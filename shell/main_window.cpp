@@ -9,6 +9,7 @@
 #include "shell/gauge.h"
 #include "shell/job_sequences.h"
 #include "shell/main_panel.h"
+#include "shell/message_boxes.h"
 #include "shell/settings.h"
 #include "win/gdi.h"
 #include "win/kernel.h"
@@ -151,7 +152,7 @@ UINT menu_hint_string(UINT item, UINT flags) {
     return BLANK_HINT;
 }
 
-LRESULT WNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT main_window::WNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_CREATE:
         g_program.main_window = hwnd;
@@ -202,10 +203,11 @@ LRESULT WNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 int korvan30_main(HINSTANCE instance, HINSTANCE previous, LPCSTR command_line, int show) {
     g_program.instance = instance;
     if (!register_gauge_class(instance)) return 0;
+    install_box_presenter(instance);
     if (!previous) {
         WNDCLASS wc = {};
         wc.style = CS_HREDRAW | CS_VREDRAW;
-        wc.lpfnWndProc = WNDPROC;
+        wc.lpfnWndProc = main_window::WNDPROC;
         wc.hInstance = instance;
         wc.hIcon = LoadIcon(instance, MAIN_CLASS);
         wc.hCursor = LoadCursor(nullptr, IDC_ARROW);

@@ -39,7 +39,11 @@ extern ProgramState g_program;
 // line's file and runs the message loop. Returns the quit message's value, 0 when start-up fails.
 int korvan30_main(HINSTANCE instance, HINSTANCE previous, LPCSTR command_line, int show);
 
+// The main window's procedure. The platform's headers already use the name WNDPROC for the type of a
+// window procedure, so this one lives in a namespace of its own.
+namespace main_window {
 LRESULT WNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+}
 
 // The help path from the program path: its directory and "KORVAN3U.HLP" when the directory has at
 // most 67 characters, else the directory and "?" (a name that cannot exist).
