@@ -4,12 +4,14 @@
 #include "display/headless/headless.h"
 #include "engine/messages.h"
 #include "resources/korvan30_ids.h"
+#include "services/help_file.h"
 #include "shell/main_window.h"
 #include "win/dos.h"
 #include "win/keys.h"
 #include "win/kernel.h"
 #include "win/shellapi.h"
 #include "win/user.h"
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -368,4 +370,21 @@ TEST_F(ProgramTest, ADroppedFileBecomesTheInput) {
     EXPECT_TRUE(finished) << report;
     EXPECT_EQ(input, "REPORT.TXT");
     EXPECT_EQ(dir, "D:\\IN");
+}
+
+// Every context number the program and its dialogs ask for has a topic with text.
+TEST(HelpFile, HasATopicForEveryContextNumber) {
+    std::ifstream f(KV_HELP_SOURCE, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    kv::services::HelpFile help = kv::services::parse_help(text);
+    for (std::uint32_t ctx : {107u, 108u, 109u, 110u, 116u, 117u, 120u, 135u}) {
+        ASSERT_TRUE(help.topics.count(ctx)) << ctx;
+        const auto& t = help.topics.at(ctx);
+        EXPECT_FALSE(t.title.empty()) << ctx;
+        std::size_t words = 0;
+        for (const auto& b : t.blocks)
+            words += (std::size_t)std::count(b.text.begin(), b.text.end(), ' ');
+        EXPECT_GT(words, 60u) << ctx;
+    }
+    EXPECT_FALSE(help.has_index); // the viewer's contents page, with a link to every topic
 }
