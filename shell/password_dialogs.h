@@ -6,7 +6,9 @@
 
 #define HELP_PASSWORDS 117
 #define HELP_DEFAULT_PASSWORDS 135
-#define CMD_SHOW_ALGORITHM 341 // sent to the owner (the main panel) after a good encryption password
+// Sent as WM_COMMAND after a good encryption password to the window given as the dialog's parameter
+// (encrypt_password_dialog passes its owner: the main panel), else to the dialog's owner.
+#define CMD_SHOW_ALGORITHM 341
 
 // Encryption Password: ends 0 after OK (key buffers filled, current algorithm set), 1 after Cancel.
 // An algorithm button sets the current algorithm at once; Cancel leaves it as the buttons set it.
