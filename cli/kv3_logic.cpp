@@ -11,8 +11,8 @@
 #include "engine/temp_drives.h"
 #include "selection/selection_list.h"
 #include "selection/drives.h"
-#include "shell/settings.h"
-#include "shell/passwords_store.h"
+#include "store/settings.h"
+#include "store/passwords_store.h"
 #include "win/dos.h"
 #include "win/kernel.h"
 

@@ -10,7 +10,7 @@
 #include "shell/job_sequences.h"
 #include "shell/main_panel.h"
 #include "shell/message_boxes.h"
-#include "shell/settings.h"
+#include "store/settings.h"
 #include "win/gdi.h"
 #include "win/kernel.h"
 #include "win/services.h"

@@ -7,7 +7,7 @@
 #include "engine/presenter.h"
 #include "resources/korvan30_ids.h"
 #include "selection/panel_target.h"
-#include "shell/passwords_store.h"
+#include "store/passwords_store.h"
 #include "win/user.h"
 #include <cstring>
 #include <initializer_list>

@@ -1,6 +1,6 @@
 // The three password dialogs: Encryption Password (template 2), Password for Decryption (template 19)
 // and Default User Passwords (template 16). They fill the key buffers (engine/key_buffers.h) and the
-// default passwords of the password store (shell/passwords_store.h); nothing else is exchanged.
+// default passwords of the password store (store/passwords_store.h); nothing else is exchanged.
 #pragma once
 #include "win/types.h"
 

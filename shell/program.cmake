@@ -15,7 +15,7 @@ add_library(kv_shell_program STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/about_box.cpp)
 target_include_directories(kv_shell_program PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(kv_shell_program PUBLIC ${_kv_program_needs} kv_selection kv_engine kv_ui)
-foreach(t kv_shell_logic kv_store)
+foreach(t kv_store)
   if(TARGET ${t})
     target_link_libraries(kv_shell_program PUBLIC ${t})
   endif()

@@ -8,7 +8,7 @@
 #include "engine/settings_record.h"
 #include "selection/panel_target.h"
 #include "shell/message_boxes.h"
-#include "shell/passwords_store.h"
+#include "store/passwords_store.h"
 #include "win/ciphra.h"
 #include "win/kernel.h"
 #include "win/scripted_user.h"

@@ -10,7 +10,7 @@
 #include "shell/job_sequences.h"
 #include "shell/main_panel.h"
 #include "shell/main_window.h"
-#include "shell/passwords_store.h"
+#include "store/passwords_store.h"
 #include "win/ciphra.h"
 #include "win/dos.h"
 #include "win/kernel.h"

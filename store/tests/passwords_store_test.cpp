@@ -1,7 +1,7 @@
 // Key buffers, the stored default passwords, the hexadecimal form and random keys.
-#include "shell/passwords_store.h"
-#include "logic_fixture.h"
-#include "shell/settings.h"
+#include "store/passwords_store.h"
+#include "store_fixture.h"
+#include "store/settings.h"
 #include "win/ciphra.h"
 #include <gtest/gtest.h>
 #include <cctype>
@@ -11,7 +11,7 @@
 
 namespace {
 
-using logic_fixture::Config;
+using store_fixture::Config;
 
 void bind_ciphra() {
     static const int all[] = {10, 9, 8, 7, 6, 5, 4, 3, 2};

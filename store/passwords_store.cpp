@@ -1,6 +1,6 @@
 // Key buffers, default user passwords and their stored form.
-#include "shell/passwords_store.h"
-#include "shell/settings.h"
+#include "store/passwords_store.h"
+#include "store/settings.h"
 #include "win/ciphra.h"
 #include "win/kernel.h"
 #include <cerrno>
