@@ -84,14 +84,6 @@ void keep_on_screen(int& left, int& top, int width, int height) {
     }
 }
 
-// The position keys hold decimal text; negative positions (a window dragged partly off the left or top
-// edge) come back as the signed numbers they were written as.
-int read_position(LPCSTR key) {
-    char text[16];
-    GetPrivateProfileString(SETTINGS_SECTION, key, "0", text, sizeof text, SETTINGS_FILE);
-    return (int)std::strtol(text, nullptr, 10);
-}
-
 void on_create(HWND hwnd) {
     load_settings();
     g_program.main_panel = CreateDialog(g_program.instance, MAKEINTRESOURCE(DLG_MAIN_PANEL), hwnd, MAINDLGPROC);
@@ -220,8 +212,8 @@ int korvan30_main(HINSTANCE instance, HINSTANCE previous, LPCSTR command_line, i
     load_string(ACCELERATORS_STRING, name, sizeof name);
     g_program.accelerators = LoadAccelerators(instance, name);
 
-    int left = read_position("L");
-    int top = read_position("T");
+    int left = read_window_position("L", 0);
+    int top = read_window_position("T", 0);
     LONG units = GetDialogBaseUnits();
     WORD bx = LOWORD(units), by = HIWORD(units);
     WORD width = (WORD)(bx * 240 / 4);
