@@ -298,24 +298,25 @@ TEST_F(ProgramTest, WindowOpensWhereItWasClosed) {
     EXPECT_EQ(GetPrivateProfileInt("KORVAN30", "L", -1, "KORVAN30.INI"), 140u);
 }
 
-// The window is sized from the dialog units so that its client area holds the 239 x 195-unit panel.
-TEST_F(ProgramTest, WindowSizeComesFromTheDialogUnits) {
-    RECT window{}, client{}, panel{};
+// The client area holds the panel exactly: no margin of the window's white background around it.
+TEST_F(ProgramTest, ClientAreaIsThePanel) {
+    RECT client{}, panel{};
+    POINT origin{0, 0};
     Script s;
     s.when(TITLE)
         .call([&](HWND w) {
-            GetWindowRect(w, &window);
             GetClientRect(w, &client);
             GetWindowRect(g_program.main_panel, &panel);
+            ClientToScreen(w, &origin);
         })
         .click(CM_EXIT);
     run("", s);
     EXPECT_TRUE(finished) << report;
-    LONG units = GetDialogBaseUnits();
-    EXPECT_EQ(window.right - window.left, LOWORD(units) * 240 / 4);
-    EXPECT_EQ(window.bottom - window.top,
-              HIWORD(units) * 196 / 8 + GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU));
-    EXPECT_GE(client.right, panel.right - panel.left);
+    EXPECT_EQ(client.right, panel.right - panel.left);
+    EXPECT_EQ(client.bottom, panel.bottom - panel.top);
+    EXPECT_EQ(panel.left, origin.x);
+    EXPECT_EQ(panel.top, origin.y);
+    EXPECT_GT(client.right, 200);
 }
 
 struct HelpPathCase {
