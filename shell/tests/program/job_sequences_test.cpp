@@ -310,3 +310,59 @@ TEST_F(ProgramTest, JobArraysSkipTheStartingDirectory) {
     free_selection_list();
     EXPECT_EQ(build_job_arrays(0), 0);
 }
+
+// Names with blanks and accents travel from the host through the panel, the archive and back.
+TEST_F(ProgramTest, AccentedNamesWithBlanksRoundTrip) {
+    const std::string original = random_bytes(3000, 5);
+    write_file(c("Données/Café Überblick.txt"), original);
+    std::filesystem::create_directories(c("Zurück"));
+    std::vector<std::string> stored;
+    Script s;
+    // What a person types arrives in the program's character set (code page 1252).
+    s.when(TITLE).type(ID_OUTPUT_FIELD, "\xc4rger").click(CM_ENCRYPT);
+    encrypt_steps(s, ALG_DES3, "p\xe4ssw\xf6rd");
+    s.when(TITLE)
+        .call([&](HWND) { stored = members("D:\\\x8e" "RGER.KV3"); })
+        .double_click_text(ID_DIR_LIST, "[-d-]")
+        .click_line(ID_FILE_LIST, 0)
+        .click(CM_DECRYPT);
+    s.when("DeCrypt Files").click(ID_MOVE_ALL).answer(IDOK);
+    s.when("Select Output Directory")
+        .double_click_text(ID_DIR_LIST, "[-c-]")
+        .double_click_text(ID_DIR_LIST, "[..]")
+        .double_click_text(ID_DIR_LIST, "[Zur\xfc" "ck]")
+        .answer(IDOK);
+    s.when("Password for Decryption").type(ID_PASSWORD, "p\xe4ssw\xf6rd").click(IDOK);
+    s.when("Status Information").wait().answer(IDOK);
+    s.when(TITLE).click(CM_EXIT);
+    // The command line of a terminal: the host name, mapped onto the drive (ANSI in the program).
+    run("C:\\Donn\xe9" "es\\Caf\xe9 \xdc" "berblick.txt", s);
+    ASSERT_TRUE(finished) << report;
+    EXPECT_TRUE(exists(d("Ärger.KV3"))) << "archive named as typed";
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0], "Caf\x82"); // the listing's first word: the OEM name up to its blank
+    ASSERT_TRUE(exists(c("Zurück/Café Überblick.txt")));
+    EXPECT_TRUE(read_file(c("Zurück/Café Überblick.txt")) == original);
+}
+
+// A current directory longer than the starting directory can hold is refused with its path, not cut.
+TEST_F(ProgramTest, OverLongDirectoryIsRefusedWithItsPath) {
+    std::string dir = "C:\\";
+    std::string host = "";
+    for (int i = 0; i < 9; i++) {
+        dir += "DIRECTORY" + std::to_string(i) + "\\";
+        host += "DIRECTORY" + std::to_string(i) + "/";
+    }
+    ASSERT_GT(dir.size(), 80u);
+    write_file(c(host + "A.TXT"), "abc");
+    std::string message;
+    int infos = 0;
+    Script s;
+    s.when(TITLE).type(ID_OUTPUT_FIELD, "OUT").click(CM_ENCRYPT);
+    s.when("Information").call([&](HWND) { message = g_message; infos++; }).answer(IDOK);
+    s.when(TITLE).click(CM_EXIT);
+    run(dir + "A.TXT", s);
+    ASSERT_TRUE(finished) << report;
+    EXPECT_EQ(infos, 1);
+    EXPECT_EQ(message, std::string(message_text(MSG_PATH_TOO_LONG)) + dir);
+}
