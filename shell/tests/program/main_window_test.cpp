@@ -389,3 +389,33 @@ TEST(HelpFile, HasATopicForEveryContextNumber) {
     }
     EXPECT_FALSE(help.has_index); // the viewer's contents page, with a link to every topic
 }
+
+// A modal dialog polls F1 and shows its own topic in the program's help file; "&Using Help" opens the
+// platform's own help.
+TEST_F(ProgramTest, F1InADialogAndUsingHelp) {
+    std::filesystem::copy_file(KV_HELP_SOURCE, root + "/e/KORVAN/KORVAN3U.HLP");
+    write_file(c("A.TXT"), "abc");
+    std::uint32_t in_dialog = 0;
+    std::string using_title;
+    Script s;
+    s.when(TITLE).click_line(ID_FILE_LIST, 0).type(ID_OUTPUT_FIELD, "OUT").click(CM_ENCRYPT);
+    s.when("Select Output Directory").answer(IDOK);
+    s.when("Encryption Password").hold(VK_F1);
+    s.when("Help - KORVAN3U.HLP").call([&](HWND) {
+        in_dialog = kv::services::help_viewer_topic();
+        SetActiveWindow(FindWindow(nullptr, "Encryption Password"));
+    });
+    s.when("Encryption Password").answer("Cancel");
+    s.when(TITLE).call([](HWND w) { PostMessage(w, WM_COMMAND, CM_HELP_USING, 0); });
+    s.when("Help - WINHELP.HLP").call([&](HWND h) {
+        char t[100];
+        GetWindowText(h, t, sizeof t);
+        using_title = t;
+        SetActiveWindow(g_program.main_window);
+    });
+    s.when(TITLE).click(CM_EXIT);
+    run("", s);
+    EXPECT_TRUE(finished) << report;
+    EXPECT_EQ(in_dialog, 117u);
+    EXPECT_EQ(using_title, "Help - WINHELP.HLP");
+}
