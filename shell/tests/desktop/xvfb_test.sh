@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # korvan30 in a real window: under Xvfb, driven by xdotool as a person would drive it. It starts, shows
-# the main window "Korvan for Windows", opens a menu with the mouse and one with the keyboard, and is
-# closed with Alt+F4, which saves its place; a second start opens it at the place the profile names.
+# the main window "Korvan for Windows", opens a menu with the mouse and one with the keyboard, encrypts a
+# file and decrypts it back, and is closed with Alt+F4, which saves its place; a second start opens it
+# at the place the profile names.
 # Screenshots of each step go to KV_SHOT_DIR (default: a temporary directory, removed afterwards).
 # Usage: xvfb_test.sh BUILD_DIR
 set -euo pipefail
@@ -48,7 +49,7 @@ region() { import -display "$DISPLAY" -window root -crop 44x40+$((X + 44))+$((Y 
 start() {
   "$build/bin/korvan30" "$@" >"$tmp/korvan30.log" 2>&1 &
   app_pid=$!
-  win=$(xdotool search --sync --onlyvisible --name '^Korvan for Windows$' | head -n1)
+  win=$(timeout 10 xdotool search --sync --onlyvisible --name '^Korvan for Windows$' | head -n1 || true)
   [ -n "$win" ] || fail "no main window"
   xdotool windowfocus --sync "$win" 2>/dev/null || true
   sleep 0.5
@@ -98,6 +99,52 @@ close_menu
 shot 4-before-close
 [ "$(region)" = "$closed_menu" ] || fail "the menu did not close with Escape"
 refocus
+
+# Encrypt the file and decrypt it back, with the mouse on the panel's and the dialogs' controls (their
+# places in dialog coordinates, from the templates' layout in this font).
+dialog() { # caption -> DX DY of the dialog window
+  local d
+  d=$(timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1 || true)
+  [ -n "$d" ] || fail "no dialog \"$1\""
+  eval "$(xdotool getwindowgeometry --shell "$d" | sed 's/^/D/')"
+  xdotool windowfocus --sync "$d" 2>/dev/null || true
+  sleep 0.3
+}
+click_at() { xdotool mousemove --sync $(( $1 )) $(( $2 )) click 1; sleep 0.4; }
+cp "$tmp/c/DATA/REPORT.TXT" "$tmp/original.txt"
+click_at "X + 195" "Y + 88"          # the output field
+xdotool type SECRET
+click_at "X + 359" "Y + 95"          # Encrypt
+dialog "Select Output Directory"
+click_at "DX + 254" "DY + 212"       # OK: the current directory, C:\DATA
+dialog "Encryption Password"
+xdotool type 'open sesame'
+xdotool key Tab
+xdotool type 'open sesame'
+xdotool key Return
+sleep 1
+dialog "Status Information"
+shot 5-encrypted
+click_at "DX + 195" "DY + 312"       # OK
+[ -s "$tmp/c/DATA/SECRET.KV3" ] || fail "no archive written"
+rm "$tmp/c/DATA/REPORT.TXT"
+refocus
+click_at "X + 50" "Y + 146"          # the archive, second in the list (REPORT.TXT, SECRET.KV3)
+click_at "X + 359" "Y + 126"         # Decrypt
+dialog "DeCrypt Files"
+click_at "DX + 55" "DY + 229"        # All Files down
+click_at "DX + 537" "DY + 107"       # OK
+dialog "Select Output Directory"
+click_at "DX + 254" "DY + 212"
+dialog "Password for Decryption"
+xdotool type 'open sesame'
+xdotool key Return
+sleep 1
+dialog "Status Information"
+shot 6-decrypted
+click_at "DX + 195" "DY + 312"
+cmp -s "$tmp/original.txt" "$tmp/c/DATA/REPORT.TXT" || fail "decrypted file differs from the original"
+refocus
 xdotool key alt+F4
 stopped || fail "Alt+F4 did not end the program"
 ini="$tmp/config/windows/KORVAN30.INI"
@@ -106,11 +153,11 @@ grep -qx 'L=0' "$ini" && grep -qx 'T=0' "$ini" || fail "position not saved: $(gr
 # The next start opens where the file says; closing writes the place again.
 sed -i 's/^L=.*/L=150/; s/^T=.*/T=100/' "$ini"
 start
-shot 5-second-start
+shot 7-second-start
 eval "$(geometry)"
 [ "$X" = 150 ] && [ "$Y" = 100 ] || fail "second start at $X,$Y, not where the first was closed"
 xdotool key alt+F4
 stopped || fail "Alt+F4 did not end the second run"
 grep -qx 'L=150' "$ini" && grep -qx 'T=100' "$ini" || fail "second close saved $(grep -E '^[LT]=' "$ini" | tr '\n' ' ')"
-echo "main window shown, menus opened by mouse and keyboard, position kept across two starts"
+echo "main window shown, menus opened by mouse and keyboard, a file encrypted and decrypted back, position kept across two starts"
 [ -n "${KV_SHOT_DIR:-}" ] && echo "screenshots in $shots" || true
