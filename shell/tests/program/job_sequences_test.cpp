@@ -367,3 +367,113 @@ TEST_F(ProgramTest, OverLongDirectoryIsRefusedWithItsPath) {
     EXPECT_EQ(infos, 1);
     EXPECT_EQ(message, std::string(message_text(MSG_PATH_TOO_LONG)) + dir);
 }
+
+namespace {
+// A selection as the Select Files dialog leaves it: entries below a starting directory, the flag set.
+void select_files(const std::vector<std::pair<std::string, LONG>>& paths, const char* start_dir) {
+    SelectionEntry* e = create_selection_list((int)paths.size());
+    ASSERT_NE(e, nullptr);
+    LONG total = 0;
+    for (auto& p : paths) {
+        lstrcpy(e->path, p.first.c_str());
+        e->size = p.second;
+        total += p.second;
+        e = e->next;
+    }
+    g_selection.total = total;
+    g_selection.flag = TRUE;
+    lstrcpy(g_selection.start_dir, start_dir);
+}
+} // namespace
+
+// Merging a selection into an existing archive: the job's files are appended, the list is only
+// refreshed, and message 27 warns before the selection is wiped out.
+TEST_F(ProgramTest, SelectionMergedIntoAnArchiveWarnsWithMessage27) {
+    write_file(c("SRC/ONE.TXT"), "one");
+    write_file(c("SRC/SUB/TWO.TXT"), "two!");
+    write_file(d("OLD.TXT"), "old");
+    _chdrive(4);
+    _chdir("D:\\");
+    make_archive("D:\\OUT.KV3", {"OLD.TXT"}, ALG_DES2, "pw");
+    _chdrive(3);
+    std::string info, input_after;
+    Script s;
+    s.when(TITLE)
+        .call([](HWND w) {
+            select_files({{"C:\\SRC\\ONE.TXT", 3}, {"C:\\SRC\\SUB\\TWO.TXT", 4}}, "C:\\SRC\\");
+            SetDlgItemText(g_program.main_panel, ID_NAME_FIELD, ">> Selection List <<");
+        })
+        .type(ID_OUTPUT_FIELD, "OUT")
+        .call([](HWND w) { PostMessage(w, WM_COMMAND, CM_ENCRYPT, 0); });
+    s.when("EnCrypt Files").click(ID_MOVE_ALL).answer(IDOK);
+    s.when("Select Output Directory").double_click_text(ID_DIR_LIST, "[-d-]").answer(IDOK);
+    s.when("Warning").answer("Yes");
+    s.when("Encryption Password").type(ID_PASSWORD, "pw").type(ID_CONFIRMATION, "pw").click(IDOK);
+    s.when("Status Information").wait().answer(IDOK);
+    s.when("Information").call([&](HWND) { info = g_message; }).answer(IDOK);
+    s.when(TITLE).call([&](HWND w) { input_after = control_text(w, ID_NAME_FIELD); }).click(CM_EXIT);
+    run("", s);
+    ASSERT_TRUE(finished) << report;
+    EXPECT_EQ(info, "Your current selection can contain your encrypted file. REMOVE IT FROM LIST BEFORE WIPE OUT "
+                    "THE LIST");
+    EXPECT_EQ(members("D:\\OUT.KV3"), (std::vector<std::string>{"ONE.TXT", "SUB\\TWO.TXT", "OLD.TXT"}));
+    EXPECT_EQ(input_after, ">> Selection List <<"); // a selection job keeps the panel
+}
+
+// With NDW on, a selection is wiped without the list dialog, empty files included.
+TEST_F(ProgramTest, SelectionWipedWithoutTheListDialogWhenNdwIsOn) {
+    write_ini("[KORVAN30]\nNDW=1\n");
+    write_file(c("OLD/A.TXT"), "secret a");
+    write_file(c("OLD/EMPTY.TXT"), "");
+    write_file(c("KEEP.TXT"), "keep");
+    Script s;
+    s.when(TITLE).call([](HWND w) {
+        select_files({{"C:\\OLD\\A.TXT", 8}, {"C:\\OLD\\EMPTY.TXT", 0}}, "C:\\OLD\\");
+        PostMessage(w, WM_COMMAND, CM_WIPE, 0);
+    });
+    s.when("Status Information").wait().answer(IDOK);
+    s.when(TITLE).click(CM_EXIT);
+    run("", s);
+    ASSERT_TRUE(finished) << report;
+    EXPECT_FALSE(exists(c("OLD/A.TXT")));
+    EXPECT_FALSE(exists(c("OLD/EMPTY.TXT")));
+    EXPECT_TRUE(exists(c("KEEP.TXT")));
+}
+
+// Cancel in the status dialog while the job runs: the archive is not written and even a selection job
+// resets the panel.
+TEST_F(ProgramTest, CancelledSelectionJobResetsThePanel) {
+    write_file(c("SRC/BIG1.TXT"), random_bytes(300000, 1));
+    write_file(c("SRC/BIG2.TXT"), random_bytes(300000, 2));
+    static bool posted;
+    posted = false;
+    std::string input_after, end_text;
+    Script s;
+    s.when(TITLE)
+        .call([](HWND w) {
+            select_files({{"C:\\SRC\\BIG1.TXT", 300000}, {"C:\\SRC\\BIG2.TXT", 300000}}, "C:\\SRC\\");
+            SetDlgItemText(g_program.main_panel, ID_NAME_FIELD, ">> Selection List <<");
+            // The first report of the job presses Cancel, as a person would while it runs.
+            g_presenter.pump = [] {
+                if (!posted && g_state.status_window) {
+                    posted = true;
+                    PostMessage(g_state.status_window, WM_COMMAND, IDCANCEL, 0);
+                }
+            };
+        })
+        .type(ID_OUTPUT_FIELD, "OUT")
+        .call([](HWND w) { PostMessage(w, WM_COMMAND, CM_ENCRYPT, 0); });
+    s.when("EnCrypt Files").click(ID_MOVE_ALL).answer(IDOK);
+    s.when("Select Output Directory").double_click_text(ID_DIR_LIST, "[-d-]").answer(IDOK);
+    s.when("Encryption Password").type(ID_PASSWORD, "pw").type(ID_CONFIRMATION, "pw").click(IDOK);
+    s.when("Status Information").wait();
+    s.when("Warning").answer("Yes");
+    s.when("Status Information").call([&](HWND dlg) { end_text = control_text(dlg, 258); }).answer(IDOK);
+    s.when(TITLE).call([&](HWND w) { input_after = control_text(w, ID_NAME_FIELD); }).click(CM_EXIT);
+    run("", s);
+    g_presenter.pump = nullptr;
+    ASSERT_TRUE(finished) << report;
+    EXPECT_EQ(end_text, "Operation canceled");
+    EXPECT_FALSE(exists(d("OUT.KV3")));
+    EXPECT_EQ(input_after, "*.*");
+}
