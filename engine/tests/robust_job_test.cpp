@@ -322,6 +322,32 @@ TEST_F(Robust, MergingPaddedHeadersKeepsEveryMember) {
     EXPECT_EQ(read_file("E:\\OUT\\B.TXT"), Bytes({'b', 'b', 'b'}));
 }
 
+// A member with an extended header in front of its data keeps it when it is copied into a merge.
+TEST_F(Robust, MergingKeepsAnExtendedHeader) {
+    write_text("D:\\SRC\\A.TXT", "aaa");
+    write_text("D:\\SRC\\C.TXT", "ccc");
+    ASSERT_EQ(encrypt("D:\\ARC.KV3", {"A.TXT"}, ALG_DES1), 0);
+    Bytes b = read_file("D:\\ARC.KV3");
+    int n = b[at_header(HDR_NAMELEN)];
+    Bytes ext = {0x40, 1, 2, 3, 4, 0, 0}; // type, four bytes, next size 0
+    b.insert(b.begin() + (long)at_header(HDR_FIXED + n), ext.begin(), ext.end());
+    put_le(b.data() + at_header(0), HDR_NAME + n + 3, 7, 2);
+    DWORD packed = get_le(b.data() + at_header(0), HDR_PACKED, 4) + 7;
+    put_le(b.data() + at_header(0), HDR_PACKED, packed, 4);
+    put_le(b.data() + at_header(0), HDR_ORIGINAL, packed, 4);
+    fix_header_checksum(b);
+    write_file("D:\\ARC.KV3", b);
+    ASSERT_EQ(encrypt("D:\\ARC.KV3", {"C.TXT"}, ALG_DES1, true), 0);
+    Bytes merged = read_file("D:\\ARC.KV3");
+    std::size_t second = member_length(merged, 0);
+    EXPECT_EQ(Bytes(merged.begin() + (long)second, merged.begin() + (long)(second + member_length(merged, second))),
+              Bytes(b.begin(), b.begin() + (long)member_length(b, 0)));
+    g_settings.PBO = 0;
+    EXPECT_EQ(extract("D:\\ARC.KV3", {"C.TXT", "A.TXT"}, "E:\\OUT"), 0);
+    EXPECT_TRUE(g_rec.infos.empty()) << g_rec.infos[0];
+    EXPECT_EQ(read_file("E:\\OUT\\A.TXT"), Bytes({'a', 'a', 'a'}));
+}
+
 // ---- two updates at once --------------------------------------------------------------------------------
 
 // The second update of an archive that another process is updating fails at once with its own message
