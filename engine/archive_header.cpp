@@ -147,7 +147,7 @@ const char* format_listing_line() {
     return line;
 }
 
-int is_archive(const char* path) {
+int probe_archive(const char* path, int* algorithm) {
     HFILE f = _lopen(path, OF_READ);
     if (f == HFILE_ERROR) return -1;
     BYTE head[7];
@@ -156,6 +156,13 @@ int is_archive(const char* path) {
     if (got != 7) return 0;
     int a = algorithm_of_tag(head + 2);
     if (a < 0) return 0;
-    set_current_algorithm((Algorithm)a);
+    if (algorithm) *algorithm = a;
     return 1;
+}
+
+int is_archive(const char* path) {
+    int a = 0;
+    int r = probe_archive(path, &a);
+    if (r == 1) set_current_algorithm((Algorithm)a);
+    return r;
 }

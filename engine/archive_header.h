@@ -51,5 +51,8 @@ const char* format_listing_line();
 // 1 archive (the current algorithm is set from the first member's tag), 0 not an archive, -1 the file
 // cannot be opened.
 int is_archive(const char* path);
+// The same test without touching the current algorithm: 1 archive (*algorithm set from the first
+// member's tag), 0 not an archive, -1 the file cannot be opened.
+int probe_archive(const char* path, int* algorithm);
 // The algorithm of a method tag, or -1 for an unknown tag.
 int algorithm_of_tag(const BYTE* tag);

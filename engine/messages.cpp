@@ -47,6 +47,7 @@ static const char* built_in(WORD n) {
     case MSG_NO_LOCK: return "Error: Cannot lock memory segment";
     case MSG_NO_STRING: return "Error loading string ressource";
     case MSG_TOO_LARGE: return "File too large for the archive format: ";
+    case MSG_PATH_TOO_LONG: return "The path is too long for an output file ";
     default: return nullptr;
     }
 }

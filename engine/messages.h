@@ -15,6 +15,7 @@ int load_string(UINT id, char* buffer, int size);
 #define MSG_NO_LOCK 202
 #define MSG_NO_STRING 203
 #define MSG_TOO_LARGE 204 // a plain file beyond the 32-bit sizes of the archive format
+#define MSG_PATH_TOO_LONG 205 // a directory whose output path would not fit the job's 80 characters
 
 // Shows message `number` followed by `suffix` in the Information box. Returns 1 when a box was shown
 // (also for the substitute message 203), 0 when the number is not in the catalogue.

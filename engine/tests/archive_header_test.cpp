@@ -156,8 +156,15 @@ TEST_F(ArchiveHeader, RecognitionRule) {
         write_file("D:\\X.KV3", c.head);
         EXPECT_EQ(is_archive("D:\\X.KV3"), c.expect) << hex(c.head);
         EXPECT_EQ(current_algorithm(), c.alg) << hex(c.head);
+        // The probing form reports the tag's algorithm and leaves the current one alone.
+        set_current_algorithm(ALG_DES2);
+        int found = -7;
+        EXPECT_EQ(probe_archive("D:\\X.KV3", &found), c.expect) << hex(c.head);
+        EXPECT_EQ(found, c.expect == 1 ? (int)c.alg : -7) << hex(c.head);
+        EXPECT_EQ(current_algorithm(), ALG_DES2) << hex(c.head);
     }
     EXPECT_EQ(is_archive("D:\\NOSUCH.KV3"), -1);
+    EXPECT_EQ(probe_archive("D:\\NOSUCH.KV3", nullptr), -1);
 }
 
 TEST_F(ArchiveHeader, ListingLine) {
