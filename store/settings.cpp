@@ -63,6 +63,10 @@ void load_settings_record(void) {
             (std::int16_t)GetPrivateProfileInt(SETTINGS_SECTION, f.key, g_settings.*f.field, SETTINGS_FILE);
     }
     g_settings.DEA = (std::int16_t)GetPrivateProfileInt(SETTINGS_SECTION, "DEA", 3, SETTINGS_FILE);
+    load_extension();
+}
+
+void load_extension(void) {
     // Three characters at most; what the file holds is used unchecked.
     GetPrivateProfileString(SETTINGS_SECTION, "EXT", BUILTIN_EXTENSION, g_settings.EXT, sizeof g_settings.EXT,
                             SETTINGS_FILE);

@@ -12,6 +12,9 @@ void load_settings(void);
 // The record alone, without the association: for front ends that are not the program the File
 // Manager should start.
 void load_settings_record(void);
+// Reads EXT alone again (default "KV3") into the archive extension, the other fields untouched: what
+// Setup's Cancel does when a refused extension was left in the record.
+void load_extension(void);
 // Writes DEA and the eleven flags; then takes the first 3 characters of extension (nullptr: the
 // record's own) into the archive extension and writes it under EXT when it is valid. Returns whether
 // the extension was valid and stored.

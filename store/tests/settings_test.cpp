@@ -155,6 +155,27 @@ TEST_F(Settings, InvalidExtensionWritesEverythingElse) {
     EXPECT_NE(std::find(ini.begin(), ini.end(), "EXT=ZIP"), ini.end());
 }
 
+TEST_F(Settings, LoadExtensionReadsOnlyExt) {
+    const struct {
+        const char* what;
+        const char* ini;
+        const char* ext;
+    } cases[] = {{"stored extension", "[KORVAN30]\nEXT=TXT\nDEA=1\nPBW=0\n", "TXT"},
+                 {"no key: the built-in one", "[KORVAN30]\nDEA=1\nPBW=0\n", "KV3"},
+                 {"empty key", "[KORVAN30]\nEXT=\nDEA=1\n", ""}};
+    for (const auto& c : cases) {
+        config.write("KORVAN30.INI", c.ini);
+        g_settings = SettingsRecord{};
+        g_settings.DEA = 2;
+        g_settings.PBW = 1;
+        std::strcpy(g_settings.EXT, ".KV");
+        load_extension();
+        EXPECT_STREQ(g_settings.EXT, c.ext) << c.what;
+        EXPECT_EQ(g_settings.DEA, 2) << c.what; // nothing else is read
+        EXPECT_EQ(g_settings.PBW, 1) << c.what;
+    }
+}
+
 TEST_F(Settings, WindowPosition) {
     save_window_position(-5, 120);
     auto ini = config.lines("KORVAN30.INI");
