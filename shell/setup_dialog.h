@@ -1,12 +1,10 @@
 // The Setup dialog (template 8, SETUPDLGPROC): edits the settings record (store/settings.h). OK applies
 // the controls to the running program, "&Save" writes them to KORVAN30.INI and stays open, Cancel
-// closes without applying them.
+// closes without applying them. Controls are those of resources/korvan30_ids.h.
 #pragma once
 #include "win/types.h"
 
-#define SETUP_TEMPLATE 8
-#define SETUP_SAVE 206
-#define SETUP_EXTENSION 276
+#define HELP_SETUP_TOPIC 116
 
 BOOL SETUPDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
 
