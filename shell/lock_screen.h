@@ -5,10 +5,6 @@
 #pragma once
 #include "win/types.h"
 
-#define LOCK_TEMPLATE 18
-#define LOCK_PASSWORD 246
-#define LOCK_STATUS 258
-
 // The hook procedure: system key down and up (260, 261) and system commands (274) become WM_NULL.
 LRESULT lock_hook(int code, WPARAM wp, LPARAM lp);
 BOOL LOCKSCREENDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);

@@ -1,5 +1,6 @@
-# The Setup dialog of korvan30 (kv_shell_options).
-add_library(kv_shell_options STATIC ${CMAKE_CURRENT_SOURCE_DIR}/setup_dialog.cpp)
+# The Setup dialog and the lock screen of korvan30 (kv_shell_options).
+add_library(kv_shell_options STATIC ${CMAKE_CURRENT_SOURCE_DIR}/setup_dialog.cpp
+                                    ${CMAKE_CURRENT_SOURCE_DIR}/lock_screen.cpp)
 target_include_directories(kv_shell_options PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(kv_shell_options PUBLIC kv_store kv_selection_dialogs kv_engine kv_ui)
 

@@ -288,6 +288,17 @@ class SdlBackend final : public Backend {
         }
     }
 
+    // The window's keyboard grab keeps the window manager's keys (Alt+Tab) away, its mouse grab keeps the
+    // pointer inside it; SDL applies both while the window has the input focus.
+    void grab_input(WindowId id, bool grab) override {
+        if (HostWindow* w = find(id)) {
+            SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, "1");
+            SDL_SetWindowKeyboardGrab(w->win, grab ? SDL_TRUE : SDL_FALSE);
+            SDL_SetWindowMouseGrab(w->win, grab ? SDL_TRUE : SDL_FALSE);
+            if (!grab) SDL_SetWindowMouseRect(w->win, nullptr);
+        }
+    }
+
     void beep() override {
         // No sound device is assumed; let the window manager draw attention instead.
         for (auto& [id, w] : wins_)
