@@ -40,6 +40,7 @@ struct SelectFilesState {
     int pending_count;
     LONG pending_total;
     HWND last_hint;
+    char saved_start_dir[sizeof g_selection.start_dir]; // the starting directory before this opening
 };
 SelectFilesState g_select = {};
 // The list-full mark is the tree collection's (g_collect.list_full): both kinds of Update set it.
@@ -503,6 +504,9 @@ BOOL on_command(HWND dlg, int id, int code) {
     case IDOK: on_ok(dlg); return TRUE;
     case IDCANCEL:
         stop_timers(dlg);
+        // The selection list that stays in place was collected below the old starting directory; the
+        // job names its members relative to it.
+        lstrcpy(g_selection.start_dir, g_select.saved_start_dir);
         EndDialog(dlg, 1);
         return TRUE;
     }
@@ -533,6 +537,7 @@ BOOL ARCHIVDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 
 int select_files_dialog(HINSTANCE instance, HWND owner) {
     g_select.owner = owner;
+    lstrcpy(g_select.saved_start_dir, g_selection.start_dir);
     int r = DialogBox(instance, MAKEINTRESOURCE(DLG_SELECT_FILES), owner, ARCHIVDLGPROC);
     g_select.owner = nullptr;
     return r;

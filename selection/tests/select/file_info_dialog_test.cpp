@@ -94,7 +94,10 @@ class FileInfoDialog : public SelectionDialogTest, public ::testing::WithParamIn
     Shown open(const std::string& path) {
         Shown s;
         Script script;
-        script.when(INFO).call([&](HWND dlg) { s = shown_by(dlg); }).answer(IDOK);
+        script.when(INFO).call([&](HWND dlg) {
+            s = shown_by(dlg);
+            snapshot(INFO, "file_info.png");
+        }).answer(IDOK);
         User user(script);
         EXPECT_EQ(file_info_dialog(nullptr, path.c_str()), 0);
         EXPECT_TRUE(user.finished()) << user.report();

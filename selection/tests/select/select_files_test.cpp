@@ -101,8 +101,38 @@ TEST_F(SelectFilesTest, TwoOpeningsInARowStartEmpty) {
     EXPECT_EQ(dir_first, "C:\\DATA");
     EXPECT_TRUE(second.empty());
     EXPECT_EQ(totals_second, "");
-    EXPECT_STREQ(g_selection.start_dir, "C:\\DATA\\");
     EXPECT_FALSE(g_selection.flag); // Cancel changes nothing
+}
+
+TEST_F(SelectFilesTest, CancelKeepsTheStartingDirectoryOfTheSelectionInPlace) {
+    make_tree();
+    Script s;
+    s.when(SELECT).click_line(ID_FILE_LIST, 0).click(ID_UPDATE).click(IDOK);
+    s.when(SELECT).call([&](HWND dlg) { EXPECT_EQ(text_of(dlg, ID_DIR_TEXT), "C:\\DATA\\SUB"); }).answer(IDCANCEL);
+    User user(s);
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(_chdir("C:\\DATA\\SUB"), 0);
+    EXPECT_EQ(run(), 1);
+    EXPECT_TRUE(user.finished()) << user.report();
+    // The list from the first opening is still the selection, and its names are still relative to C:\DATA\.
+    EXPECT_TRUE(g_selection.flag);
+    EXPECT_STREQ(g_selection.start_dir, "C:\\DATA\\");
+    EXPECT_STREQ(relative_name(g_selection.first->path), "A.TXT");
+}
+
+TEST_F(SelectFilesTest, HintsFollowThePointer) {
+    make_tree();
+    std::vector<std::string> hints;
+    Script s;
+    s.when(SELECT).click(ID_SELECT_ALL).call([&](HWND dlg) { hints.push_back(text_of(dlg, ID_HINT_LINE)); });
+    s.when(SELECT).click(ID_MASK_BUTTON).call([&](HWND dlg) { hints.push_back(text_of(dlg, ID_HINT_LINE)); });
+    s.when(SELECT).click(ID_PENDING_LIST).call([&](HWND dlg) { hints.push_back(text_of(dlg, ID_HINT_LINE)); });
+    s.when(SELECT).answer(IDCANCEL);
+    User user(s);
+    run();
+    EXPECT_TRUE(user.finished()) << user.report();
+    EXPECT_EQ(hints, (std::vector<std::string>{"Mark all files", "Set default file mask and update file listbox",
+                                               "List of selected files"}));
 }
 
 TEST_F(SelectFilesTest, ParentOfTheStartingDirectoryInvalidatesIt) {
@@ -160,7 +190,10 @@ TEST_F(SelectFilesTest, SubdirectoryFilesShowNamesRelativeToTheStart) {
     Script s;
     s.when(SELECT).click_line(ID_FILE_LIST, 0).click(ID_UPDATE);
     s.when(SELECT).double_click_text(ID_DIR_LIST, "[SUB]").click_line(ID_FILE_LIST, 0).click(ID_UPDATE).call(
-        [&](HWND dlg) { pending = lines_of(dlg, ID_PENDING_LIST); });
+        [&](HWND dlg) {
+            pending = lines_of(dlg, ID_PENDING_LIST);
+            snapshot(SELECT, "select_files_pending.png");
+        });
     s.when(SELECT).answer(IDCANCEL);
     User user(s);
     run();
