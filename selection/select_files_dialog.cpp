@@ -12,7 +12,6 @@
 #include "win/dos.h"
 #include "win/gdi.h"
 #include "win/kernel.h"
-#include "win/timelib.h"
 #include "win/user.h"
 #include <cstdio>
 #include <cstring>
@@ -90,6 +89,14 @@ std::string to_ansi(LPCSTR oem) {
     std::string out(std::strlen(oem) + 1, '\0');
     OemToAnsi(oem, out.data());
     out.resize(std::strlen(out.c_str()));
+    return out;
+}
+
+// The clock and today's date are the desktop's: the host's local time, as file dates are.
+struct tm host_local_time() {
+    std::time_t t = std::time(nullptr);
+    struct tm out = {};
+    localtime_r(&t, &out);
     return out;
 }
 
@@ -414,8 +421,7 @@ void on_ok(HWND dlg) {
         char text[32];
         std::snprintf(text, sizeof text, "%ld", (long)g_selection.total);
         SetDlgItemText(panel, ID_SIZE_TEXT, text);
-        struct tm now;
-        kv_localtime((long)std::time(nullptr), &now);
+        struct tm now = host_local_time();
         std::snprintf(text, sizeof text, "%.2d/%.2d/%.4d", now.tm_mon + 1, now.tm_mday, now.tm_year + 1900);
         SetDlgItemText(panel, ID_DATE_TEXT, text);
     }
@@ -424,8 +430,7 @@ void on_ok(HWND dlg) {
 }
 
 void show_clock(HWND dlg) {
-    struct tm now;
-    kv_localtime((long)std::time(nullptr), &now);
+    struct tm now = host_local_time();
     char text[16];
     std::snprintf(text, sizeof text, "%.2d:%.2d:%.2d", now.tm_hour, now.tm_min, now.tm_sec);
     SetDlgItemText(dlg, ID_CLOCK, text);
