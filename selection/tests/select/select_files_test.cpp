@@ -461,3 +461,24 @@ TEST_F(SelectFilesTest, HelpKeyAndClock) {
     for (DWORD t : help_topics)
         EXPECT_EQ(t, 107u);
 }
+
+TEST_F(SelectFilesTest, AccentedAndBlankNamesReachTheSelection) {
+    fixture::Drives::write(c() / "DATA" / "Donn\xC3\xA9" "es" / "\xC3\xA9t\xC3\xA9 1.txt", "summer");
+    fixture::Drives::write(c() / "DATA" / "Donn\xC3\xA9" "es" / "deep dir" / "a b.txt", "ab");
+    ASSERT_EQ(_chdir("C:\\DATA"), 0);
+    std::vector<std::string> pending;
+    Script s;
+    s.when(SELECT).double_click_text(ID_DIR_LIST, "[Donn").click_line(ID_FILE_LIST, 0).click(ID_UPDATE);
+    s.when(SELECT).click_line(ID_DIR_LIST, SUBDIR_LINE).click(ID_RECURSIVE).click(ID_UPDATE).call(
+        [&](HWND dlg) { pending = lines_of(dlg, ID_PENDING_LIST); });
+    s.when(SELECT).click(IDOK);
+    User user(s);
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(user.finished()) << user.report();
+    ASSERT_EQ(pending.size(), 2u);
+    // The lines hold OEM paths (0x82 is e acute in code page 437); the look-up at OK finds both files.
+    EXPECT_EQ(selection(), (std::vector<std::pair<std::string, LONG>>{
+                               {"C:\\DATA\\Donn\x82" "es\\DEEP DIR\\a b.txt", 2},
+                               {"C:\\DATA\\Donn\x82" "es\\\x82t\x82 1.txt", 6}}));
+    EXPECT_EQ(g_selection.total, 8);
+}
