@@ -183,10 +183,17 @@ void set_oem_text(HWND dlg, int id, LPCSTR oem) {
 
 void list_archive(HWND dlg) {
     HCURSOR saved = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-    HWND previous = g_job.list_window;
-    g_job.list_window = GetDlgItem(dlg, ID_UPPER_LIST);
-    run_archive_job('L', g_panel.input_name, nullptr, nullptr, 0);
-    g_job.list_window = previous;
+    JobRequest request;
+    request.list_window = GetDlgItem(dlg, ID_UPPER_LIST);
+    char oem[PANEL_NAME_SIZE];
+    AnsiToOem(g_panel.input_name, oem);
+    if (std::strlen(oem) >= JOB_PATH_SIZE) { // listed whole or not at all
+        show_error(MSG_PATH_TOO_LONG, shorten_path(oem, 40));
+        SetCursor(saved);
+        return;
+    }
+    lstrcpyn(request.archive_path, oem, JOB_PATH_SIZE);
+    run_archive_job('L', request);
     SetCursor(saved);
 }
 
@@ -197,7 +204,7 @@ BOOL open(HWND dlg, Kind kind, const JobDialog& d) {
     item(dlg, ID_UPPER_LIST, WM_SETFONT, (WPARAM)oem, 0);
     item(dlg, d.lower, WM_SETFONT, (WPARAM)oem, 0);
     if (kind == DECRYPT) {
-        set_oem_text(dlg, ID_NAME_FIELD, g_panel.input_name);
+        SetDlgItemText(dlg, ID_NAME_FIELD, g_panel.input_name);
         CheckDlgButton(dlg, d.check, *d.option != 0);
         list_archive(dlg);
     } else {

@@ -48,6 +48,17 @@ void refresh_target(HWND dlg) {
     if (!unusable) unusable = probe_writable((int)drive - 1, GetDriveType((int)drive - 1), TRUE) != 1;
 }
 
+// Field 242 holds about 32 characters: a deeper directory is shown shortened (the listing wrote it
+// whole), so that its end stays in sight.
+const int DIR_TEXT_WIDTH = 32;
+void show_directory(HWND dlg) {
+    if (std::strlen(current_dir) <= (size_t)DIR_TEXT_WIDTH) return;
+    const char* shown = shorten_path(current_dir, DIR_TEXT_WIDTH);
+    char ansi[OFS_MAXPATHNAME];
+    OemToAnsi(shown, ansi);
+    SetDlgItemText(dlg, ID_DIR_TEXT, ansi);
+}
+
 // Lists the directory `spec` (OEM, with a mask) names; FALSE when it cannot be entered.
 BOOL list_directory(HWND dlg, const std::string& spec) {
     std::string buffer = spec;
@@ -71,6 +82,7 @@ void enter_selected(HWND dlg) {
         _getcwd(current_dir, sizeof current_dir);
         show_error(MSG_PATH_TOO_LONG, " !");
     }
+    show_directory(dlg);
     refresh_target(dlg);
 }
 
@@ -88,7 +100,10 @@ void ok(HWND dlg) {
         enter_selected(dlg);
         return;
     }
-    std::string path = current_dir;
+    // The panel's names are ANSI, as its fields give them; the directory comes from DOS.
+    char ansi_dir[OFS_MAXPATHNAME];
+    OemToAnsi(current_dir, ansi_dir);
+    std::string path = ansi_dir;
     if (path.empty() || path.back() != '\\') path += '\\';
     if (!g_panel.encrypted_input) path += g_panel.output_name;
     // The job keeps its archive and output paths in 80 characters: a longer one is refused here, whole,
@@ -132,6 +147,7 @@ BOOL open(HWND dlg) {
     selection_kb = g_selection.total / 1024;
     show_number(dlg, ID_SELECTION_KB, selection_kb);
     lstrcpyn(current_dir, opening_dir, sizeof current_dir);
+    show_directory(dlg);
     refresh_target(dlg);
     return TRUE;
 }

@@ -5,6 +5,7 @@
 
 #define PANEL_NAME_SIZE 256
 
+// The names are ANSI text, as the panel's fields give them; AnsiToOem makes DOS paths of them.
 struct PanelTarget {
     // Text of field 240 as last taken; after the checks, the input file's full path (the archive the
     // DeCrypt Files dialog lists).

@@ -73,7 +73,21 @@ void apply_extension_rule(void) {
     lstrcat(g_panel.output_name, g_settings.EXT);
 }
 
-// The current directory, ANSI, with a final '\'. FALSE (message 119 or 205 shown) when it cannot be had
+// The fields hold ANSI text; once a sequence has checked a name it keeps it in the OEM character set,
+// as the engine and the job dialogs take names. These convert in place.
+void to_oem(LPSTR text) {
+    char oem[PANEL_NAME_SIZE];
+    AnsiToOem(text, oem);
+    lstrcpyn(text, oem, PANEL_NAME_SIZE);
+}
+
+// For messages and look-ups, which take ANSI text.
+struct Ansi {
+    char text[PANEL_NAME_SIZE];
+    explicit Ansi(LPCSTR oem) { OemToAnsi(oem, text); }
+};
+
+// The current directory, OEM, with a final '\'. FALSE (message 119 or 205 shown) when it cannot be had
 // or is longer than the starting directory can hold: a cut path would name another directory.
 BOOL current_directory_with_slash(LPSTR out, int size) {
     char oem[OFS_MAXPATHNAME];
@@ -84,31 +98,26 @@ BOOL current_directory_with_slash(LPSTR out, int size) {
     int n = lstrlen(oem);
     if (n == 0 || oem[n - 1] != '\\') lstrcat(oem, "\\");
     if (lstrlen(oem) >= size) {
-        char ansi[OFS_MAXPATHNAME];
-        OemToAnsi(oem, ansi);
-        show_error(MSG_PATH_TOO_LONG, ansi);
+        show_error(MSG_PATH_TOO_LONG, Ansi(oem).text);
         return FALSE;
     }
-    OemToAnsi(oem, out);
+    lstrcpy(out, oem);
     return TRUE;
 }
 
-BOOL enter_directory(LPCSTR ansi_dir) {
-    char oem[PANEL_NAME_SIZE];
-    AnsiToOem(ansi_dir, oem);
-    if (change_directory(oem) != 0) {
+BOOL enter_directory(LPCSTR oem_dir) {
+    if (change_directory(oem_dir) != 0) {
         information(MSG_CANNOT_CHANGE_DIRECTORY);
         return FALSE;
     }
     return TRUE;
 }
 
-// The full DOS path (ANSI) of a name relative to the current directory.
-BOOL full_path_of(LPCSTR ansi, LPSTR out, int size) {
-    char oem[PANEL_NAME_SIZE], full[OFS_MAXPATHNAME];
-    AnsiToOem(ansi, oem);
+// The full DOS path (OEM) of an OEM name relative to the current directory.
+BOOL full_path_of(LPCSTR oem, LPSTR out, int size) {
+    char full[OFS_MAXPATHNAME];
     if (!_fullpath(full, oem, sizeof full) || lstrlen(full) >= size) return FALSE;
-    OemToAnsi(full, out);
+    lstrcpy(out, full);
     return TRUE;
 }
 
@@ -143,13 +152,12 @@ BOOL make_single_selection(void) {
         return FALSE;
     }
     // A full path, so that the existence test never finds a namesake along the search path.
-    char oem[PANEL_NAME_SIZE], full[OFS_MAXPATHNAME];
-    AnsiToOem(g_panel.input_name, oem);
+    char full[OFS_MAXPATHNAME];
     OFSTRUCT of = {};
-    if (!_fullpath(full, oem, sizeof full) || OpenFile(full, &of, OF_EXIST) == HFILE_ERROR ||
+    if (!_fullpath(full, g_panel.input_name, sizeof full) || OpenFile(full, &of, OF_EXIST) == HFILE_ERROR ||
         lstrlen(of.szPathName) > SELECTION_PATH_MAX) {
         free_selection_list();
-        show_error(3, g_panel.input_name);
+        show_error(3, Ansi(g_panel.input_name).text);
         return FALSE;
     }
     lstrcpyn(entry->path, of.szPathName, sizeof entry->path);
@@ -189,22 +197,18 @@ int run_job(HWND panel, int skip, int job_command) {
     g_job.keys = &g_keys;
     g_job.merge = g_panel_state.merge != FALSE;
     g_job.selection_list = g_selection.flag != FALSE;
-    char oem[PANEL_NAME_SIZE];
     g_job.output_dir[0] = 0;
-    if (job_command == JOB_DECRYPT) {
-        AnsiToOem(g_panel.output_name, oem);
-        lstrcpyn(g_job.output_dir, oem, sizeof g_job.output_dir);
-    }
-    AnsiToOem(job_command == JOB_ENCRYPT ? g_panel.output_name : g_panel.input_name, oem);
+    if (job_command == JOB_DECRYPT) lstrcpyn(g_job.output_dir, g_panel.output_name, sizeof g_job.output_dir);
+    LPCSTR archive = job_command == JOB_ENCRYPT ? g_panel.output_name : g_panel.input_name;
     g_job.archive_path[0] = 0;
     if (job_command != JOB_WIPE) {
-        if (lstrlen(oem) >= (int)sizeof g_job.archive_path) {
+        if (lstrlen(archive) >= (int)sizeof g_job.archive_path) {
             // The engine's archive path holds 80 characters; a cut one would name another file.
-            show_error(MSG_PATH_TOO_LONG, job_command == JOB_ENCRYPT ? g_panel.output_name : g_panel.input_name);
+            show_error(MSG_PATH_TOO_LONG, Ansi(archive).text);
             g_state.stop = true;
             return 1;
         }
-        lstrcpy(g_job.archive_path, oem);
+        lstrcpy(g_job.archive_path, archive);
     }
     int r = run_status_dialog(g_program.instance, panel, job_command);
     repaint(panel);
@@ -225,6 +229,7 @@ void encrypt_sequence(HWND panel) {
             repaint(panel);
             if (r != 0) return;
         }
+        to_oem(g_panel.output_name);
     } else {
         take_field(panel, ID_NAME_FIELD, g_panel.input_name);
         if (has_wildcard(g_panel.input_name)) {
@@ -247,22 +252,21 @@ void encrypt_sequence(HWND panel) {
             return;
         }
         g_selection.total = found.size;
-        char start[sizeof g_selection.start_dir];
-        if (!current_directory_with_slash(start, sizeof start)) return;
-        AnsiToOem(start, g_selection.start_dir);
+        if (!current_directory_with_slash(g_selection.start_dir, sizeof g_selection.start_dir)) return;
+        to_oem(g_panel.input_name);
         if (!make_single_selection()) return;
         apply_extension_rule();
+        to_oem(g_panel.output_name);
     }
     if (g_selection.total == 0) return;
     if (!choose_output(panel)) return;
 
     FoundFile existing;
-    if (g_settings.PBO && look_up_file(g_panel.output_name, &existing)) {
-        char oem[PANEL_NAME_SIZE];
-        AnsiToOem(g_panel.output_name, oem);
-        int r = is_archive(oem);
+    Ansi output(g_panel.output_name);
+    if (g_settings.PBO && look_up_file(output.text, &existing)) {
+        int r = is_archive(g_panel.output_name);
         if (r < 0) {
-            show_error(3, g_panel.output_name);
+            show_error(3, output.text);
             return;
         }
         UINT question = MSG_OVERWRITE;
@@ -271,15 +275,13 @@ void encrypt_sequence(HWND panel) {
             g_panel.encrypted_input = FALSE;
             g_panel_state.merge = TRUE;
         }
-        if (!ask(g_panel.output_name, question)) return;
+        if (!ask(output.text, question)) return;
     }
     int r = encrypt_password_dialog(g_program.instance, panel);
     repaint(panel);
     if (r != 0) return;
 
-    char start[PANEL_NAME_SIZE];
-    OemToAnsi(g_selection.start_dir, start);
-    if (!enter_directory(start)) return;
+    if (!enter_directory(g_selection.start_dir)) return;
     run_job(panel, lstrlen(g_selection.start_dir), JOB_ENCRYPT);
     if (g_state.stop || !g_selection.flag) {
         reset_panel(panel);
@@ -309,8 +311,9 @@ void decrypt_sequence(HWND panel) {
     char saved[PANEL_NAME_SIZE];
     if (!current_directory_with_slash(saved, sizeof saved)) return;
     lstrcpyn(g_panel_state.saved_dir, saved, sizeof g_panel_state.saved_dir);
+    to_oem(g_panel.input_name);
     if (!full_path_of(g_panel.input_name, g_panel.input_name, sizeof g_panel.input_name)) {
-        show_error(3, g_panel.input_name);
+        show_error(3, Ansi(g_panel.input_name).text);
         return;
     }
     int r = decrypt_files_dialog(g_program.instance, panel);
@@ -359,9 +362,10 @@ void wipe_sequence(HWND panel) {
             lstrcat(text, " ");
             if (!ask(text, MSG_WIPE_LOST)) return;
         }
+        to_oem(g_panel.input_name);
         if (!full_path_of(g_panel.input_name, g_panel.input_name, sizeof g_panel.input_name) ||
-            !look_up_file(g_panel.input_name, &found)) {
-            show_error(3, g_panel.input_name);
+            !look_up_file(Ansi(g_panel.input_name).text, &found)) {
+            show_error(3, Ansi(g_panel.input_name).text);
             return;
         }
         g_selection.total = found.size;

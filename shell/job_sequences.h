@@ -1,6 +1,10 @@
 // The encrypt, decrypt and wipe sequences of the main panel: checks of the fields, the list dialog,
 // the output directory dialog, the questions about existing output, the password dialog, and the
 // status dialog with the job arrays that carry the selection list to the engine.
+//
+// Names: the panel's fields hold ANSI text. Once a sequence has taken and checked a name it keeps it in
+// g_panel in the OEM character set, as the engine, the selection list and the job dialogs take names; a
+// name shown in a message is turned back into ANSI.
 #pragma once
 #include "win/types.h"
 

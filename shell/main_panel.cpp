@@ -49,16 +49,6 @@ const HintEntry CONTROL_HINTS[] = {
 
 const int ALGORITHM_BUTTON[4] = {ID_ALG_SROTOR, ID_ALG_DES1, ID_ALG_DES2, ID_ALG_DES3};
 
-// DEA names the default algorithm: 0 S-Rotor, 1 DES I, 2 DES II, any other value DES III.
-Algorithm default_algorithm() {
-    switch (g_settings.DEA) {
-    case 0: return ALG_SROTOR;
-    case 1: return ALG_DES1;
-    case 2: return ALG_DES2;
-    }
-    return ALG_DES3;
-}
-
 bool has_wildcard(LPCSTR text) {
     return std::strchr(text, '*') || std::strchr(text, '?');
 }

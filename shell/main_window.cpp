@@ -17,6 +17,7 @@
 #include "shell/setup_dialog.h"
 #include "store/settings.h"
 #include "win/gdi.h"
+#include "win/resources.h"
 #include "win/kernel.h"
 #include "win/services.h"
 #include "win/shellapi.h"
@@ -89,17 +90,50 @@ void keep_on_screen(int& left, int& top, int width, int height) {
     }
 }
 
-// The position keys hold decimal text; negative positions (a window dragged partly off the left or top
-// edge) come back as the signed numbers they were written as.
-int read_position(LPCSTR key) {
-    char text[16];
-    GetPrivateProfileString(SETTINGS_SECTION, key, "0", text, sizeof text, SETTINGS_FILE);
-    return (int)std::strtol(text, nullptr, 10);
+// The size made from the system font's dialog units fits a panel laid out in that font; the panel's
+// template names its own, smaller font. The window takes the size the panel will have, measured in
+// that font as dialogs measure their units, so that the host window never needs resizing.
+bool panel_window_size(HINSTANCE instance, DWORD style, int& width, int& height) {
+    const RcDialog* t = RcFindDialog(instance, MAKEINTRESOURCE(DLG_MAIN_PANEL));
+    if (!t || !t->fontName[0] || t->fontPointSize <= 0) return false;
+    int px = (t->fontPointSize * 96 + 36) / 72;
+    HFONT font = CreateFont(-px, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, VARIABLE_PITCH | FF_SWISS,
+                            t->fontName);
+    if (!font) return false;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRIC tm;
+    GetTextMetrics(dc, &tm);
+    SIZE sz;
+    GetTextExtentPoint(dc, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &sz);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(font);
+    int bx = (sz.cx / 26 + 1) / 2, by = tm.tmHeight;
+    if (bx < 1 || by < 1) return false;
+    RECT r = {0, 0, t->cx * bx / 4, t->cy * by / 8};
+    AdjustWindowRect(&r, style, TRUE);
+    width = r.right - r.left;
+    height = r.bottom - r.top;
+    return true;
+}
+
+// Should the measure above ever differ from the panel made, the window follows the panel.
+void fit_to_panel(HWND hwnd) {
+    if (!g_program.main_panel) return;
+    RECT panel, window, client;
+    GetWindowRect(g_program.main_panel, &panel);
+    GetWindowRect(hwnd, &window);
+    GetClientRect(hwnd, &client);
+    int width = (panel.right - panel.left) + (window.right - window.left) - client.right;
+    int height = (panel.bottom - panel.top) + (window.bottom - window.top) - client.bottom;
+    SetWindowPos(hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void on_create(HWND hwnd) {
     load_settings();
     g_program.main_panel = CreateDialog(g_program.instance, MAKEINTRESOURCE(DLG_MAIN_PANEL), hwnd, MAINDLGPROC);
+    fit_to_panel(hwnd);
     make_help_path();
     g_show_help = help_for_dialog;
     if (g_program.main_panel) SendMessage(g_program.main_panel, WM_COMMAND, CMD_LOAD_DEFAULTS, 0);
@@ -229,20 +263,21 @@ int korvan30_main(HINSTANCE instance, HINSTANCE previous, LPCSTR command_line, i
     load_string(ACCELERATORS_STRING, name, sizeof name);
     g_program.accelerators = LoadAccelerators(instance, name);
 
-    int left = read_position("L");
-    int top = read_position("T");
+    int left = read_window_position("L", 0);
+    int top = read_window_position("T", 0);
     LONG units = GetDialogBaseUnits();
     WORD bx = LOWORD(units), by = HIWORD(units);
-    WORD width = (WORD)(bx * 240 / 4);
-    WORD height = (WORD)(by * 196 / 8 + GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU));
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    int width = (WORD)(bx * 240 / 4);
+    int height = (WORD)(by * 196 / 8 + GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU));
+    panel_window_size(instance, style, width, height);
     keep_on_screen(left, top, width, height);
 
     char title[128] = "";
     load_string(TITLE_STRING, title, sizeof title);
     GetModuleFileName(instance, g_program.program_path, sizeof g_program.program_path);
 
-    HWND hwnd = CreateWindow(MAIN_CLASS, title, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, left,
-                             top, width, height, nullptr, nullptr, instance, nullptr);
+    HWND hwnd = CreateWindow(MAIN_CLASS, title, style, left, top, width, height, nullptr, nullptr, instance, nullptr);
     if (!hwnd) return 0;
     DragAcceptFiles(hwnd, TRUE);
     ShowWindow(hwnd, show);

@@ -101,7 +101,7 @@ void on_save(HWND dlg) {
 
 void on_cancel(HWND dlg) {
     // A refused extension left in the record goes; what a refused OK applied otherwise stays.
-    if (!is_valid_extension(g_settings.EXT)) load_extension();
+    if (!is_valid_extension(g_settings.EXT)) reload_extension();
     KillTimer(dlg, HELP_TIMER);
     EndDialog(dlg, 1);
 }

@@ -5,6 +5,7 @@
 #include "display/headless/headless.h"
 #include "engine/file_ops.h"
 #include "engine/job.h"
+#include "engine/job_state.h"
 #include "engine/key_buffers.h"
 #include "engine/settings_record.h"
 #include "engine/temp_drives.h"
@@ -36,17 +37,12 @@ class SelectionDialogTest : public ::testing::Test {
     void SetUp() override {
         use_drives({{'C', "fixed"}});
         infos().clear();
+        reset_engine_state();
         g_string_loader = [](UINT id, char* b, int n) { return LoadString(nullptr, id, b, n); };
-        g_presenter = Presenter{};
         g_presenter.information = [] { infos().push_back(g_message); };
         current = this;
         g_show_help = [](HWND, DWORD topic) { current->help_topics.push_back(topic); };
-        g_settings = SettingsRecord{};
         g_panel = PanelTarget{};
-        g_job = JobRequest{};
-        g_state = JobState{};
-        g_temp_drives = TempDriveRecord{};
-        g_target_free = 0;
         g_free_space_query = free_space;
         free_selection_list();
         g_selection.total = 0;

@@ -7,6 +7,7 @@
 
 using kv::scripted::Script;
 using kv::scripted::User;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -223,16 +224,17 @@ class DecryptFiles : public SelectionDialogTest {
         g_temp_drives = TempDriveRecord{3, 3, 100000000, 100000000};
         std::strcpy(g_keys.des1, "rotor");
         set_current_algorithm(ALG_SROTOR);
-        g_job = JobRequest{};
-        lstrcpyn(g_job.archive_path, "C:\\ARC.KV3", sizeof g_job.archive_path);
-        g_job.algorithm = ALG_SROTOR;
-        g_job.total = 5200;
-        g_job.names = names;
-        g_job.sizes = sizes;
-        g_job.count = 3;
-        ASSERT_EQ(run_archive_job('A', "C:\\ARC.KV3", names, sizes, 3), 0);
+        JobRequest job;
+        lstrcpyn(job.archive_path, "C:\\ARC.KV3", sizeof job.archive_path);
+        job.algorithm = ALG_SROTOR;
+        job.total = 5200;
+        job.names = names;
+        job.sizes = sizes;
+        job.count = 3;
+        job.keys = &g_keys;
+        job.temp = g_temp_drives;
+        ASSERT_EQ(run_archive_job('A', job), 0);
         _chdir("\\");
-        g_job = JobRequest{};
         std::strcpy(g_panel.input_name, "C:\\ARC.KV3");
         g_panel.encrypted_input = TRUE;
         free_selection_list();
@@ -284,4 +286,23 @@ TEST_F(DecryptFiles, ForeignFileListsNothingAndSaysSo) {
     EXPECT_TRUE(user.finished()) << user.report();
     EXPECT_EQ(lines, 0u);
     EXPECT_FALSE(infos().empty());
+}
+
+TEST_F(DecryptFiles, AccentedArchiveNameIsShownAndListed) {
+    fs::copy_file(drives->drive('C') / "ARC.KV3", drives->drive('C') / "Archivé.KV3");
+    std::strcpy(g_panel.input_name, "C:\\Archiv\xE9.KV3"); // ANSI, as the panel holds it
+    size_t lines = 0;
+    std::string input;
+    Script s;
+    s.when(DECRYPT).call([&](HWND dlg) {
+        lines = lines_of(dlg, ID_UPPER_LIST).size();
+        input = text_of(dlg, ID_NAME_FIELD);
+    });
+    s.when(DECRYPT).click(IDCANCEL);
+    User user(s);
+    EXPECT_EQ(decrypt_files_dialog(nullptr, nullptr), 1);
+    EXPECT_TRUE(user.finished()) << user.report();
+    EXPECT_EQ(lines, 3u);
+    EXPECT_EQ(input, "C:\\Archiv\xE9.KV3");
+    EXPECT_TRUE(infos().empty()) << infos()[0];
 }

@@ -198,11 +198,17 @@ TEST_F(OutputDialog, TooLongAnOutputPathIsRefusedWholeAndCancelStillEnds) {
     Script s;
     s.when(OUTPUT).double_click_text(ID_DIR_LIST, "[" + std::string(50, 'L') + "]");
     s.double_click_text(ID_DIR_LIST, "[" + std::string(40, 'M') + "]").click(IDOK);
-    s.when(OUTPUT).call([&](HWND dlg) { shown = text_of(dlg, ID_DIR_TEXT); }).click(IDCANCEL);
+    s.when(OUTPUT).call([&](HWND dlg) {
+        shown = text_of(dlg, ID_DIR_TEXT);
+        snapshot(OUTPUT, "output_dir_deep.png");
+    });
+    s.when(OUTPUT).click(IDCANCEL);
     EXPECT_EQ(run(s), 2);
     ASSERT_EQ(infos().size(), 1u);
     EXPECT_EQ(infos()[0].rfind("The path is too long for an output file ", 0), 0u) << infos()[0];
-    EXPECT_EQ(shown, "C:\\" + std::string(50, 'L') + "\\" + std::string(40, 'M')); // never cut
+    // The field shows where the walk went, shortened to fit; the path itself is never cut.
+    EXPECT_LT(shown.size(), 32u) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 20), std::string(20, 'M')) << shown;
     EXPECT_EQ(std::string(g_panel.output_name), "OUT.KV3");
     EXPECT_EQ(cwd(), "C:\\");
 }
@@ -238,4 +244,15 @@ TEST_F(OutputDialog, OpeningDirectoryGoneGivesMessage119OnceAndCancelEnds) {
     ASSERT_EQ(infos().size(), 2u);
     EXPECT_EQ(infos()[0], "Cannot change to the selected directory, abort ...");
     EXPECT_EQ(infos()[1], "Cannot change to the selected directory, abort ...");
+}
+
+TEST_F(OutputDialog, AccentedDirectoryGivesAnAnsiOutputName) {
+    fs::create_directories(drives->drive('C') / "Données");
+    // "Résumé" as field 241 gives it: code page 1252.
+    std::strcpy(g_panel.output_name, "R\xE9sum\xE9.KV3");
+    Script s;
+    s.when(OUTPUT).double_click_text(ID_DIR_LIST, "[Donn").click(IDOK);
+    EXPECT_EQ(run(s), 0);
+    EXPECT_EQ(std::string(g_panel.output_name), "C:\\Donn\xE9" "es\\R\xE9sum\xE9.KV3");
+    EXPECT_TRUE(infos().empty()) << infos()[0];
 }

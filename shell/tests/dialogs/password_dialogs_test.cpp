@@ -165,10 +165,14 @@ TEST_F(DialogTest, MakeKeyLengthFollowsTheAlgorithm) {
 TEST_F(DialogTest, AlgorithmButtonEmptiesTheFieldsAndCancelRestoresTheAlgorithm) {
     set_current_algorithm(ALG_DES1);
     bool checked_at_open = false;
+    int focus_at_open = -1;
     std::string random, password;
     Algorithm during = ALG_DES1;
     Script s;
-    s.when(ENCRYPT).call([&](HWND dlg) { checked_at_open = IsDlgButtonChecked(dlg, ID_ALG_DES1); });
+    s.when(ENCRYPT).call([&](HWND dlg) {
+        checked_at_open = IsDlgButtonChecked(dlg, ID_ALG_DES1);
+        focus_at_open = focus_id(dlg);
+    });
     s.when(ENCRYPT).click(ID_MAKE_KEY).click(ID_ALG_DES2).call([&](HWND dlg) {
         random = text_of(dlg, ID_RANDOM);
         password = text_of(dlg, ID_PASSWORD) + text_of(dlg, ID_CONFIRMATION);
@@ -179,6 +183,7 @@ TEST_F(DialogTest, AlgorithmButtonEmptiesTheFieldsAndCancelRestoresTheAlgorithm)
     EXPECT_EQ(encrypt_password_dialog(nullptr, nullptr), 1);
     EXPECT_TRUE(user.finished()) << user.report();
     EXPECT_TRUE(checked_at_open);
+    EXPECT_EQ(focus_at_open, ID_PASSWORD);
     EXPECT_EQ(during, ALG_DES2);
     EXPECT_EQ(random, "");
     EXPECT_EQ(password, "");

@@ -45,6 +45,8 @@ TEST_F(ProgramTest, AboutBoxShowsThePlatformsAnswers) {
 }
 
 TEST_F(ProgramTest, FreeResourcesFallAsWindowsAndObjectsAreMadeAndRiseWhenFreed) {
+    // The first window registers the platform's control classes for good.
+    DestroyWindow(CreateWindow("STATIC", "x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
     UINT user0 = resource_percent("USER"), gdi0 = resource_percent("GDI");
     std::vector<HWND> windows;
     for (int i = 0; i < 60; i++)

@@ -298,24 +298,25 @@ TEST_F(ProgramTest, WindowOpensWhereItWasClosed) {
     EXPECT_EQ(GetPrivateProfileInt("KORVAN30", "L", -1, "KORVAN30.INI"), 140u);
 }
 
-// The window is sized from the dialog units so that its client area holds the 239 x 195-unit panel.
-TEST_F(ProgramTest, WindowSizeComesFromTheDialogUnits) {
-    RECT window{}, client{}, panel{};
+// The client area holds the panel exactly: no margin of the window's white background around it.
+TEST_F(ProgramTest, ClientAreaIsThePanel) {
+    RECT client{}, panel{};
+    POINT origin{0, 0};
     Script s;
     s.when(TITLE)
         .call([&](HWND w) {
-            GetWindowRect(w, &window);
             GetClientRect(w, &client);
             GetWindowRect(g_program.main_panel, &panel);
+            ClientToScreen(w, &origin);
         })
         .click(CM_EXIT);
     run("", s);
     EXPECT_TRUE(finished) << report;
-    LONG units = GetDialogBaseUnits();
-    EXPECT_EQ(window.right - window.left, LOWORD(units) * 240 / 4);
-    EXPECT_EQ(window.bottom - window.top,
-              HIWORD(units) * 196 / 8 + GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU));
-    EXPECT_GE(client.right, panel.right - panel.left);
+    EXPECT_EQ(client.right, panel.right - panel.left);
+    EXPECT_EQ(client.bottom, panel.bottom - panel.top);
+    EXPECT_EQ(panel.left, origin.x);
+    EXPECT_EQ(panel.top, origin.y);
+    EXPECT_GT(client.right, 200);
 }
 
 struct HelpPathCase {
@@ -387,4 +388,34 @@ TEST(HelpFile, HasATopicForEveryContextNumber) {
         EXPECT_GT(words, 60u) << ctx;
     }
     EXPECT_FALSE(help.has_index); // the viewer's contents page, with a link to every topic
+}
+
+// A modal dialog polls F1 and shows its own topic in the program's help file; "&Using Help" opens the
+// platform's own help.
+TEST_F(ProgramTest, F1InADialogAndUsingHelp) {
+    std::filesystem::copy_file(KV_HELP_SOURCE, root + "/e/KORVAN/KORVAN3U.HLP");
+    write_file(c("A.TXT"), "abc");
+    std::uint32_t in_dialog = 0;
+    std::string using_title;
+    Script s;
+    s.when(TITLE).click_line(ID_FILE_LIST, 0).type(ID_OUTPUT_FIELD, "OUT").click(CM_ENCRYPT);
+    s.when("Select Output Directory").answer(IDOK);
+    s.when("Encryption Password").hold(VK_F1);
+    s.when("Help - KORVAN3U.HLP").call([&](HWND) {
+        in_dialog = kv::services::help_viewer_topic();
+        SetActiveWindow(FindWindow(nullptr, "Encryption Password"));
+    });
+    s.when("Encryption Password").answer("Cancel");
+    s.when(TITLE).call([](HWND w) { PostMessage(w, WM_COMMAND, CM_HELP_USING, 0); });
+    s.when("Help - WINHELP.HLP").call([&](HWND h) {
+        char t[100];
+        GetWindowText(h, t, sizeof t);
+        using_title = t;
+        SetActiveWindow(g_program.main_window);
+    });
+    s.when(TITLE).click(CM_EXIT);
+    run("", s);
+    EXPECT_TRUE(finished) << report;
+    EXPECT_EQ(in_dialog, 117u);
+    EXPECT_EQ(using_title, "Help - WINHELP.HLP");
 }
