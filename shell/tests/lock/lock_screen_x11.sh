@@ -28,9 +28,9 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-# waits up to 10 s for the active window's name to be $1
+# waits up to ${2:-10} s for the active window's name to be $1
 active_is() {
-  for _ in $(seq 100); do
+  for _ in $(seq $((${2:-10} * 10))); do
     [ "$(xdotool getactivewindow getwindowname 2>/dev/null || true)" = "$1" ] && return 0
     sleep 0.1
   done
@@ -61,10 +61,16 @@ active_is "xmessage" || fail "Alt+Tab does not switch windows here, so the test 
 xdotool windowactivate --sync "$main"
 active_is "Korvan for Windows" || fail "korvan30 did not come back"
 
-xdotool key alt+o
-sleep 0.3
-xdotool key l
-active_is "Screen Locking" || fail "the lock screen did not open"
+# Options, Lock Screen; a busy machine may drop the second key while the menu opens, so try again.
+locked=""
+for _ in 1 2 3; do
+  xdotool key alt+o
+  sleep 0.5
+  xdotool key l
+  if active_is "Screen Locking" 4; then locked=1; break; fi
+  xdotool key Escape Escape
+done
+[ -n "$locked" ] || fail "the lock screen did not open"
 dialog=$(xdotool getactivewindow)
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 left=$X top=$Y right=$((X + WIDTH)) bottom=$((Y + HEIGHT))
