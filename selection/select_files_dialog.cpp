@@ -49,10 +49,10 @@ struct HintEntry {
     UINT string;
 };
 const HintEntry HINTS[] = {
-    {ID_MASK_FIELD, 95},  {ID_HINT_LINE, 53},      {ID_FILE_LIST, 71},  {ID_DIR_LIST, 72},
-    {ID_START_DIR, 107},  {ID_SELECT_ALL, 97},     {ID_DESELECT_ALL, 98}, {ID_UPDATE, 99},
-    {ID_REJECT, 100},     {ID_REJECT_ALL, 101},    {ID_PENDING_LIST, 102}, {IDOK, 103},
-    {IDCANCEL, 104},      {ID_HELP, 105},          {ID_TOTALS_LINE, 106}, {ID_RECURSIVE, 96},
+    {ID_MASK_FIELD, 95},   {ID_HINT_LINE, 53},   {ID_FILE_LIST, 71},     {ID_DIR_LIST, 72},
+    {ID_START_DIR, 107},   {ID_SELECT_ALL, 97},  {ID_DESELECT_ALL, 98},  {ID_UPDATE, 99},
+    {ID_REJECT, 100},      {ID_REJECT_ALL, 101}, {ID_PENDING_LIST, 102}, {IDOK, 103},
+    {IDCANCEL, 104},       {ID_HELP, 105},       {ID_TOTALS_LINE, 106},  {ID_RECURSIVE, 96},
     {ID_MASK_BUTTON, 108},
 };
 const UINT BACKGROUND_HINT = 129;
@@ -322,13 +322,15 @@ void update_marked(HWND dlg, BOOL check_duplicates) {
         format_selection_line(line, sizeof line, relative_name(of.szPathName), 41, found.size, of.szPathName);
         bool refused = false;
         if (!g_collect.list_full) {
-            if (!(check_duplicates && item(dlg, ID_PENDING_LIST, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)line) >= 0)) {
+            if (!(check_duplicates &&
+                  item(dlg, ID_PENDING_LIST, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)line) >= 0)) {
                 added++;
                 added_bytes += found.size;
                 refused = item(dlg, ID_PENDING_LIST, LB_ADDSTRING, 0, (LPARAM)line) < 0;
             }
         }
-        if (!g_collect.list_full && added + g_select.pending_count > PENDING_LIST_LIMIT) g_collect.list_full = TRUE;
+        if (!g_collect.list_full && added + g_select.pending_count > PENDING_LIST_LIMIT)
+            g_collect.list_full = TRUE;
         if (refused || g_collect.list_full) {
             SetCursor(saved);
             inform(MSG_LIST_FULL);

@@ -67,9 +67,7 @@ LRESULT lock_hook(int code, WPARAM wp, LPARAM lp) {
 BOOL LOCKSCREENDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_INITDIALOG: on_init(dlg); return FALSE; // the focus is set
-    case LOCK_GRAB:
-        GrabInput(dlg, TRUE);
-        return TRUE;
+    case LOCK_GRAB: GrabInput(dlg, TRUE); return TRUE;
     case WM_COMMAND:
         // Only OK (and Enter) counts: Escape and the system menu's Close do not end the lock.
         if (GET_WM_COMMAND_ID(wp, lp) == IDOK) on_ok(dlg);

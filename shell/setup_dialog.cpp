@@ -22,11 +22,11 @@ struct FlagBox {
     std::int16_t SettingsRecord::*field;
 };
 const FlagBox FLAG_BOXES[] = {
-    {ID_OPT_DNW, &SettingsRecord::DNW}, {ID_OPT_RED, &SettingsRecord::RED},
-    {ID_OPT_CDR, &SettingsRecord::CDR}, {ID_OPT_NDC, &SettingsRecord::NDC},
-    {ID_OPT_NDW, &SettingsRecord::NDW}, {ID_OPT_UND, &SettingsRecord::UND},
-    {ID_OPT_FWE, &SettingsRecord::FWE}, {ID_OPT_IMR, &SettingsRecord::IMR},
-    {ID_OPT_HVE, &SettingsRecord::HVE}, {ID_PROMPT_WIPE, &SettingsRecord::PBW},
+    {ID_OPT_DNW, &SettingsRecord::DNW},          {ID_OPT_RED, &SettingsRecord::RED},
+    {ID_OPT_CDR, &SettingsRecord::CDR},          {ID_OPT_NDC, &SettingsRecord::NDC},
+    {ID_OPT_NDW, &SettingsRecord::NDW},          {ID_OPT_UND, &SettingsRecord::UND},
+    {ID_OPT_FWE, &SettingsRecord::FWE},          {ID_OPT_IMR, &SettingsRecord::IMR},
+    {ID_OPT_HVE, &SettingsRecord::HVE},          {ID_PROMPT_WIPE, &SettingsRecord::PBW},
     {ID_PROMPT_OVERWRITE, &SettingsRecord::PBO},
 };
 

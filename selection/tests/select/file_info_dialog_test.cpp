@@ -72,8 +72,8 @@ Shown shown_by(HWND dlg) {
     s.date = buf;
     GetDlgItemText(dlg, ID_HINT_LINE, buf, sizeof buf);
     s.description = buf;
-    for (int id : {ID_ATTR_ARCHIVE, ID_ATTR_SYSTEM, ID_ATTR_HIDDEN, ID_ATTR_READONLY, ID_ALG_DES1, ID_ALG_DES2,
-                   ID_ALG_DES3, ID_ALG_SROTOR})
+    for (int id : {ID_ATTR_ARCHIVE, ID_ATTR_SYSTEM, ID_ATTR_HIDDEN, ID_ATTR_READONLY, ID_ALG_DES1,
+                   ID_ALG_DES2, ID_ALG_DES3, ID_ALG_SROTOR})
         if (IsDlgButtonChecked(dlg, id)) s.checked.push_back(id);
     return s;
 }
@@ -94,10 +94,12 @@ class FileInfoDialog : public SelectionDialogTest, public ::testing::WithParamIn
     Shown open(const std::string& path) {
         Shown s;
         Script script;
-        script.when(INFO).call([&](HWND dlg) {
-            s = shown_by(dlg);
-            snapshot(INFO, "file_info.png");
-        }).answer(IDOK);
+        script.when(INFO)
+            .call([&](HWND dlg) {
+                s = shown_by(dlg);
+                snapshot(INFO, "file_info.png");
+            })
+            .answer(IDOK);
         User user(script);
         EXPECT_EQ(file_info_dialog(nullptr, path.c_str()), 0);
         EXPECT_TRUE(user.finished()) << user.report();
@@ -119,23 +121,45 @@ TEST_P(FileInfoDialog, ShowsWhatTheFileIs) {
     EXPECT_EQ(current_algorithm(), ALG_SROTOR);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, FileInfoDialog,
-    ::testing::Values(
-        InfoCase{"windows_program", "PROG.EXE", windows_program("Korvan for Windows"), "Korvan for Windows",
-                 {ID_ATTR_ARCHIVE}},
-        InfoCase{"description_not_plain", "ODD.EXE", windows_program("Caf\x81"), "Windows file. Information not available.",
-                 {ID_ATTR_ARCHIVE}},
-        InfoCase{"dos_program", "OLD.EXE", dos_program(), "DOS EXE-File. Information not available.", {ID_ATTR_ARCHIVE}},
-        InfoCase{"text_file", "LETTER.TXT", "Dear reader,\n", "Not an executable file. No information.",
-                 {ID_ATTR_ARCHIVE}},
-        InfoCase{"des3_archive", "BACKUP.KV3", archive("-DE3-"), "That's is a Korvan-encrypted file",
-                 {ID_ATTR_ARCHIVE, ID_ALG_DES3}},
-        InfoCase{"des1_archive", "ONE.KV3", archive("-DES-"), "That's is a Korvan-encrypted file",
-                 {ID_ATTR_ARCHIVE, ID_ALG_DES1}},
-        InfoCase{"srotor_archive", "ROT.KV3", archive("-SRT-"), "That's is a Korvan-encrypted file",
-                 {ID_ATTR_ARCHIVE, ID_ALG_SROTOR}}),
-    [](const ::testing::TestParamInfo<InfoCase>& i) { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Files, FileInfoDialog,
+                         ::testing::Values(InfoCase{"windows_program",
+                                                    "PROG.EXE",
+                                                    windows_program("Korvan for Windows"),
+                                                    "Korvan for Windows",
+                                                    {ID_ATTR_ARCHIVE}},
+                                           InfoCase{"description_not_plain",
+                                                    "ODD.EXE",
+                                                    windows_program("Caf\x81"),
+                                                    "Windows file. Information not available.",
+                                                    {ID_ATTR_ARCHIVE}},
+                                           InfoCase{"dos_program",
+                                                    "OLD.EXE",
+                                                    dos_program(),
+                                                    "DOS EXE-File. Information not available.",
+                                                    {ID_ATTR_ARCHIVE}},
+                                           InfoCase{"text_file",
+                                                    "LETTER.TXT",
+                                                    "Dear reader,\n",
+                                                    "Not an executable file. No information.",
+                                                    {ID_ATTR_ARCHIVE}},
+                                           InfoCase{"des3_archive",
+                                                    "BACKUP.KV3",
+                                                    archive("-DE3-"),
+                                                    "That's is a Korvan-encrypted file",
+                                                    {ID_ATTR_ARCHIVE, ID_ALG_DES3}},
+                                           InfoCase{"des1_archive",
+                                                    "ONE.KV3",
+                                                    archive("-DES-"),
+                                                    "That's is a Korvan-encrypted file",
+                                                    {ID_ATTR_ARCHIVE, ID_ALG_DES1}},
+                                           InfoCase{"srotor_archive",
+                                                    "ROT.KV3",
+                                                    archive("-SRT-"),
+                                                    "That's is a Korvan-encrypted file",
+                                                    {ID_ATTR_ARCHIVE, ID_ALG_SROTOR}}),
+                         [](const ::testing::TestParamInfo<InfoCase>& i) {
+                             return std::string(i.param.what);
+                         });
 
 TEST_F(FileInfoDialog, ReadOnlyHiddenFileAndItsDate) {
     auto host = drives->drive('C') / "DATA" / ".secret";

@@ -30,8 +30,8 @@ struct FakePanel {
         wc.lpfnWndProc = proc;
         wc.lpszClassName = "FakePanel";
         RegisterClass(&wc);
-        hwnd = CreateWindow("FakePanel", "Panel", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
-                            nullptr, nullptr);
+        hwnd = CreateWindow("FakePanel", "Panel", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                            nullptr, nullptr, nullptr);
         for (int id : {ID_SIZE_TEXT, ID_DATE_TEXT})
             CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE, 0, id - 243, 100, 10, hwnd,
                          (HMENU)(std::uintptr_t)id, nullptr, nullptr);
@@ -108,7 +108,9 @@ TEST_F(SelectFilesTest, CancelKeepsTheStartingDirectoryOfTheSelectionInPlace) {
     make_tree();
     Script s;
     s.when(SELECT).click_line(ID_FILE_LIST, 0).click(ID_UPDATE).click(IDOK);
-    s.when(SELECT).call([&](HWND dlg) { EXPECT_EQ(text_of(dlg, ID_DIR_TEXT), "C:\\DATA\\SUB"); }).answer(IDCANCEL);
+    s.when(SELECT)
+        .call([&](HWND dlg) { EXPECT_EQ(text_of(dlg, ID_DIR_TEXT), "C:\\DATA\\SUB"); })
+        .answer(IDCANCEL);
     User user(s);
     EXPECT_EQ(run(), 0);
     ASSERT_EQ(_chdir("C:\\DATA\\SUB"), 0);
@@ -126,13 +128,16 @@ TEST_F(SelectFilesTest, HintsFollowThePointer) {
     Script s;
     s.when(SELECT).click(ID_SELECT_ALL).call([&](HWND dlg) { hints.push_back(text_of(dlg, ID_HINT_LINE)); });
     s.when(SELECT).click(ID_MASK_BUTTON).call([&](HWND dlg) { hints.push_back(text_of(dlg, ID_HINT_LINE)); });
-    s.when(SELECT).click(ID_PENDING_LIST).call([&](HWND dlg) { hints.push_back(text_of(dlg, ID_HINT_LINE)); });
+    s.when(SELECT).click(ID_PENDING_LIST).call([&](HWND dlg) {
+        hints.push_back(text_of(dlg, ID_HINT_LINE));
+    });
     s.when(SELECT).answer(IDCANCEL);
     User user(s);
     run();
     EXPECT_TRUE(user.finished()) << user.report();
-    EXPECT_EQ(hints, (std::vector<std::string>{"Mark all files", "Set default file mask and update file listbox",
-                                               "List of selected files"}));
+    EXPECT_EQ(hints,
+              (std::vector<std::string>{"Mark all files", "Set default file mask and update file listbox",
+                                        "List of selected files"}));
 }
 
 TEST_F(SelectFilesTest, ParentOfTheStartingDirectoryInvalidatesIt) {
@@ -161,8 +166,9 @@ TEST_F(SelectFilesTest, ParentOfTheStartingDirectoryInvalidatesIt) {
     EXPECT_EQ(dir_after, "");
     EXPECT_EQ(enabled_after, std::vector<int>{ID_START_DIR});
     ASSERT_EQ(infos().size(), 1u);
-    EXPECT_EQ(infos()[0], "You must set a valid starting directory before encrypting ! Click the CANCEL button to "
-                          "cancel the dialog !");
+    EXPECT_EQ(infos()[0],
+              "You must set a valid starting directory before encrypting ! Click the CANCEL button to "
+              "cancel the dialog !");
 }
 
 TEST_F(SelectFilesTest, StartDirAfterLeavingMakesTheNewDirectoryTheStart) {
@@ -170,7 +176,10 @@ TEST_F(SelectFilesTest, StartDirAfterLeavingMakesTheNewDirectoryTheStart) {
     std::string dir;
     std::vector<std::string> pending;
     Script s;
-    s.when(SELECT).double_click_text(ID_DIR_LIST, "[..]").click(ID_START_DIR).double_click_text(ID_DIR_LIST, "[DATA]");
+    s.when(SELECT)
+        .double_click_text(ID_DIR_LIST, "[..]")
+        .click(ID_START_DIR)
+        .double_click_text(ID_DIR_LIST, "[DATA]");
     s.when(SELECT).click_line(ID_FILE_LIST, 0).click(ID_UPDATE).call([&](HWND dlg) {
         dir = text_of(dlg, ID_DIR_TEXT);
         pending = lines_of(dlg, ID_PENDING_LIST);
@@ -189,8 +198,11 @@ TEST_F(SelectFilesTest, SubdirectoryFilesShowNamesRelativeToTheStart) {
     std::vector<std::string> pending;
     Script s;
     s.when(SELECT).click_line(ID_FILE_LIST, 0).click(ID_UPDATE);
-    s.when(SELECT).double_click_text(ID_DIR_LIST, "[SUB]").click_line(ID_FILE_LIST, 0).click(ID_UPDATE).call(
-        [&](HWND dlg) {
+    s.when(SELECT)
+        .double_click_text(ID_DIR_LIST, "[SUB]")
+        .click_line(ID_FILE_LIST, 0)
+        .click(ID_UPDATE)
+        .call([&](HWND dlg) {
             pending = lines_of(dlg, ID_PENDING_LIST);
             snapshot(SELECT, "select_files_pending.png");
         });
@@ -213,8 +225,12 @@ TEST_F(SelectFilesTest, MarkingTheSameFileTwiceAddsOneLine) {
     Script s;
     s.when(SELECT).click_line(ID_FILE_LIST, 1).click(ID_UPDATE); // B.TXT, 2000 bytes
     // The line stays marked after Update: Update again, then unmark and mark it and Update once more.
-    s.when(SELECT).click(ID_UPDATE).click_line(ID_FILE_LIST, 1).click_line(ID_FILE_LIST, 1).click(ID_UPDATE).call(
-        [&](HWND dlg) {
+    s.when(SELECT)
+        .click(ID_UPDATE)
+        .click_line(ID_FILE_LIST, 1)
+        .click_line(ID_FILE_LIST, 1)
+        .click(ID_UPDATE)
+        .call([&](HWND dlg) {
             pending = lines_of(dlg, ID_PENDING_LIST);
             totals = text_of(dlg, ID_TOTALS_LINE);
         });
@@ -248,7 +264,8 @@ TEST_F(SelectFilesTest, RecursiveOnTheParentEntryDoesNotArm) {
     EXPECT_FALSE(update_parent);
     EXPECT_TRUE(update_sub);
     // The tree of SUB: its own file first, then DEEP's.
-    EXPECT_EQ(paths_of(pending), (std::vector<std::string>{"C:\\DATA\\SUB\\DEEP\\X.DOC", "C:\\DATA\\SUB\\LETTER.TXT"}));
+    EXPECT_EQ(paths_of(pending),
+              (std::vector<std::string>{"C:\\DATA\\SUB\\DEEP\\X.DOC", "C:\\DATA\\SUB\\LETTER.TXT"}));
 }
 
 TEST_F(SelectFilesTest, MaskKeepsMatchesInAnyCaseAndDropsNamesWithoutExtension) {
@@ -298,13 +315,18 @@ TEST_F(SelectFilesTest, EnterInTheMaskFieldDoesNothing) {
 
 TEST_F(SelectFilesTest, RejectOfLinesTwoAndFiveRemovesExactlyThose) {
     for (int i = 0; i < 6; i++)
-        fixture::Drives::write(c() / "R" / ("F" + std::to_string(i) + ".TXT"), std::string(1024 * (i + 1), 'f'));
+        fixture::Drives::write(c() / "R" / ("F" + std::to_string(i) + ".TXT"),
+                               std::string(1024 * (i + 1), 'f'));
     ASSERT_EQ(_chdir("C:\\R"), 0);
     std::vector<std::string> left;
     std::string totals;
     Script s;
-    s.when(SELECT).click(ID_SELECT_ALL).click(ID_UPDATE).select_lines(ID_PENDING_LIST, {1, 4}).click(ID_REJECT).call(
-        [&](HWND dlg) {
+    s.when(SELECT)
+        .click(ID_SELECT_ALL)
+        .click(ID_UPDATE)
+        .select_lines(ID_PENDING_LIST, {1, 4})
+        .click(ID_REJECT)
+        .call([&](HWND dlg) {
             left = paths_of(lines_of(dlg, ID_PENDING_LIST));
             totals = text_of(dlg, ID_TOTALS_LINE);
         });
@@ -312,7 +334,8 @@ TEST_F(SelectFilesTest, RejectOfLinesTwoAndFiveRemovesExactlyThose) {
     User user(s);
     run();
     EXPECT_TRUE(user.finished()) << user.report();
-    EXPECT_EQ(left, (std::vector<std::string>{"C:\\R\\F0.TXT", "C:\\R\\F2.TXT", "C:\\R\\F3.TXT", "C:\\R\\F5.TXT"}));
+    EXPECT_EQ(left,
+              (std::vector<std::string>{"C:\\R\\F0.TXT", "C:\\R\\F2.TXT", "C:\\R\\F3.TXT", "C:\\R\\F5.TXT"}));
     EXPECT_EQ(totals, "4 Files,     14 KByte"); // 21 KB less F1 (2) and F4 (5)
 }
 
@@ -322,7 +345,11 @@ TEST_F(SelectFilesTest, OkTurnsThePendingListIntoTheSelection) {
     std::strcpy(g_selection.mask, "*.TXT");
     Script s;
     s.when(SELECT).click_line(ID_FILE_LIST, 0).click(ID_UPDATE);
-    s.when(SELECT).double_click_text(ID_DIR_LIST, "[SUB]").click_line(ID_FILE_LIST, 0).click(ID_UPDATE).click(IDOK);
+    s.when(SELECT)
+        .double_click_text(ID_DIR_LIST, "[SUB]")
+        .click_line(ID_FILE_LIST, 0)
+        .click(ID_UPDATE)
+        .click(IDOK);
     User user(s);
     EXPECT_EQ(run(panel.hwnd), 0);
     EXPECT_TRUE(user.finished()) << user.report();
@@ -390,7 +417,8 @@ TEST_F(SelectFilesTest, PendingListLimitOfMarkedFiles) {
         totals = text_of(dlg, ID_TOTALS_LINE);
         infos_first = infos().size();
     });
-    s.when(SELECT).click(ID_UPDATE).call([&](HWND dlg) { lines_again = (int)lines_of(dlg, ID_PENDING_LIST).size(); });
+    s.when(SELECT).click(ID_UPDATE).call(
+        [&](HWND dlg) { lines_again = (int)lines_of(dlg, ID_PENDING_LIST).size(); });
     s.when(SELECT).answer(IDCANCEL);
     User user(s);
     run();
@@ -414,10 +442,14 @@ TEST_F(SelectFilesTest, PendingListLimitOfARecursiveUpdate) {
     std::string totals;
     // From C:\TOP itself: MANY is a subdirectory of the start.
     Script u;
-    u.when(SELECT).click_line(ID_DIR_LIST, SUBDIR_LINE).click(ID_RECURSIVE).click(ID_UPDATE).call([&](HWND dlg) {
-        lines = (int)lines_of(dlg, ID_PENDING_LIST).size();
-        totals = text_of(dlg, ID_TOTALS_LINE);
-    });
+    u.when(SELECT)
+        .click_line(ID_DIR_LIST, SUBDIR_LINE)
+        .click(ID_RECURSIVE)
+        .click(ID_UPDATE)
+        .call([&](HWND dlg) {
+            lines = (int)lines_of(dlg, ID_PENDING_LIST).size();
+            totals = text_of(dlg, ID_TOTALS_LINE);
+        });
     u.when(SELECT).answer(IDCANCEL);
     User user(u);
     run();
@@ -463,22 +495,36 @@ TEST_F(SelectFilesTest, HelpKeyAndClock) {
 }
 
 TEST_F(SelectFilesTest, AccentedAndBlankNamesReachTheSelection) {
-    fixture::Drives::write(c() / "DATA" / "Donn\xC3\xA9" "es" / "\xC3\xA9t\xC3\xA9 1.txt", "summer");
-    fixture::Drives::write(c() / "DATA" / "Donn\xC3\xA9" "es" / "deep dir" / "a b.txt", "ab");
+    fixture::Drives::write(c() / "DATA" /
+                               "Donn\xC3\xA9"
+                               "es" /
+                               "\xC3\xA9t\xC3\xA9 1.txt",
+                           "summer");
+    fixture::Drives::write(c() / "DATA" /
+                               "Donn\xC3\xA9"
+                               "es" /
+                               "deep dir" / "a b.txt",
+                           "ab");
     ASSERT_EQ(_chdir("C:\\DATA"), 0);
     std::vector<std::string> pending;
     Script s;
     s.when(SELECT).double_click_text(ID_DIR_LIST, "[Donn").click_line(ID_FILE_LIST, 0).click(ID_UPDATE);
-    s.when(SELECT).click_line(ID_DIR_LIST, SUBDIR_LINE).click(ID_RECURSIVE).click(ID_UPDATE).call(
-        [&](HWND dlg) { pending = lines_of(dlg, ID_PENDING_LIST); });
+    s.when(SELECT)
+        .click_line(ID_DIR_LIST, SUBDIR_LINE)
+        .click(ID_RECURSIVE)
+        .click(ID_UPDATE)
+        .call([&](HWND dlg) { pending = lines_of(dlg, ID_PENDING_LIST); });
     s.when(SELECT).click(IDOK);
     User user(s);
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(user.finished()) << user.report();
     ASSERT_EQ(pending.size(), 2u);
     // The lines hold OEM paths (0x82 is e acute in code page 437); the look-up at OK finds both files.
-    EXPECT_EQ(selection(), (std::vector<std::pair<std::string, LONG>>{
-                               {"C:\\DATA\\Donn\x82" "es\\DEEP DIR\\a b.txt", 2},
-                               {"C:\\DATA\\Donn\x82" "es\\\x82t\x82 1.txt", 6}}));
+    EXPECT_EQ(selection(), (std::vector<std::pair<std::string, LONG>>{{"C:\\DATA\\Donn\x82"
+                                                                       "es\\DEEP DIR\\a b.txt",
+                                                                       2},
+                                                                      {"C:\\DATA\\Donn\x82"
+                                                                       "es\\\x82t\x82 1.txt",
+                                                                       6}}));
     EXPECT_EQ(g_selection.total, 8);
 }

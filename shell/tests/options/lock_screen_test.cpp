@@ -137,8 +137,12 @@ TEST_F(LockScreenTest, SystemKeysEscapeAndCloseDoNotEndIt) {
         lock = dlg;
         log.clear();
     });
-    s.when(LOCK).press(VK_TAB, kv::display::MOD_ALT).press(VK_ESCAPE, kv::display::MOD_ALT)
-        .press(VK_F4, kv::display::MOD_ALT).press(VK_SPACE, kv::display::MOD_ALT).press(VK_ESCAPE);
+    s.when(LOCK)
+        .press(VK_TAB, kv::display::MOD_ALT)
+        .press(VK_ESCAPE, kv::display::MOD_ALT)
+        .press(VK_F4, kv::display::MOD_ALT)
+        .press(VK_SPACE, kv::display::MOD_ALT)
+        .press(VK_ESCAPE);
     s.when(LOCK).call([&](HWND dlg) {
         // The display's close button asks with a system command too.
         PostMessage(dlg, WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -33,8 +33,8 @@ struct FakePanel {
         wc.lpfnWndProc = proc;
         wc.lpszClassName = "FakePanel";
         RegisterClass(&wc);
-        hwnd = CreateWindow("FakePanel", "Panel", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
-                            nullptr, nullptr);
+        hwnd = CreateWindow("FakePanel", "Panel", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                            nullptr, nullptr, nullptr);
     }
 };
 
@@ -50,11 +50,11 @@ struct FlagBox {
     const char* key;
 };
 const FlagBox BOXES[] = {
-    {ID_OPT_DNW, &SettingsRecord::DNW, "DNW"}, {ID_OPT_RED, &SettingsRecord::RED, "RED"},
-    {ID_OPT_CDR, &SettingsRecord::CDR, "CDR"}, {ID_OPT_NDC, &SettingsRecord::NDC, "NDC"},
-    {ID_OPT_NDW, &SettingsRecord::NDW, "NDW"}, {ID_OPT_UND, &SettingsRecord::UND, "UND"},
-    {ID_OPT_FWE, &SettingsRecord::FWE, "FWE"}, {ID_OPT_IMR, &SettingsRecord::IMR, "IMR"},
-    {ID_OPT_HVE, &SettingsRecord::HVE, "HVE"}, {ID_PROMPT_WIPE, &SettingsRecord::PBW, "PBW"},
+    {ID_OPT_DNW, &SettingsRecord::DNW, "DNW"},          {ID_OPT_RED, &SettingsRecord::RED, "RED"},
+    {ID_OPT_CDR, &SettingsRecord::CDR, "CDR"},          {ID_OPT_NDC, &SettingsRecord::NDC, "NDC"},
+    {ID_OPT_NDW, &SettingsRecord::NDW, "NDW"},          {ID_OPT_UND, &SettingsRecord::UND, "UND"},
+    {ID_OPT_FWE, &SettingsRecord::FWE, "FWE"},          {ID_OPT_IMR, &SettingsRecord::IMR, "IMR"},
+    {ID_OPT_HVE, &SettingsRecord::HVE, "HVE"},          {ID_PROMPT_WIPE, &SettingsRecord::PBW, "PBW"},
     {ID_PROMPT_OVERWRITE, &SettingsRecord::PBO, "PBO"},
 };
 
@@ -113,7 +113,9 @@ TEST_F(SetupDialogTest, AlgorithmButtonsSetDefaultAndCurrentAlgorithm) {
         int button;
         int dea;
         Algorithm algorithm;
-    } cases[] = {{ID_ALG_SROTOR, 0, ALG_SROTOR}, {ID_ALG_DES1, 1, ALG_DES1}, {ID_ALG_DES2, 2, ALG_DES2},
+    } cases[] = {{ID_ALG_SROTOR, 0, ALG_SROTOR},
+                 {ID_ALG_DES1, 1, ALG_DES1},
+                 {ID_ALG_DES2, 2, ALG_DES2},
                  {ID_ALG_DES3, 3, ALG_DES3}};
     for (const auto& c : cases) {
         g_settings.DEA = c.dea == 3 ? 0 : 3;
@@ -132,9 +134,9 @@ TEST_F(SetupDialogTest, ExtensionRulesOfOk) {
     const struct {
         const char* what;
         const char* typed;
-        const char* ini;          // KORVAN30.INI before
-        bool refused;             // message 122, then Cancel
-        const char* ext;          // the record's extension afterwards
+        const char* ini; // KORVAN30.INI before
+        bool refused;    // message 122, then Cancel
+        const char* ext; // the record's extension afterwards
     } cases[] = {
         {"dot refused, Cancel restores the stored one", ".KV", "[KORVAN30]\nEXT=TXT\n", true, "TXT"},
         {"dot refused, Cancel restores KV3 without a stored one", ".KV", "", true, "KV3"},
