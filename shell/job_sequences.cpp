@@ -3,6 +3,7 @@
 #include "shell/job_sequences.h"
 #include "engine/archive_header.h"
 #include "engine/job.h"
+#include "engine/job_state.h"
 #include "engine/key_buffers.h"
 #include "engine/messages.h"
 #include "engine/settings_record.h"
@@ -73,18 +74,10 @@ void apply_extension_rule(void) {
     lstrcat(g_panel.output_name, g_settings.EXT);
 }
 
-// The fields hold ANSI text; once a sequence has checked a name it keeps it in the OEM character set,
-// as the engine and the job dialogs take names. These convert in place.
-void to_oem(LPSTR text) {
-    char oem[PANEL_NAME_SIZE];
-    AnsiToOem(text, oem);
-    lstrcpyn(text, oem, PANEL_NAME_SIZE);
-}
-
-// For messages and look-ups, which take ANSI text.
-struct Ansi {
+// The panel's names are ANSI text, as its fields give them; the engine and DOS take OEM paths.
+struct Oem {
     char text[PANEL_NAME_SIZE];
-    explicit Ansi(LPCSTR oem) { OemToAnsi(oem, text); }
+    explicit Oem(LPCSTR ansi) { AnsiToOem(ansi, text); }
 };
 
 // The current directory, OEM, with a final '\'. FALSE (message 119 or 205 shown) when it cannot be had
@@ -98,7 +91,9 @@ BOOL current_directory_with_slash(LPSTR out, int size) {
     int n = lstrlen(oem);
     if (n == 0 || oem[n - 1] != '\\') lstrcat(oem, "\\");
     if (lstrlen(oem) >= size) {
-        show_error(MSG_PATH_TOO_LONG, Ansi(oem).text);
+        char ansi[OFS_MAXPATHNAME];
+        OemToAnsi(oem, ansi);
+        show_error(MSG_PATH_TOO_LONG, ansi);
         return FALSE;
     }
     lstrcpy(out, oem);
@@ -113,11 +108,11 @@ BOOL enter_directory(LPCSTR oem_dir) {
     return TRUE;
 }
 
-// The full DOS path (OEM) of an OEM name relative to the current directory.
-BOOL full_path_of(LPCSTR oem, LPSTR out, int size) {
+// The full DOS path (ANSI) of a name relative to the current directory.
+BOOL full_path_of(LPCSTR ansi, LPSTR out, int size) {
     char full[OFS_MAXPATHNAME];
-    if (!_fullpath(full, oem, sizeof full) || lstrlen(full) >= size) return FALSE;
-    lstrcpy(out, full);
+    if (!_fullpath(full, Oem(ansi).text, sizeof full) || lstrlen(full) >= size) return FALSE;
+    OemToAnsi(full, out);
     return TRUE;
 }
 
@@ -154,10 +149,10 @@ BOOL make_single_selection(void) {
     // A full path, so that the existence test never finds a namesake along the search path.
     char full[OFS_MAXPATHNAME];
     OFSTRUCT of = {};
-    if (!_fullpath(full, g_panel.input_name, sizeof full) || OpenFile(full, &of, OF_EXIST) == HFILE_ERROR ||
+    if (!_fullpath(full, Oem(g_panel.input_name).text, sizeof full) || OpenFile(full, &of, OF_EXIST) == HFILE_ERROR ||
         lstrlen(of.szPathName) > SELECTION_PATH_MAX) {
         free_selection_list();
-        show_error(3, Ansi(g_panel.input_name).text);
+        show_error(3, g_panel.input_name);
         return FALSE;
     }
     lstrcpyn(entry->path, of.szPathName, sizeof entry->path);
@@ -198,17 +193,18 @@ int run_job(HWND panel, int skip, int job_command) {
     g_job.merge = g_panel_state.merge != FALSE;
     g_job.selection_list = g_selection.flag != FALSE;
     g_job.output_dir[0] = 0;
-    if (job_command == JOB_DECRYPT) lstrcpyn(g_job.output_dir, g_panel.output_name, sizeof g_job.output_dir);
+    if (job_command == JOB_DECRYPT) lstrcpyn(g_job.output_dir, Oem(g_panel.output_name).text, sizeof g_job.output_dir);
     LPCSTR archive = job_command == JOB_ENCRYPT ? g_panel.output_name : g_panel.input_name;
     g_job.archive_path[0] = 0;
     if (job_command != JOB_WIPE) {
-        if (lstrlen(archive) >= (int)sizeof g_job.archive_path) {
+        Oem oem(archive);
+        if (lstrlen(oem.text) >= (int)sizeof g_job.archive_path) {
             // The engine's archive path holds 80 characters; a cut one would name another file.
-            show_error(MSG_PATH_TOO_LONG, Ansi(archive).text);
+            show_error(MSG_PATH_TOO_LONG, archive);
             g_state.stop = true;
             return 1;
         }
-        lstrcpy(g_job.archive_path, archive);
+        lstrcpy(g_job.archive_path, oem.text);
     }
     int r = run_status_dialog(g_program.instance, panel, job_command);
     repaint(panel);
@@ -229,7 +225,6 @@ void encrypt_sequence(HWND panel) {
             repaint(panel);
             if (r != 0) return;
         }
-        to_oem(g_panel.output_name);
     } else {
         take_field(panel, ID_NAME_FIELD, g_panel.input_name);
         if (has_wildcard(g_panel.input_name)) {
@@ -253,20 +248,17 @@ void encrypt_sequence(HWND panel) {
         }
         g_selection.total = found.size;
         if (!current_directory_with_slash(g_selection.start_dir, sizeof g_selection.start_dir)) return;
-        to_oem(g_panel.input_name);
         if (!make_single_selection()) return;
         apply_extension_rule();
-        to_oem(g_panel.output_name);
     }
     if (g_selection.total == 0) return;
     if (!choose_output(panel)) return;
 
     FoundFile existing;
-    Ansi output(g_panel.output_name);
-    if (g_settings.PBO && look_up_file(output.text, &existing)) {
-        int r = is_archive(g_panel.output_name);
+    if (g_settings.PBO && look_up_file(g_panel.output_name, &existing)) {
+        int r = is_archive(Oem(g_panel.output_name).text);
         if (r < 0) {
-            show_error(3, output.text);
+            show_error(3, g_panel.output_name);
             return;
         }
         UINT question = MSG_OVERWRITE;
@@ -275,7 +267,7 @@ void encrypt_sequence(HWND panel) {
             g_panel.encrypted_input = FALSE;
             g_panel_state.merge = TRUE;
         }
-        if (!ask(output.text, question)) return;
+        if (!ask(g_panel.output_name, question)) return;
     }
     int r = encrypt_password_dialog(g_program.instance, panel);
     repaint(panel);
@@ -311,16 +303,15 @@ void decrypt_sequence(HWND panel) {
     char saved[PANEL_NAME_SIZE];
     if (!current_directory_with_slash(saved, sizeof saved)) return;
     lstrcpyn(g_panel_state.saved_dir, saved, sizeof g_panel_state.saved_dir);
-    to_oem(g_panel.input_name);
     if (!full_path_of(g_panel.input_name, g_panel.input_name, sizeof g_panel.input_name)) {
-        show_error(3, Ansi(g_panel.input_name).text);
+        show_error(3, g_panel.input_name);
         return;
     }
     int r = decrypt_files_dialog(g_program.instance, panel);
     repaint(panel);
     if (r != 0 || g_selection.total == 0) return;
     if (!choose_output(panel)) return;
-    if (!enter_directory(g_panel.output_name)) return;
+    if (!enter_directory(Oem(g_panel.output_name).text)) return;
     r = decrypt_password_dialog(g_program.instance, panel);
     repaint(panel);
     if (r != 0) {
@@ -362,10 +353,9 @@ void wipe_sequence(HWND panel) {
             lstrcat(text, " ");
             if (!ask(text, MSG_WIPE_LOST)) return;
         }
-        to_oem(g_panel.input_name);
         if (!full_path_of(g_panel.input_name, g_panel.input_name, sizeof g_panel.input_name) ||
-            !look_up_file(Ansi(g_panel.input_name).text, &found)) {
-            show_error(3, Ansi(g_panel.input_name).text);
+            !look_up_file(g_panel.input_name, &found)) {
+            show_error(3, g_panel.input_name);
             return;
         }
         g_selection.total = found.size;

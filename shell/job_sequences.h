@@ -2,9 +2,8 @@
 // the output directory dialog, the questions about existing output, the password dialog, and the
 // status dialog with the job arrays that carry the selection list to the engine.
 //
-// Names: the panel's fields hold ANSI text. Once a sequence has taken and checked a name it keeps it in
-// g_panel in the OEM character set, as the engine, the selection list and the job dialogs take names; a
-// name shown in a message is turned back into ANSI.
+// Names: g_panel holds ANSI text, as the panel's fields give it; the sequences turn names into OEM
+// paths where they reach the engine and DOS (the job request, the directory changes, the look-ups).
 #pragma once
 #include "win/types.h"
 

@@ -2,6 +2,7 @@
 #include "program_fixture.h"
 #include "engine/archive_header.h"
 #include "engine/job.h"
+#include "engine/job_state.h"
 #include "engine/messages.h"
 #include "engine/presenter.h"
 #include "resources/korvan30_ids.h"
@@ -41,9 +42,9 @@ std::vector<std::string> members(const std::string& dos_archive) {
         std::string l = line;
         out->push_back(l.substr(0, l.find(' ')));
     };
-    g_job.list_window = nullptr;
-    g_job.status_window = nullptr;
-    run_archive_job('L', dos_archive.c_str(), nullptr, nullptr, 0);
+    JobRequest request;
+    lstrcpyn(request.archive_path, dos_archive.c_str(), sizeof request.archive_path);
+    run_archive_job('L', request);
     g_presenter = saved;
     return names;
 }

@@ -2,6 +2,7 @@
 #include "display/headless/headless.h"
 #include "engine/file_ops.h"
 #include "engine/job.h"
+#include "engine/job_state.h"
 #include "engine/messages.h"
 #include "engine/presenter.h"
 #include "engine/settings_record.h"
@@ -44,10 +45,8 @@ void ProgramTest::SetUp() {
     static const int all[] = {10, 9, 8, 7, 6, 5, 4, 3, 2};
     ASSERT_EQ(ciphra_bind_imports_from((std::string(bin ? bin : ".") + "/libciphra.so").c_str(), all, 9), 0);
     // The program's state as at process start.
-    g_presenter = Presenter{};
+    reset_engine_state();
     g_settings = SettingsRecord{};
-    g_job = JobRequest{};
-    g_state = JobState{};
     g_temp_drives = TempDriveRecord{};
     g_keys = KeyBuffers{};
     g_defaults = DefaultPasswords{};
@@ -108,29 +107,22 @@ void ProgramTest::make_archive(const std::string& dos_archive, const std::vector
         sizes.push_back(s);
         total += s;
     }
-    JobRequest saved = g_job;
-    KeyBuffers keys = g_keys;
-    AlgorithmSelection alg = g_algorithm;
-    TempDriveRecord temp = g_temp_drives;
-    g_temp_drives = TempDriveRecord{3, 3, 100000000, 100000000};
-    lstrcpyn(g_job.archive_path, dos_archive.c_str(), sizeof g_job.archive_path);
-    g_job.names = ptrs.data();
-    g_job.sizes = sizes.data();
-    g_job.count = (WORD)ptrs.size();
-    g_job.total = total;
-    g_job.merge = false;
-    g_job.status_window = nullptr;
-    fill_key_buffer(g_keys.des1, 8, password.c_str());
-    fill_key_buffer(g_keys.des2, 16, password.c_str());
-    fill_key_buffer(g_keys.des3, 24, password.c_str());
-    set_current_algorithm(algorithm);
-    g_job.algorithm = algorithm;
+    KeyBuffers keys;
+    fill_key_buffer(keys.des1, 8, password.c_str());
+    fill_key_buffer(keys.des2, 16, password.c_str());
+    fill_key_buffer(keys.des3, 24, password.c_str());
+    JobRequest request;
+    lstrcpyn(request.archive_path, dos_archive.c_str(), sizeof request.archive_path);
+    request.names = ptrs.data();
+    request.sizes = sizes.data();
+    request.count = (WORD)ptrs.size();
+    request.total = total;
+    request.algorithm = algorithm;
+    request.keys = &keys;
+    request.temp = TempDriveRecord{3, 3, 100000000, 100000000};
     g_state = JobState{};
-    run_archive_job('A', g_job.archive_path, g_job.names, g_job.sizes, g_job.count);
-    g_job = saved;
-    g_keys = keys;
-    g_algorithm = alg;
-    g_temp_drives = temp;
+    run_archive_job('A', request);
+    g_state = JobState{};
 }
 
 int ProgramTest::run(const std::string& command_line, const kv::scripted::Script& script) {
