@@ -50,12 +50,9 @@ class SelectionJobTest : public ProgramTest {
     std::map<std::string, std::string> files;
     void make_work() {
         files = {
-            {"DIR1/A.TXT", "new letter\r\n"},
-            {"DIR1/B.DAT", bytes_of(1, 20000)},
-            {"DIR2/C.TXT", std::string(5000, 'c')},
-            {"DIR2/D E.TXT", "a name with a blank"},
-            {"TREE/T1.TXT", bytes_of(2, 8191)},
-            {"TREE/SUB/T2.BIN", bytes_of(3, 70000)},
+            {"DIR1/A.TXT", "new letter\r\n"},       {"DIR1/B.DAT", bytes_of(1, 20000)},
+            {"DIR2/C.TXT", std::string(5000, 'c')}, {"DIR2/D E.TXT", "a name with a blank"},
+            {"TREE/T1.TXT", bytes_of(2, 8191)},     {"TREE/SUB/T2.BIN", bytes_of(3, 70000)},
             {"TREE/SUB/DEEPER/T3.TXT", ""},
         };
         for (auto& [name, content] : files)
@@ -100,7 +97,9 @@ TEST_F(SelectionJobTest, EncryptMergeDecryptAndWipeASelection) {
     });
     s.when(SELECT).click(IDOK);
     s.when(TITLE).type(ID_OUTPUT_FIELD, "BACKUP").click(CM_ENCRYPT);
-    s.when("EnCrypt Files").click(ID_MOVE_ALL).call([&](HWND dlg) { lower = lines_in(dlg, ID_LOWER_ENCRYPT); });
+    s.when("EnCrypt Files").click(ID_MOVE_ALL).call([&](HWND dlg) {
+        lower = lines_in(dlg, ID_LOWER_ENCRYPT);
+    });
     s.when("EnCrypt Files").click(IDOK);
     s.when("Select Output Directory").click(IDOK);
     s.when("Warning").call([&](HWND) { merge_question = g_message; }).answer("Yes");
@@ -117,16 +116,20 @@ TEST_F(SelectionJobTest, EncryptMergeDecryptAndWipeASelection) {
     ASSERT_TRUE(finished) << report;
     EXPECT_EQ(selected_dir, "[TREE]");
     const std::vector<std::string> expected = {
-        "C:\\WORK\\DIR1\\A.TXT",          "C:\\WORK\\DIR1\\B.DAT",
-        "C:\\WORK\\DIR2\\C.TXT",          "C:\\WORK\\DIR2\\D E.TXT",
-        "C:\\WORK\\TREE\\SUB\\DEEPER\\T3.TXT", "C:\\WORK\\TREE\\SUB\\T2.BIN",
+        "C:\\WORK\\DIR1\\A.TXT",
+        "C:\\WORK\\DIR1\\B.DAT",
+        "C:\\WORK\\DIR2\\C.TXT",
+        "C:\\WORK\\DIR2\\D E.TXT",
+        "C:\\WORK\\TREE\\SUB\\DEEPER\\T3.TXT",
+        "C:\\WORK\\TREE\\SUB\\T2.BIN",
         "C:\\WORK\\TREE\\T1.TXT",
     };
     EXPECT_EQ(pending, expected);
     EXPECT_EQ(lower, expected);
     EXPECT_NE(merge_question.find("BACKUP.KV3 is an encrypted file."), std::string::npos) << merge_question;
-    EXPECT_EQ(after_job, "Your current selection can contain your encrypted file. REMOVE IT FROM LIST BEFORE WIPE "
-                         "OUT THE LIST");
+    EXPECT_EQ(after_job,
+              "Your current selection can contain your encrypted file. REMOVE IT FROM LIST BEFORE WIPE "
+              "OUT THE LIST");
 
     // 2. Decrypt the whole archive into C:\RESTORE and compare every file.
     _chdir("C:\\");
@@ -142,7 +145,9 @@ TEST_F(SelectionJobTest, EncryptMergeDecryptAndWipeASelection) {
         }
     });
     d.when("DeCrypt Files").click(IDOK);
-    d.when("Select Output Directory").double_click_text(ID_DIR_LIST, "[..]").double_click_text(ID_DIR_LIST, "[RESTORE]");
+    d.when("Select Output Directory")
+        .double_click_text(ID_DIR_LIST, "[..]")
+        .double_click_text(ID_DIR_LIST, "[RESTORE]");
     d.when("Select Output Directory").click(IDOK);
     d.when("Password for Decryption").type(ID_PASSWORD, PASSWORD).click(IDOK);
     d.when("Status Information").wait();
@@ -185,4 +190,42 @@ TEST_F(SelectionJobTest, EncryptMergeDecryptAndWipeASelection) {
     EXPECT_EQ(read_file(c("WORK/DIR2/C.TXT")), files["DIR2/C.TXT"]);
     EXPECT_TRUE(exists(c("WORK/DIR2/SKIP.TMP")));
     EXPECT_TRUE(exists(c("WORK/BACKUP.KV3")));
+}
+
+TEST_F(SelectionJobTest, FileInformationFromSelectFilesAndEnCryptFilesLeavesTheAlgorithm) {
+    make_work();
+    _chdir("C:\\WORK\\DIR1");
+    make_archive("C:\\WORK\\DIR1\\OLD.KV3", {"A.TXT"}, ALG_DES1, PASSWORD);
+    _chdir("C:\\WORK");
+    std::vector<std::vector<int>> methods;
+    std::vector<std::string> descriptions;
+    bool des3_after = false;
+    auto look = [&](HWND dlg) {
+        std::vector<int> checked;
+        for (int id : {ID_ALG_DES1, ID_ALG_DES2, ID_ALG_DES3, ID_ALG_SROTOR})
+            if (IsDlgButtonChecked(dlg, id)) checked.push_back(id);
+        methods.push_back(checked);
+        char buf[128] = "";
+        GetDlgItemText(dlg, ID_HINT_LINE, buf, sizeof buf);
+        descriptions.push_back(buf);
+    };
+    Script s;
+    s.when(TITLE).click(CM_SELECT_FILES);
+    s.when(SELECT).double_click_text(ID_DIR_LIST, "[DIR1]").click(ID_SELECT_ALL).click(ID_UPDATE);
+    s.when(SELECT).double_click_line(ID_PENDING_LIST, 2); // DIR1\OLD.KV3
+    s.when("File Information").call(look).answer(IDOK);
+    s.when(SELECT).click(IDOK);
+    s.when(TITLE).type(ID_OUTPUT_FIELD, "OUT").click(CM_ENCRYPT);
+    s.when("EnCrypt Files").double_click_line(ID_UPPER_LIST, 2);
+    s.when("File Information").call(look).answer(IDOK);
+    s.when("EnCrypt Files").click(IDCANCEL);
+    s.when(TITLE).call([&](HWND w) { des3_after = control_checked(w, ID_ALG_DES3); }).click(CM_EXIT);
+    EXPECT_EQ(run("", s), 0);
+    ASSERT_TRUE(finished) << report;
+    const std::vector<int> des1 = {ID_ALG_DES1};
+    EXPECT_EQ(methods, (std::vector<std::vector<int>>{des1, des1}));
+    EXPECT_EQ(descriptions, (std::vector<std::string>{"That's is a Korvan-encrypted file",
+                                                      "That's is a Korvan-encrypted file"}));
+    EXPECT_TRUE(des3_after);
+    EXPECT_EQ(current_algorithm(), ALG_DES3); // the default algorithm, not the archive's
 }
