@@ -112,10 +112,45 @@ int fill_job_list(const ListAccess* list, BOOL relative) {
     return n;
 }
 
+namespace {
+
+bool hex_digit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// Where the size field of a line begins: the number right before the tab (selection lines), or right
+// before the CRC and method fields (listing lines). Read from the tab backwards, so that blanks and
+// digits in the display name before it do not matter. nullptr when the line has no such field.
+LPCSTR size_field(LPCSTR line) {
+    LPCSTR tab = std::strchr(line, '\t');
+    if (!tab) return nullptr;
+    LPCSTR end = tab;
+    std::ptrdiff_t len = tab - line;
+    // " %04X %5.5s   " of a listing line
+    if (len >= 15 && end[-1] == ' ' && end[-2] == ' ' && end[-3] == ' ' && end[-9] == ' ' && end[-14] == ' ' &&
+        hex_digit(end[-13]) && hex_digit(end[-12]) && hex_digit(end[-11]) && hex_digit(end[-10]))
+        end -= 14;
+    while (end > line && end[-1] == ' ')
+        end--;
+    LPCSTR p = end;
+    while (p > line && p[-1] >= '0' && p[-1] <= '9')
+        p--;
+    if (p == end) return nullptr;
+    if (p > line && (p[-1] == '-' || p[-1] == '+')) p--;
+    if (p > line && p[-1] != ' ') return nullptr; // digits that end the display name itself
+    return p;
+}
+
+} // namespace
+
 LONG size_from_line(LPCSTR line) {
-    LPCSTR p = line;
-    while (*p && *p != ' ' && *p != '\t')
-        p++;
+    LPCSTR p = size_field(line);
+    if (!p) {
+        // Not one of the four formats: the first number after the first blank or tab.
+        p = line;
+        while (*p && *p != ' ' && *p != '\t')
+            p++;
+    }
     // A 32-bit long, as the C library of the time read it.
     long long v = std::strtoll(p, nullptr, 10);
     if (v > LONG_MAX || v > 0x7FFFFFFFLL) return 0x7FFFFFFF;

@@ -25,6 +25,12 @@ TEST(SelectionLine, SizeAndPath) {
         {"NOBLANK", 0, ""},
         {"A +99999999999 \tP", 0x7FFFFFFF, "P"},
         {"", 0, ""},
+        // Display names with blanks and digits, in every format.
+        {"WITH SPACE.TXT" + std::string(27, ' ') + "     5678    \tC:\\WITH SPACE.TXT", 5678, "C:\\WITH SPACE.TXT"},
+        {"MY 2 FILES\\A 1.TXT" + std::string(27, ' ') + "       42    \tC:\\D\\A 1.TXT", 42, "C:\\D\\A 1.TXT"},
+        {"my file 7.txt" + std::string(22, ' ') + "      300 00AB -SRT-   \tmy file 7.txt", 300, "my file 7.txt"},
+        {"A B" + std::string(32, ' ') + "        9 FFFF -D2 -   \tA B", 9, "A B"},
+        {"NEG ONE" + std::string(39, ' ') + "       -1    \tC:\\NEG ONE", -1, "C:\\NEG ONE"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(size_from_line(c.line.c_str()), c.size) << c.line;
