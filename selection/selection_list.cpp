@@ -169,21 +169,44 @@ LPCSTR relative_name(LPCSTR path) {
     return path + (k <= n ? k : n);
 }
 
-BOOL look_up_file(LPCSTR path, FoundFile* found) {
-    char upper[SELECTION_PATH_MAX + 1];
-    char oem[SELECTION_PATH_MAX + 1];
-    lstrcpyn(upper, path, sizeof upper);
-    AnsiUpper(upper);
-    AnsiToOem(upper, oem);
+namespace {
+
+// The first directory entry that the path names, when its name is the one the path asks for: the
+// search matches DOS masks, which must not make another file stand in for it. A last component with
+// wildcards keeps the first match.
+bool find_named(LPCSTR path, struct find_t& f) {
     const unsigned mask = _A_RDONLY | _A_HIDDEN | _A_SYSTEM | _A_SUBDIR | _A_ARCH;
-    struct find_t f;
-    if (_dos_findfirst(oem, mask, &f) != 0) {
-        // Lines collected from directory listings hold OEM names already; read as ANSI, a name with
-        // accented letters would never be found and the file would drop out of the job unseen.
-        lstrcpyn(oem, path, sizeof oem);
-        if (_dos_findfirst(oem, mask, &f) != 0) return FALSE;
-    }
+    if (_dos_findfirst(path, mask, &f) != 0) return false;
     _dos_findclose(&f);
+    LPCSTR last = std::strrchr(path, '\\');
+    last = last ? last + 1 : (path[0] && path[1] == ':' ? path + 2 : path);
+    if (std::strpbrk(last, "*?")) return true;
+    char want[SELECTION_PATH_MAX + 1], got[sizeof f.name];
+    lstrcpyn(want, last, sizeof want);
+    lstrcpyn(got, f.name, sizeof got);
+    // "README." is README, as DOS reads names (the FWE rule makes such paths).
+    size_t n = std::strlen(want);
+    while (n > 0 && (want[n - 1] == '.' || want[n - 1] == ' '))
+        want[--n] = 0;
+    kv_oem_strupr(want);
+    kv_oem_strupr(got);
+    return std::strcmp(want, got) == 0;
+}
+
+} // namespace
+
+BOOL look_up_file(LPCSTR path, FoundFile* found) {
+    // Paths come from selection lines and listings, in OEM: that reading first. Only a path that
+    // names nothing that way is read as ANSI text (an edit field's), converted to OEM.
+    struct find_t f;
+    if (!find_named(path, f)) {
+        char upper[SELECTION_PATH_MAX + 1];
+        char oem[SELECTION_PATH_MAX + 1];
+        lstrcpyn(upper, path, sizeof upper);
+        AnsiUpper(upper);
+        AnsiToOem(upper, oem);
+        if (!find_named(oem, f)) return FALSE;
+    }
     if (found) {
         found->attrib = (BYTE)f.attrib;
         found->time = f.wr_time;

@@ -217,4 +217,26 @@ TEST_F(SelectionListTest, LookUpFileFindsOemNamesFromListings) {
     EXPECT_EQ(f.size, 4);
 }
 
+// An OEM name from a listing is found as itself even where its ANSI reading names another file.
+TEST_F(SelectionListTest, LookUpFileTakesTheOemReadingFirst) {
+    char ansi_read[] = "\x82.TXT"; // OEM 0x82 is e-acute; as ANSI text it is another character
+    char other[16];
+    AnsiUpper(ansi_read);
+    AnsiToOem(ansi_read, other);
+    ASSERT_STRNE(other, "\x82.TXT");
+    fixture::Drives::write(drives.drive('C') / "DATA" / "\xc3\xa9.txt", "1234");               // e-acute
+    fixture::Drives::write(drives.drive('C') / "DATA" / kv::oem_to_utf8(other), "other file"); // ANSI reading
+    FoundFile f{};
+    ASSERT_TRUE(look_up_file("C:\\DATA\\\x82.TXT", &f));
+    EXPECT_EQ(f.size, 4);
+}
+
+// The FWE rule's paths ("NAME." for a name without extension) still find their file.
+TEST_F(SelectionListTest, LookUpFileFindsFweNames) {
+    fixture::Drives::write(drives.drive('C') / "DATA" / "PLAIN", "12");
+    FoundFile f{};
+    EXPECT_TRUE(look_up_file("C:\\DATA\\PLAIN.", &f));
+    EXPECT_EQ(f.size, 2);
+}
+
 } // namespace
