@@ -119,7 +119,7 @@ int collect_tree(LPCSTR dir, LPCSTR mask, BOOL check_duplicates) {
             continue;
         }
         if (g_collect.note && kv::dos::entry_info(path).kind == kv::dos::ENTRY_LINK)
-            note(TREE_LINK_TO_FILE, dir, name.c_str());
+            note(TREE_LINK_TO_FILE, dir, f.name);
         if (list->count_lines(list->control) > PENDING_LIST_LIMIT) g_collect.list_full = TRUE;
         n++;
         char line[SELECTION_LINE_MAX];
