@@ -44,8 +44,8 @@ static const char* built_in(WORD n) {
     case MSG_NO_STRING: return "Error loading string ressource";
     case MSG_TOO_LARGE: return "File too large for the archive format: ";
     case MSG_PATH_TOO_LONG: return "The path is too long for an output file ";
-    case MSG_OTHER_NAMES: return " has other names (hard links). Wiping it destroys the data under all of them. Wipe even so ?";
-    case MSG_NOT_IN_PLACE: return "This file system does not overwrite files in place, so the old contents may survive on the disk: ";
+    case MSG_OTHER_NAMES: return " has other names (hard links); wiping it zeroes all of them. Wipe even so ?";
+    case MSG_NOT_IN_PLACE: return "The old data may survive: no overwriting in place on ";
     default: return nullptr;
     }
 }

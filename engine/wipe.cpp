@@ -321,8 +321,8 @@ static void note_not_in_place(const char* name) {
     lstrcpyn(ansi, name, sizeof ansi);
     OemToAnsi(ansi, ansi);
     set_message(message_text(MSG_NOT_IN_PLACE));
-    append_message(ansi);
-    append_message((" (" + fs + ")").c_str());
+    append_message((fs + " for ").c_str());
+    append_message(shorten_path(ansi, 22)); // a path does not wrap in the box
     show_notice_box();
 }
 

@@ -198,8 +198,8 @@ TEST_F(Wipe, HardLinkAsksFirst) {
     g_rec.warning_answers = {0};
     EXPECT_EQ(wipe({"D:\\W\\A.TXT"}), 0);
     ASSERT_EQ(g_rec.warnings.size(), 1u);
-    EXPECT_EQ(g_rec.warnings[0], "D:\\W\\A.TXT has other names (hard links). Wiping it destroys the data "
-                                 "under all of them. Wipe even so ?");
+    EXPECT_EQ(g_rec.warnings[0], "D:\\W\\A.TXT has other names (hard links); wiping it zeroes all of them. "
+                                 "Wipe even so ?");
     EXPECT_TRUE(exists("D:\\W\\A.TXT"));
     EXPECT_EQ(read_file("D:\\W\\B.TXT"), Bytes({'s', 'h', 'a', 'r', 'e', 'd', ' ', 'd', 'a', 't', 'a'}));
 
@@ -231,8 +231,7 @@ TEST_F(Wipe, CopyOnWriteFileSystemIsNamed) {
     std::system(("umount " + ov + "/m").c_str());
     EXPECT_TRUE(gone);
     ASSERT_EQ(g_rec.notices.size(), 1u);
-    EXPECT_EQ(g_rec.notices[0], "This file system does not overwrite files in place, so the old contents may "
-                                "survive on the disk: G:\\ONE.TXT (overlay)");
+    EXPECT_EQ(g_rec.notices[0], "The old data may survive: no overwriting in place on overlay for G:\\ONE.TXT");
     EXPECT_TRUE(g_rec.infos.empty());
 }
 
