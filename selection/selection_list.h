@@ -85,9 +85,10 @@ struct TreeCollection {
     // the folder, name the entry's name (OEM, or UTF-8 for TREE_NO_DOS_NAME).
     void (*note)(int what, LPCSTR dir, LPCSTR name, void* context) = nullptr;
     void* context = nullptr;
-    // Take names that differ from another of their folder only in case (noted all the same); a job
-    // that stores names relative to a folder cannot tell them apart, one that wipes can.
-    BOOL case_twins = FALSE;
+    // Take names that differ from another of their folder only in case (noted all the same). A job
+    // that stores names relative to a folder cannot tell them apart and may leave them out; a wipe
+    // takes them, and so does the Select Files dialog, which serves both.
+    BOOL case_twins = TRUE;
 };
 extern TreeCollection g_collect;
 

@@ -131,7 +131,7 @@ TEST_F(CollectTree, NeverEntersADirectoryThroughALink) {
 }
 
 // With a note hook every entry left out is told, with its reason; a link to a file is taken (and
-// told), names that differ only in case are taken once unless twins are asked for.
+// told); names that differ only in case are told, and taken only when twins are asked for.
 TEST_F(CollectTree, TellsEveryEntryItLeavesOut) {
     auto c = drives.drive('C') / "DATA";
     Drives::write(drives.drive('C') / "ELSEWHERE" / "X.TXT", "x");
@@ -150,6 +150,7 @@ TEST_F(CollectTree, TellsEveryEntryItLeavesOut) {
         static_cast<std::set<std::pair<int, std::string>>*>(ctx)->insert({what, std::string(dir) + "|" + name});
     };
     g_collect.context = &notes;
+    g_collect.case_twins = FALSE; // as for an archive
     collect_tree("C:\\DATA", "*.TXT", FALSE);
     std::string long_dir = "C:\\DATA\\" + deep + "\\" + deep; // 249 characters: LONG.TXT does not fit
     std::set<std::pair<int, std::string>> want = {
@@ -171,7 +172,7 @@ TEST_F(CollectTree, TellsEveryEntryItLeavesOut) {
     EXPECT_FALSE(got.count("C:\\DATA\\a.txt"));
     EXPECT_FALSE(got.count("C:\\DATA\\Sub\\F.TXT"));
 
-    // A wipe takes both twins.
+    // A wipe (and the Select Files dialog) takes both twins.
     pending.lines.clear();
     g_collect.case_twins = TRUE;
     collect_tree("C:\\DATA", "*.TXT", FALSE);
