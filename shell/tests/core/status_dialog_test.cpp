@@ -11,6 +11,7 @@
 #include "resources/korvan30_ids.h"
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 using kv::scripted::Script;
 using kv::scripted::User;
