@@ -502,7 +502,7 @@ int command_add() {
     if (total == 0) {
         // As korvan30: a selection of 0 bytes starts no job (empty files are never stored).
         say("nothing to encrypt: empty files are not stored");
-        return KV3_EXIT_OK;
+        return g_preparation_errors ? KV3_EXIT_ERRORS : KV3_EXIT_OK; // what was left out is named above
     }
 
     // An existing output file: an archive is merged into (or replaced with --replace); another file is
@@ -749,7 +749,7 @@ int command_wipe() {
     if (int rc = collect_inputs(g_args.recurse)) return rc;
     if (g_entries.empty()) {
         say("nothing to wipe");
-        return KV3_EXIT_OK;
+        return g_preparation_errors ? KV3_EXIT_ERRORS : KV3_EXIT_OK; // what was left out is named above
     }
     if (g_args.simple_delete) g_settings.DNW = 1;
     if (g_args.remove_empty_dirs) g_settings.RED = 1;

@@ -583,6 +583,16 @@ TEST_F(Kv3, WipeOfAHardLinkAsks) {
     EXPECT_EQ(read_file(c + "/two.txt"), std::string(6, '\0'));
 }
 
+// A tree that holds nothing to wipe but a pipe still fails: the pipe is named and left.
+TEST_F(Kv3, WipeOfATreeWithOnlyAPipeFails) {
+    mkdir((c + "/p").c_str(), 0700);
+    ASSERT_EQ(mkfifo((c + "/p/fifo").c_str(), 0600), 0);
+    Result r = run({"wipe", "-r", "p"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("fifo: left as it is: not a regular file"), std::string::npos) << r.err;
+    EXPECT_TRUE(exists(c + "/p/fifo"));
+}
+
 // ---- what a tree gives an archive ----------------------------------------------------------------------
 
 // Every file of the tree is stored or named on stderr with its reason, and the run then ends with 1.
