@@ -633,6 +633,17 @@ TEST_F(Kv3, AddNamesEveryFileItLeavesOut) {
     EXPECT_EQ(read_file(c + "/out/src/tofile.txt"), "outside"); // a link to a file stores its data
 }
 
+// Hidden entries are left out by the selection's rule: counted in one line, not a failure.
+TEST_F(Kv3, AddCountsHiddenEntriesWithoutFailing) {
+    make_tree();
+    write_file(c + "/src/.env", "hidden");
+    mkdir((c + "/src/.git").c_str(), 0700);
+    Result a = pw({"a", "-r", "arc.kv3", "src"});
+    EXPECT_EQ(a.status, 0) << a.err;
+    EXPECT_NE(a.err.find("2 hidden files and directories"), std::string::npos) << a.err;
+    EXPECT_EQ(members("arc.kv3").size(), 2u);
+}
+
 TEST_F(Kv3, AddNamesAnUnreadableDirectory) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
     make_tree();
