@@ -37,6 +37,7 @@ enum class EventType {
     FocusIn, // the top-level window became the active one
     FocusOut,
     Quit, // the session ends
+    DropFile, // a file dropped from the desktop onto the window: text = its host path (UTF-8), x/y where
 };
 
 enum : unsigned { MOD_SHIFT = 1, MOD_CTRL = 2, MOD_ALT = 4 };
@@ -52,6 +53,7 @@ struct Event {
     unsigned ch = 0;
     unsigned mods = 0;
     int screen_x = 0, screen_y = 0; // mouse events: the position in screen pixels
+    std::string text;               // DropFile: the host path
 };
 
 enum class Cursor { Arrow, Wait, IBeam };

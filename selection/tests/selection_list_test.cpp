@@ -31,6 +31,9 @@ TEST(SelectionLine, SizeAndPath) {
         {"my file 7.txt" + std::string(22, ' ') + "      300 00AB -SRT-   \tmy file 7.txt", 300, "my file 7.txt"},
         {"A B" + std::string(32, ' ') + "        9 FFFF -D2 -   \tA B", 9, "A B"},
         {"NEG ONE" + std::string(39, ' ') + "       -1    \tC:\\NEG ONE", -1, "C:\\NEG ONE"},
+        // Display names with blanks: the size is found from the end of the columns.
+        {"MY LETTER.TXT" + std::string(28, ' ') + "     1234    \tC:\\MY LETTER.TXT", 1234, "C:\\MY LETTER.TXT"},
+        {"CAFE 2 MENU.TXT                       77 0F0F -DE3-   \tCAFE 2 MENU.TXT", 77, "CAFE 2 MENU.TXT"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(size_from_line(c.line.c_str()), c.size) << c.line;

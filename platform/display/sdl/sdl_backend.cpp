@@ -432,6 +432,25 @@ class SdlBackend final : public Backend {
             queue_.push_back(ev);
             break;
         }
+        case SDL_DROPFILE: {
+            // One event per file; the drop point is where the pointer is.
+            if (e.drop.file) {
+                ev.type = EventType::DropFile;
+                ev.window = e.drop.windowID;
+                ev.text = e.drop.file;
+                SDL_free(e.drop.file);
+                int gx = 0, gy = 0;
+                SDL_GetGlobalMouseState(&gx, &gy);
+                if (HostWindow* w = find(ev.window)) {
+                    ev.x = gx - w->x;
+                    ev.y = gy - w->y;
+                }
+                ev.screen_x = gx;
+                ev.screen_y = gy;
+                queue_.push_back(ev);
+            }
+            break;
+        }
         case SDL_TEXTINPUT: {
             // UTF-8 to code page 1252, one event per character.
             const unsigned char* s = reinterpret_cast<const unsigned char*>(e.text.text);
