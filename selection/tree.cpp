@@ -38,10 +38,7 @@ std::string mask_name(LPCSTR found) {
 }
 
 bool matches(const std::string& name, LPCSTR mask) {
-    // The mask is matched against the name as DOS lists it, in upper case.
-    std::string upper = name;
-    kv_oem_strupr(upper.data());
-    return match_mask(upper.c_str(), mask) != 0;
+    return match_listed_name(name.c_str(), mask) != 0;
 }
 
 bool same_but_case(const std::string& a, const std::string& b) {
