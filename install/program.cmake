@@ -6,9 +6,11 @@ add_library(kv_install STATIC ${KV_INSTALL_SRCS})
 target_include_directories(kv_install PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/resources)
 target_link_libraries(kv_install PUBLIC kv_install_script kv_ui)
 
-# "install" is a name CMake keeps for itself: the target has another, the program keeps its own.
+# "install" is a name CMake keeps for itself (and Ninja for CMake's install step): the program is
+# built as kv_installer and bin/install is a link to it.
 add_executable(kv_installer ${CMAKE_CURRENT_SOURCE_DIR}/installer/main.cpp)
-set_target_properties(kv_installer PROPERTIES OUTPUT_NAME install)
+add_custom_command(TARGET kv_installer POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E create_symlink kv_installer ${CMAKE_BINARY_DIR}/bin/install VERBATIM)
 target_link_libraries(kv_installer PRIVATE kv_install)
 kv_add_resources(kv_installer ${CMAKE_SOURCE_DIR}/resources/install.rc)
 

@@ -45,12 +45,16 @@ int formatCommand(LPSTR buf, UINT size, LPCSTR format, ...) {
     return 1;
 }
 
+void progmanWindowText(int w, int h, LPSTR out, UINT size) {
+    std::snprintf(out, size, "%d %d %d %d 1", w / 10, h / 10, w - w / 10, h - 2 * (h / 10));
+}
+
 void writeProgmanWindow(void) {
     HDC dc = GetDC(nullptr);
     int w = GetDeviceCaps(dc, HORZRES), h = GetDeviceCaps(dc, VERTRES);
     ReleaseDC(nullptr, dc);
     char text[64];
-    std::snprintf(text, sizeof text, "%d %d %d %d 1", w / 10, h / 10, w - w / 10, h - 2 * (h / 10));
+    progmanWindowText(w, h, text, sizeof text);
     WritePrivateProfileString("Settings", "Window", text, "progman.ini");
 }
 

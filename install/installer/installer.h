@@ -80,6 +80,8 @@ LRESULT PROBARPROC(HWND, UINT, WPARAM, LPARAM);
 // ---- Program Manager group ------------------------------------------------------------------------------
 int buildGroups(HWND owner);
 void writeProgmanWindow(void);
+// The profile value for a screen of w x h pixels: a tenth of margin left, top and right, a fifth below.
+void progmanWindowText(int w, int h, LPSTR out, UINT size);
 HWND progmanOpen(LPCSTR group, BOOL deleteFirst);
 int progmanClose(void);
 HWND ddeConnect(LPCSTR application, LPCSTR topic);
