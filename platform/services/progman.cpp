@@ -260,7 +260,8 @@ int find_group(const std::string& name) {
 }
 
 bool valid_name(const std::string& name) {
-    return !name.empty() && name.size() <= 255 && name.find_first_of("[]=") == std::string::npos;
+    // Group names head a section of progman.ini.
+    return !name.empty() && name.size() <= 255 && name.find_first_of("[]") == std::string::npos;
 }
 
 bool run(const Command& c) {

@@ -15,8 +15,8 @@ bool is_name(char c) {
 
 } // namespace
 
-bool parse_commands(const std::string& text, std::vector<Command>& commands) {
-    commands.clear();
+namespace {
+bool parse(const std::string& text, std::vector<Command>& commands) {
     for (unsigned char c : text)
         if (c < 0x20 || c == 0x7F) return false;
     std::size_t i = 0, n = text.size();
@@ -86,6 +86,15 @@ bool parse_commands(const std::string& text, std::vector<Command>& commands) {
         commands.push_back(std::move(cmd));
     }
     return true;
+}
+
+} // namespace
+
+bool parse_commands(const std::string& text, std::vector<Command>& commands) {
+    commands.clear();
+    if (parse(text, commands)) return true;
+    commands.clear();
+    return false;
 }
 
 std::string escape_value(const std::string& text) {
