@@ -52,16 +52,19 @@ function(kv_wire_disks)
       list(APPEND _existing ${_d})
     endif()
   endforeach()
-  add_custom_target(disks ALL
+  set(_stamp ${CMAKE_BINARY_DIR}/disks/.built)
+  add_custom_command(OUTPUT ${_stamp}
     COMMAND mkdisks --script ${CMAKE_SOURCE_DIR}/resources/korvan30.inf --out ${CMAKE_BINARY_DIR}/disks
             ${_files}
             --plain "1:INSTALL.EXE=$<TARGET_FILE:kv_installer>"
             --plain "1:KORVAN30.INF=${CMAKE_SOURCE_DIR}/resources/korvan30.inf"
             --plain "1:README.TXT=${CMAKE_SOURCE_DIR}/install/README.TXT"
             --allow-missing
-    DEPENDS ${CMAKE_SOURCE_DIR}/resources/korvan30.inf
+    COMMAND ${CMAKE_COMMAND} -E touch ${_stamp}
+    DEPENDS ${CMAKE_SOURCE_DIR}/resources/korvan30.inf ${CMAKE_SOURCE_DIR}/install/README.TXT ${_existing}
     COMMENT "Building the distribution disks in ${CMAKE_BINARY_DIR}/disks"
     VERBATIM)
+  add_custom_target(disks ALL DEPENDS ${_stamp})
   add_dependencies(disks ${_existing})
   if(TARGET install_tests)
     add_dependencies(install_tests disks)
