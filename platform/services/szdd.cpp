@@ -234,6 +234,8 @@ INT GetExpandedName(LPCSTR source, LPSTR buffer, UINT size) {
     if (kv::szdd::read_header(head, static_cast<std::size_t>(f.gcount()), &missing, nullptr) && !name.empty() &&
         name.back() == '_') {
         name.pop_back();
+        // A separator or control character would make the name another path: taken as none recorded.
+        if (missing == '/' || missing == '\\' || missing == ':' || (unsigned char)missing < 0x20) missing = 0;
         if (missing) {
             name.push_back(missing);
         } else if (!name.empty() && name.back() == '.') {

@@ -146,6 +146,8 @@ TEST_F(ExpandedName, NamesAsTheHeaderRecordsThem) {
     compressed(c + "/DISK1/NOCHAR.TX_", 0);
     compressed(c + "/DISK1/NOEXT._", 0);
     compressed(c + "/DISK1/NOUNDER.EXE", 'Q');
+    compressed(c + "/DISK1/SLASH.EX_", '/');
+    compressed(c + "/DISK1/BACK.EX_", '\\');
     make_file(c + "/DISK1/PLAIN.EX_", "plain text, not compressed");
     struct Case {
         const char* source;
@@ -157,6 +159,9 @@ TEST_F(ExpandedName, NamesAsTheHeaderRecordsThem) {
         {"C:\\DISK1\\NOEXT._", "C:\\DISK1\\NOEXT"},
         {"C:\\DISK1\\NOUNDER.EXE", "C:\\DISK1\\NOUNDER.EXE"},
         {"C:\\DISK1\\PLAIN.EX_", "C:\\DISK1\\PLAIN.EX_"},
+        // A recorded separator cannot turn the name into a directory.
+        {"C:\\DISK1\\SLASH.EX_", "C:\\DISK1\\SLASH.EX"},
+        {"C:\\DISK1\\BACK.EX_", "C:\\DISK1\\BACK.EX"},
     };
     for (const Case& k : cases) {
         char out[128] = "junk";
