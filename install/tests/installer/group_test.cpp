@@ -82,9 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "[additem(C:\\KORVAN\\KORVAN30.EXE,\"Korvan\",C:\\KORVAN\\KORVAN30.EXE,0)]",
                    "[showgroup(Korvan,2)]", "[exitprogman(1)]"}},
         GroupCase{"IconDefaultsAndProgramDirectoryDropped",
-                  "[Gruppe]\nKorvan,\n[Korvan]\nTools,BIN\\DOSPROBE.EXE\nIcon,A.EXE,ICONS\\K.ICO,3\n",
+                  "[Gruppe]\nKorvan,\n[Korvan]\nTools,BIN\\KORVAN30.EXE\nIcon,A.EXE,ICONS\\K.ICO,3\n",
                   {"[deletegroup(Korvan)]", "[creategroup(Korvan for Windows)]",
-                   "[additem(C:\\KORVAN\\DOSPROBE.EXE,\"Tools\",C:\\KORVAN\\,0)]",
+                   "[additem(C:\\KORVAN\\KORVAN30.EXE,\"Tools\",C:\\KORVAN\\,0)]",
                    "[additem(C:\\KORVAN\\A.EXE,\"Icon\",C:\\KORVAN\\K.ICO,3)]",
                    // An empty field 2 shows the group minimised and still counts as the one to bring up.
                    "[showgroup(Korvan,2)]", "[creategroup(Korvan)]", "[exitprogman(1)]"}},
