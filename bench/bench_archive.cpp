@@ -1,13 +1,14 @@
-// bench-links: kv_engine after:ciphra
+// bench-links: kv_engine_testing after:ciphra
 // Archive jobs on one 64 MiB file against their peers: encrypt and decrypt through run_archive_job with
 // each algorithm, openssl's DES-ECB and DES-EDE3-ECB on the same file, and cp as the I/O floor. Peak
 // memory of an encrypt job is measured in a child process for a 16 MiB and a 1 GiB file.
 #include "engine/job.h"
+#include "engine/job_state.h"
 #include "engine/key_buffers.h"
 #include "engine/messages.h"
 #include "engine/presenter.h"
 #include "engine/settings_record.h"
-#include "win/ciphra.h"
+#include "engine/testing/engine_fixture.h"
 #include "win/dos.h"
 #include "win/kernel.h"
 #include <benchmark/benchmark.h>
@@ -22,6 +23,7 @@
 
 namespace fs = std::filesystem;
 
+static EngineFixture* fixture;
 static std::string root;
 static const long long SIZE = 64ll << 20;
 
@@ -36,40 +38,29 @@ static void make_file(const std::string& path, long long size) {
 }
 
 static void set_up() {
-    if (!root.empty()) return;
+    if (fixture) return;
     const char* base = std::getenv("KV_BENCH_DIR"); // a real disk by default, not a tmpfs
-    std::string tmpl = std::string(base ? base : "/var/tmp") + "/kv_bench_XXXXXX";
-    std::vector<char> t(tmpl.begin(), tmpl.end());
-    t.push_back(0);
-    if (!mkdtemp(t.data())) std::abort();
-    root = t.data();
+    fixture = new EngineFixture("D", base ? base : "/var/tmp", KV_BIN_DIR);
+    root = fixture->drives.root();
     fs::create_directories(root + "/d/SRC");
-    fs::create_directories(root + "/config");
-    std::ofstream(root + "/drives.ini") << "[drives]\nD=" << root << "/d, fixed\n[options]\ncurrent=D\n";
-    setenv("KV_CONFIG_DIR", (root + "/config").c_str(), 1);
-    setenv("KV_DRIVES_INI", (root + "/drives.ini").c_str(), 1);
-    kv_reset_platform();
-    static const int all[] = {10, 9, 8, 7, 6, 5, 4, 3, 2};
-    if (ciphra_bind_imports_from(KV_BIN_DIR "/libciphra.so", all, 9) != 0) std::abort();
     make_file(root + "/d/SRC/BIG.BIN", SIZE);
-    g_settings.IMR = 0;
-    g_settings.PBO = 0; // the decrypt benchmark writes over its earlier output
-    g_presenter = Presenter{};
 }
 
-static void prepare_job(Algorithm alg, LONG size) {
-    g_job = JobRequest{};
-    g_job.archive_path[0] = 0;
-    g_job.output_dir[0] = 0;
-    g_state = JobState{};
-    g_temp_drives = TempDriveRecord{4, 4, 0x7FFFFFFF, 0x7FFFFFFF};
-    g_target_free = 0x7FFFFFFF;
-    g_keys = KeyBuffers{};
+static JobRequest prepare_job(Algorithm alg, LONG size) {
+    reset_engine_state();
+    g_settings.IMR = 0;
+    g_settings.PBO = 0; // the decrypt benchmark writes over its earlier output
     std::strcpy(g_keys.des1, "benchpw");
     std::strcpy(g_keys.des2, "benchpw");
     std::strcpy(g_keys.des3, "benchpw");
-    g_job.algorithm = alg;
-    g_job.total = size;
+    JobRequest job;
+    lstrcpyn(job.archive_path, "D:\\ARC.KV3", sizeof job.archive_path);
+    job.algorithm = alg;
+    job.total = size;
+    job.keys = &g_keys;
+    job.temp = TempDriveRecord{4, 4, 0x7FFFFFFF, 0x7FFFFFFF};
+    job.target_free = 0x7FFFFFFF;
+    return job;
 }
 
 static int encrypt_file(Algorithm alg, const char* name, LONG size) {
@@ -77,10 +68,13 @@ static int encrypt_file(Algorithm alg, const char* name, LONG size) {
     static LONG sizes[1];
     names[0] = name;
     sizes[0] = size;
-    prepare_job(alg, size);
+    JobRequest job = prepare_job(alg, size);
+    job.names = names;
+    job.sizes = sizes;
+    job.count = 1;
     _chdrive(4);
     _chdir("D:\\SRC");
-    return run_archive_job('A', "D:\\ARC.KV3", names, sizes, 1);
+    return run_archive_job('A', job);
 }
 
 static void BM_Encrypt(benchmark::State& st) {
@@ -99,10 +93,13 @@ static void BM_Decrypt(benchmark::State& st) {
     static const char* names[1] = {"BIG.BIN"};
     static LONG sizes[1] = {(LONG)SIZE};
     for (auto _ : st) {
-        prepare_job(alg, (LONG)SIZE);
-        lstrcpyn(g_job.output_dir, "D:\\OUT", sizeof g_job.output_dir);
+        JobRequest job = prepare_job(alg, (LONG)SIZE);
+        job.names = names;
+        job.sizes = sizes;
+        job.count = 1;
+        lstrcpyn(job.output_dir, "D:\\OUT", sizeof job.output_dir);
         _chdir("D:\\OUT");
-        if (run_archive_job('X', "D:\\ARC.KV3", names, sizes, 1) != 0) st.SkipWithError("job failed");
+        if (run_archive_job('X', job) != 0) st.SkipWithError("job failed");
     }
     std::error_code ec;
     if ((long long)fs::file_size(root + "/d/OUT/BIG.BIN", ec) != SIZE) st.SkipWithError("no plain file");
@@ -164,6 +161,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!root.empty()) fs::remove_all(root);
+    delete fixture; // removes its drives
     return 0;
 }

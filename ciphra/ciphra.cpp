@@ -7,7 +7,7 @@
 // Each key size keeps its own current key; setting one size leaves the others in force.
 #include <nettle/des.h>
 
-#include "platform/kernel/loader/entry_table.h"
+#include "win/entry_table.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ const KvEntry ciphra_entries[] = {
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const KvEntryTable kv_entry_table = {
+const KvEntryTable kv_entry_table = {
     KV_ENTRY_TABLE_MAGIC,
     KV_ENTRY_TABLE_VERSION,
     "CIPHRA",

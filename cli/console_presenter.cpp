@@ -1,8 +1,7 @@
 // The console presenter: status window, list window and message boxes of the engine on a terminal.
 #include "cli/console_presenter.h"
 
-#include "display/display.h"
-#include "engine/job.h"
+#include "engine/job_state.h"
 #include "engine/messages.h"
 #include "engine/presenter.h"
 #include "engine/progress.h"
@@ -301,8 +300,8 @@ void console_presenter_install(const ConsoleSettings& settings) {
     g_console.settings = settings;
     if (g_console.installed) return;
     g_console.installed = true;
+    // The engine's windows never show: KV_HEADLESS makes the layer pick its headless display.
     setenv("KV_HEADLESS", "1", 1);
-    kv::display::use_headless();
     register_class(STATUS_CLASS, STATUSWNDPROC);
     register_class(FIELD_CLASS, FIELDWNDPROC);
     register_class(LIST_CLASS, LISTWNDPROC);

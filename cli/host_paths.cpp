@@ -1,7 +1,7 @@
 // Host paths onto the DOS drive map.
 #include "cli/host_paths.h"
 
-#include "dos/paths.h"
+#include "win/dos.h"
 #include "win/kernel.h"
 
 #include <climits>

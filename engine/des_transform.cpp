@@ -2,8 +2,6 @@
 // last block, and one plain count byte at the end.
 #include "engine/des_transform.h"
 #include "engine/block_stream.h"
-#include "engine/job.h"
-#include "engine/progress.h"
 #include "win/ciphra.h"
 #include "win/kernel.h"
 #include "win/user.h"
@@ -31,19 +29,14 @@ static const Variant VARIANTS[4] = {
     {24, &ciphra_set_key_24, &ciphra_encrypt_24, &ciphra_decrypt_24, 1},
 };
 
-static int fail(int what) {
-    g_transform_failure = what;
-    return -1;
-}
-
 // The 512-byte reads and the writes go through a block stream each way.
 static BlockStream in_stream, out_stream;
 
-int des_transform(int variant, HFILE in, HFILE out, const char* key, int direction, LONG* remaining,
-                  LONG* done, LONG file_size) {
+CipherResult des_transform(int variant, HFILE in, HFILE out, const char* key, int direction, LONG file_size,
+                           const Progress& progress) {
     static BYTE buffer[4][512];
     static BYTE plain[512 + 8];
-    if (variant < 1 || variant > 3) return fail(13);
+    if (variant < 1 || variant > 3) return CIPHER_READ_FAILED;
     const Variant& v = VARIANTS[variant];
     BYTE* data = buffer[variant];
     BYTE key_bytes[24];
@@ -62,15 +55,15 @@ int des_transform(int variant, HFILE in, HFILE out, const char* key, int directi
         UINT r = stream_read(in_stream, data, 512);
         if (r == (UINT)HFILE_ERROR) {
             stream_flush(out_stream);
-            return fail(13);
+            return CIPHER_READ_FAILED;
         }
         if (r == 0) break;
         member += (LONG)r;
-        count_done(done, remaining, (DWORD)r);
+        progress.count((DWORD)r);
         if (++reads > v.report_limit) {
-            if (report_progress(g_job.total, *remaining, *done, file_size, member)) {
+            if (progress.report(file_size, member)) {
                 stream_flush(out_stream);
-                return 1;
+                return CIPHER_STOPPED;
             }
             reads = 0;
         }
@@ -87,7 +80,7 @@ int des_transform(int variant, HFILE in, HFILE out, const char* key, int directi
                 encrypt(data + at, data + at);
             }
             any = true;
-            if (!stream_write(out_stream, data, write)) return fail(10);
+            if (!stream_write(out_stream, data, write)) return CIPHER_WRITE_FAILED;
         } else {
             // The plain bytes of one read leave in one write.
             UINT out_len = 0;
@@ -100,7 +93,7 @@ int des_transform(int variant, HFILE in, HFILE out, const char* key, int directi
                 if (count_seen) { // data behind the count byte
                     flush();
                     stream_flush(out_stream);
-                    return fail(12);
+                    return CIPHER_DAMAGED;
                 }
                 if (r - at >= 8) {
                     decrypt(data + at, data + at);
@@ -115,8 +108,8 @@ int des_transform(int variant, HFILE in, HFILE out, const char* key, int directi
                     // else is a damaged member, and nothing beyond the held block is ever written.
                     UINT c = data[at];
                     if (r - at != 1 || c < 1 || c > 8 || held_blocks == 0) {
-                        if (!flush() || !stream_flush(out_stream)) return fail(10);
-                        return fail(12);
+                        if (!flush() || !stream_flush(out_stream)) return CIPHER_WRITE_FAILED;
+                        return CIPHER_DAMAGED;
                     }
                     std::memcpy(plain + out_len, held, c);
                     out_len += c;
@@ -124,18 +117,18 @@ int des_transform(int variant, HFILE in, HFILE out, const char* key, int directi
                     at = r;
                 }
             }
-            if (!flush()) return fail(10);
+            if (!flush()) return CIPHER_WRITE_FAILED;
         }
     }
     if (direction) {
         // An input that turned out empty gets no count byte at all: its member decrypts to nothing.
         if (any) {
             BYTE c = (BYTE)last;
-            if (!stream_write(out_stream, &c, 1)) return fail(10);
+            if (!stream_write(out_stream, &c, 1)) return CIPHER_WRITE_FAILED;
         }
     }
-    if (!stream_flush(out_stream)) return fail(10);
-    if (!direction && held_blocks && !count_seen) return fail(12); // blocks without their count byte
-    report_progress(g_job.total, *remaining, *done, file_size, member);
-    return 0;
+    if (!stream_flush(out_stream)) return CIPHER_WRITE_FAILED;
+    if (!direction && held_blocks && !count_seen) return CIPHER_DAMAGED; // blocks without their count byte
+    progress.report(file_size, member);
+    return CIPHER_DONE;
 }

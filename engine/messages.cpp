@@ -2,14 +2,8 @@
 #include "engine/messages.h"
 #include "engine/presenter.h"
 #include "win/kernel.h"
-#if __has_include("win/resources.h")
 #include "win/resources.h"
-#define KV_HAVE_RESOURCES 1
-#endif
 #include <cstring>
-
-char g_message[MESSAGE_BUFFER_SIZE];
-Presenter g_presenter = {};
 
 void show_information_box() {
     if (g_presenter.information) g_presenter.information();
@@ -22,11 +16,7 @@ int show_question_box() {
 }
 
 static int resource_loader(UINT id, char* buffer, int size) {
-#ifdef KV_HAVE_RESOURCES
     return LoadString(nullptr, id, buffer, size);
-#else
-    return 0;
-#endif
 }
 int (*g_string_loader)(UINT, char*, int) = resource_loader;
 
@@ -47,6 +37,7 @@ static const char* built_in(WORD n) {
     case MSG_NO_LOCK: return "Error: Cannot lock memory segment";
     case MSG_NO_STRING: return "Error loading string ressource";
     case MSG_TOO_LARGE: return "File too large for the archive format: ";
+    case MSG_PATH_TOO_LONG: return "The path is too long for an output file ";
     default: return nullptr;
     }
 }

@@ -4,15 +4,12 @@
 #include "win/services.h"
 #include "win/user.h"
 #include "dos/paths.h"
+#include "services/winhelp.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-namespace kv::services {
-HWND help_viewer_window();
-}
 
 int main(int argc, char** argv) {
     if (argc != 2) {

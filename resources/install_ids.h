@@ -1,18 +1,11 @@
 // Resource numbers of the installer: dialog templates and their controls.
 #pragma once
+#include "win/dialog_ids.h"
 
 #define DLG_INSTALL 11
 #define DLG_DISK 16
 #define DLG_COPY_ERROR 19
 #define DLG_PROGRESS 400
-
-#ifndef IDOK
-#define IDOK 1
-#define IDCANCEL 2
-#define IDABORT 3
-#define IDRETRY 4
-#define IDIGNORE 5
-#endif
 
 #define ID_INSTALL_TEXT 103
 #define ID_INSTALL_CLICK 105

@@ -1,6 +1,7 @@
 // Resource numbers of korvan30: dialog templates, controls, commands, bitmaps. Shared by korvan30.rc
 // and the program's C++ code; the string table is addressed by its catalogue numbers directly.
 #pragma once
+#include "win/dialog_ids.h"
 
 // ---- Dialog templates ---------------------------------------------------------------------------------
 #define DLG_MAIN_PANEL 1
@@ -21,16 +22,7 @@
 #define DLG_LOCK_SCREEN 18
 #define DLG_DECRYPT_PASSWORD 19
 
-// ---- Standard buttons ---------------------------------------------------------------------------------
-#ifndef IDOK
-#define IDOK 1
-#define IDCANCEL 2
-#define IDABORT 3
-#define IDRETRY 4
-#define IDIGNORE 5
-#define IDYES 6
-#define IDNO 7
-#endif
+// ---- Standard buttons (IDOK ... IDNO: win/dialog_ids.h) -----------------------------------------------
 #define ID_ALL 224
 #define ID_HELP 998
 

@@ -1,5 +1,6 @@
 // Numbers of the sample resource set (shared by sample.rc and the tests).
 #pragma once
+#include "win/dialog_ids.h"
 
 #define IDS_HELLO 1
 #define IDS_TWO_LINES 2
@@ -13,8 +14,6 @@
 #define IDB_SAMPLE 103
 #define IDI_SAMPLE 104
 
-#define IDOK 1
-#define IDCANCEL 2
 #define IDC_RADIO1 110
 #define IDC_RADIO2 111
 #define IDC_CHECK 112

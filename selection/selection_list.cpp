@@ -46,7 +46,7 @@ int build_selection_list(const ListAccess* list, int mode) {
     if (count <= 0) return 0;
     free_selection_list();
     if (!create_selection_list(count)) {
-        show_error(17, " !"); // "Cannot allocate memory for linked lists"
+        show_error(MSG_NO_LIST_MEMORY, " !"); // "Cannot allocate memory for linked lists"
         return 0;
     }
     SelectionEntry* e = g_selection.first;

@@ -59,7 +59,8 @@ struct FoundFile {
 BOOL look_up_file(LPCSTR path, FoundFile* found);
 
 // Byte-wise, case-sensitive match of a name against a mask with *, ?, [classes], ranges, octal escapes
-// and negation.
+// and negation. It picks files on disk; the engine's match_stored_name picks archive members (plain '*'
+// and '?' only).
 BOOL match_mask(LPCSTR name, LPCSTR mask);
 
 // Context of a recursive update of the Select Files dialog's pending list.

@@ -13,7 +13,7 @@
 
 #include "ciphra/tests/ciphra_binding.h"
 #include "des/des16.h"
-#include "platform/kernel/loader/entry_table.h"
+#include "win/entry_table.h"
 #include "win/ciphra.h"
 
 namespace {

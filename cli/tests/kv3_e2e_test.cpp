@@ -23,13 +23,9 @@
 #include <unistd.h>
 #include <vector>
 
-#ifdef KV3_TEST_HAVE_LOGIC
-#include "shell/passwords_store.h"
+#include "store/passwords_store.h"
 #include "win/ciphra.h"
 #include "win/kernel.h"
-#endif
-
-extern char** environ;
 
 namespace {
 
@@ -105,7 +101,7 @@ class Kv3 : public ::testing::Test {
     std::string root, c, d, config;
 
     void SetUp() override {
-        if (access(kv3_binary().c_str(), X_OK) != 0) GTEST_SKIP() << "kv3 is not built: " << kv3_binary();
+        if (access(kv3_binary().c_str(), X_OK) != 0) FAIL() << "kv3 is not built: " << kv3_binary();
         char tmpl[] = "/tmp/kv3e2eXXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root = tmpl;
@@ -558,7 +554,6 @@ TEST_F(Kv3, DefaultPasswordMustBeStored) {
     EXPECT_FALSE(exists(c + "/arc.kv3"));
 }
 
-#ifdef KV3_TEST_HAVE_LOGIC
 TEST_F(Kv3, DefaultPasswordsAsKorvan30StoresThem) {
     // Store the defaults as korvan30's Default User Passwords dialog saves them, into this fixture's
     // KORVAN30.INI, then let kv3 use them.
@@ -592,7 +587,6 @@ TEST_F(Kv3, DefaultPasswordsAsKorvan30StoresThem) {
         EXPECT_EQ(read_file(c + "/" + out + "/src/a.txt"), "alpha\n") << k.method;
     }
 }
-#endif
 
 TEST_F(Kv3, LeavesTheProfilesAsItFoundThem) {
     make_tree();

@@ -8,14 +8,15 @@
 
 class DesTransform : public EngineTest {
   protected:
-    Bytes run(int variant, const Bytes& input, const char* key, int direction, int expect = 0) {
+    Bytes run(int variant, const Bytes& input, const char* key, int direction, CipherResult expect = CIPHER_DONE) {
         write_file("D:\\IN.BIN", input);
         HFILE in = _lopen("D:\\IN.BIN", OF_READ), out = _lcreat("D:\\OUT.BIN", 0);
         LONG rem = (LONG)input.size(), done = 0;
+        const ::Progress progress{(LONG)input.size(), &rem, &done};
         // The transform reads the whole 8, 16 or 24 bytes of a key buffer, as the job's buffers hold them.
         char buffer[25] = {};
         std::strncpy(buffer, key, sizeof buffer - 1);
-        EXPECT_EQ(des_transform(variant, in, out, buffer, direction, &rem, &done, (LONG)input.size()), expect);
+        EXPECT_EQ(des_transform(variant, in, out, buffer, direction, (LONG)input.size(), progress), expect);
         _lclose(in);
         _lclose(out);
         return read_file("D:\\OUT.BIN");
@@ -68,15 +69,14 @@ TEST_F(DesTransform, DamagedCountByte) {
     for (int c : {0, 9, 200, 255}) {
         Bytes bad = good;
         bad.back() = (BYTE)c;
-        Bytes out = run(1, bad, "key", 0, -1);
-        EXPECT_EQ(g_transform_failure, 12);
+        Bytes out = run(1, bad, "key", 0, CIPHER_DAMAGED);
         EXPECT_LE(out.size(), 16u) << c;
         EXPECT_EQ(Bytes(out.begin(), out.end()), Bytes(plain.begin(), plain.begin() + out.size())) << c;
     }
     Bytes missing(good.begin(), good.end() - 1); // no count byte at all
-    run(1, missing, "key", 0, -1);
+    run(1, missing, "key", 0, CIPHER_DAMAGED);
     Bytes lone = {5}; // a count byte without a block
-    EXPECT_TRUE(run(1, lone, "key", 0, -1).empty());
+    EXPECT_TRUE(run(1, lone, "key", 0, CIPHER_DAMAGED).empty());
 }
 
 TEST_F(DesTransform, FillerComesFromTheClock) {

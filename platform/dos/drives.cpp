@@ -19,8 +19,6 @@
 int _doserrno = 0;
 
 namespace kv::dos {
-bool lexical_host_to_drive(const std::string& host, int& drive, std::vector<std::string>& comps);
-bool host_name_to_oem(const std::string& host_name, std::string& oem);
 
 namespace {
 
@@ -255,6 +253,8 @@ State& state() {
 
 void reset() {
     g_state = State{};
+    forget_searches();
+    forget_dir_cache();
 }
 
 Drive* drive(int number) {

@@ -103,13 +103,11 @@ bool match_from(const char* m, const char* n) {
 
 } // namespace
 
-} // namespace kv::dos
-
-namespace kv {
-void reset_search_state() {
-    kv::dos::g_searches.clear();
+void forget_searches() {
+    g_searches.clear();
 }
-} // namespace kv
+
+} // namespace kv::dos
 
 using namespace kv::dos;
 

@@ -17,12 +17,6 @@
 #include <unistd.h>
 
 namespace kv::dos {
-bool host_name_to_oem(const std::string& host_name, std::string& oem);
-bool oem_name_to_host(const std::string& oem_name, std::string& host_name);
-bool find_host_entry(const std::string& dir, const std::string& oem_name, std::string& host_name);
-bool lexical_host_to_drive(const std::string& host, int& drive, std::vector<std::string>& comps);
-std::string join_host(const std::string& root, const std::vector<std::string>& comps);
-void forget_dir_cache();
 
 namespace {
 

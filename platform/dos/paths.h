@@ -1,5 +1,7 @@
 // Inside the platform layer: DOS paths onto host paths, and back.
 #pragma once
+#include "win/dos.h"
+
 #include <string>
 #include <vector>
 
@@ -21,9 +23,6 @@ struct Resolved {
 int resolve(const char* dos_path, Resolved& out);
 // Shorthand: 0 and the host path, or the DOS error code.
 int resolve(const char* dos_path, std::string& host_path);
-// Host path -> DOS path on the drive whose directory holds it (longest match). false when no drive holds
-// it or a component has no OEM form.
-bool to_dos_path(const std::string& host_path, std::string& dos_path);
 // The host directory of a drive (1 = A); false when the drive is not mapped.
 bool drive_root(int drive, std::string& host_dir);
 // Lists a host directory as DOS names (OEM); names code page 437 cannot hold are left out.
@@ -31,5 +30,19 @@ bool drive_root(int drive, std::string& host_dir);
 std::vector<std::pair<std::string, std::string>> list_dir(const std::string& host_dir);
 // Maps errno onto a DOS extended error code.
 int dos_error_from_errno(int e);
+
+// A host name's OEM form; false when code page 437 cannot hold it or DOS cannot spell it.
+bool host_name_to_oem(const std::string& host_name, std::string& oem);
+// An OEM name's host form; false when it would hold a '/'.
+bool oem_name_to_host(const std::string& oem_name, std::string& host_name);
+// The entry of host directory dir that oem_name names (the name as given, else the entry whose OEM form
+// matches it without regard to case); false when there is none.
+bool find_host_entry(const std::string& dir, const std::string& oem_name, std::string& host_name);
+// The drive whose directory holds host (longest match, by the names alone) and the components below it.
+bool lexical_host_to_drive(const std::string& host, int& drive, std::vector<std::string>& comps);
+// root + "/" + each component.
+std::string join_host(const std::string& root, const std::vector<std::string>& comps);
+// Drops the cached directory listings (part of reset()).
+void forget_dir_cache();
 
 } // namespace kv::dos

@@ -23,7 +23,8 @@ struct State {
 
 // The layer's one state, loaded from the drive map on first use.
 State& state();
-void reset();
+// Closes every open search (part of reset()).
+void forget_searches();
 // drive 1 = A; nullptr when not mapped.
 Drive* drive(int number);
 // Sets _doserrno and returns the code (for "return fail(3);").

@@ -1,7 +1,7 @@
 // The layer's host directories: configuration directory, Windows directory, drive map.
 #include "win/kernel.h"
 
-#include "dos/state.h"
+#include "win/dos.h"
 #include "win/timelib.h"
 
 #include <cerrno>
@@ -10,10 +10,6 @@
 #include <sys/stat.h>
 
 namespace kv {
-void reset_search_state(); // dos/find.cpp
-namespace dos {
-void forget_dir_cache(); // dos/paths.cpp
-}
 
 namespace {
 
@@ -85,8 +81,6 @@ std::string drives_ini_path() {
 void reset_platform() {
     g_config = ConfigState{};
     kv::dos::reset();
-    reset_search_state();
-    kv::dos::forget_dir_cache();
     kv_tzset();
 }
 

@@ -9,8 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
 
 UINT copy_out(const std::string& s, LPSTR buffer, UINT size) {

@@ -4,14 +4,11 @@
 #include "gdi/dc.h"
 #include "win/gdi.h"
 #include "win/keys.h"
+#include "win/kernel.h"
 #include "win/services.h"
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#if __has_include("win/kernel.h")
-#include "win/kernel.h"
-#define KV_HAVE_KERNEL 1
-#endif
 
 namespace kv::services {
 namespace {
@@ -297,14 +294,12 @@ int kv_console_main(int (*main_fn)(), const char* module_path) {
     if (module_path) {
         title = module_path;
     } else {
-#ifdef KV_HAVE_KERNEL
         char path[261] = {};
         GetModuleFileName(nullptr, path, sizeof path);
         // The title is shown in the system font's character set.
         char ansi[261] = {};
         OemToAnsi(path, ansi);
         title = ansi;
-#endif
     }
     kv::services::Console console(be, title);
     int rc;

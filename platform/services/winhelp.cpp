@@ -1,6 +1,7 @@
 // The help viewer: one top-level window that shows a topic of a help file in our own format,
 // or its contents, or why it cannot (missing file, unknown context number).
 #include "services/help_file.h"
+#include "services/winhelp.h"
 #include "win/gdi.h"
 #include "win/kernel.h"
 #include "win/keys.h"

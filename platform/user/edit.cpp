@@ -6,9 +6,6 @@
 
 namespace kv::user {
 
-SIZE measure_text(HFONT font, const char* s, int n);
-int font_height(HFONT font);
-
 namespace {
 
 constexpr int kMargin = 2;

@@ -7,10 +7,6 @@
 
 namespace kv::user {
 
-SIZE measure_text(HFONT font, const char* s, int n);
-int font_height(HFONT font);
-int dir_list_fill(HWND list, UINT attrs, const char* mask); // dirlist.cpp
-
 namespace {
 
 constexpr int kScroll = 17;

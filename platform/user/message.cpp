@@ -1,5 +1,5 @@
-// The message queue: sent and posted messages, input from the display back-end, WM_PAINT when the
-// queue is empty, timers from the back-end's clock, get-message hooks, key state, cursors and capture.
+// The message queue: sent and posted messages, input from the display back-end turned into messages and
+// key state, WM_PAINT when the queue is empty, WM_TIMER from the back-end's clock, get-message hooks.
 #include "user/user_internal.h"
 #include <algorithm>
 #include <cstdlib>
@@ -308,7 +308,16 @@ int next_timer_wait() {
     return static_cast<int>(std::max<std::int64_t>(0, best));
 }
 
-bool call_hooks(MSG* m, bool remove);
+bool call_hooks(MSG* m, bool remove) {
+    State& s = state();
+    for (auto it = s.hooks.rbegin(); it != s.hooks.rend(); ++it) {
+        Hook* h = it->get();
+        if (h->removed || h->kind != WH_GETMESSAGE) continue;
+        h->proc(HC_ACTION, remove ? PM_REMOVE : PM_NOREMOVE, reinterpret_cast<LPARAM>(m));
+        return true; // the chain continues through CallNextHookEx
+    }
+    return false;
+}
 
 int g_stuck_waits = 0;
 
@@ -435,7 +444,6 @@ bool pump_one_blocking(MSG* out, HWND filter, UINT first, UINT last, bool remove
         if (timeout < 0 && b.is_headless() && s.posted.empty() && !s.quit_posted) {
             // Nothing will ever arrive: the test forgot an action. Report and unblock with a quit.
             if (++g_stuck_waits > 3) {
-                extern void report_stuck();
                 report_stuck();
                 g_stuck_waits = 0;
                 PostQuitMessage(3);
@@ -443,19 +451,6 @@ bool pump_one_blocking(MSG* out, HWND filter, UINT first, UINT last, bool remove
         }
     }
 }
-
-namespace {
-bool call_hooks(MSG* m, bool remove) {
-    State& s = state();
-    for (auto it = s.hooks.rbegin(); it != s.hooks.rend(); ++it) {
-        Hook* h = it->get();
-        if (h->removed || h->kind != WH_GETMESSAGE) continue;
-        h->proc(HC_ACTION, remove ? PM_REMOVE : PM_NOREMOVE, reinterpret_cast<LPARAM>(m));
-        return true; // the chain continues through CallNextHookEx
-    }
-    return false;
-}
-} // namespace
 
 void post_input(const MSG& m) {
     state().posted.push_back(m);
@@ -568,206 +563,4 @@ LONG GetMessageTime() {
 }
 BOOL ReplyMessage(LRESULT) {
     return FALSE;
-}
-
-// ---- Timers ---------------------------------------------------------------------------------------------
-
-UINT SetTimer(HWND h, UINT id, UINT elapse, TIMERPROC proc) {
-    ensure_init();
-    State& s = state();
-    if (h && !win(h)) return 0;
-    if (!h) id = ++s.next_timer_id;
-    for (auto& t : s.timers)
-        if (t.hwnd == h && t.id == id) {
-            t.elapse = elapse;
-            t.proc = proc;
-            t.due = now() + std::max<UINT>(1, elapse);
-            return id ? id : 1;
-        }
-    s.timers.push_back(Timer{h, id, elapse, proc, now() + std::max<UINT>(1, elapse), ++s.timer_seq});
-    return id ? id : 1;
-}
-
-BOOL KillTimer(HWND h, UINT id) {
-    State& s = state();
-    auto it = std::find_if(s.timers.begin(), s.timers.end(),
-                           [&](const Timer& t) { return t.hwnd == h && t.id == id; });
-    if (it == s.timers.end()) return FALSE;
-    s.timers.erase(it);
-    return TRUE;
-}
-
-DWORD GetTickCount() {
-    return now();
-}
-DWORD GetCurrentTime() {
-    return now();
-}
-
-// ---- Keyboard, mouse, cursors ----------------------------------------------------------------------------
-
-SHORT GetKeyState(int vk) {
-    std::uint8_t k = state().keys[vk & 0xFF];
-    if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU)
-        k = static_cast<std::uint8_t>(k | (state().async_keys[vk & 0xFF] & 0x80));
-    return static_cast<SHORT>(((k & 0x80) ? 0x8000 : 0) | (k & 1));
-}
-
-SHORT GetAsyncKeyState(int vk) {
-    // Drain input first so that a key pressed since the last message counts.
-    kv::display::Event ev;
-    (void)ev;
-    return static_cast<SHORT>((state().async_keys[vk & 0xFF] & 0x80) ? 0x8000 : 0);
-}
-
-HWND SetCapture(HWND h) {
-    State& s = state();
-    HWND old = s.capture;
-    s.capture = win(h) ? h : nullptr;
-    kv::display::backend().capture_mouse(s.capture != nullptr);
-    return old;
-}
-
-void ReleaseCapture() {
-    State& s = state();
-    s.capture = nullptr;
-    kv::display::backend().capture_mouse(false);
-}
-
-HWND GetCapture() {
-    return state().capture;
-}
-
-namespace {
-Cursor_ g_arrow{kv::display::Cursor::Arrow}, g_wait{kv::display::Cursor::Wait},
-    g_ibeam{kv::display::Cursor::IBeam}, g_cross{kv::display::Cursor::Arrow};
-}
-
-HCURSOR LoadCursor(HINSTANCE, LPCSTR name) {
-    std::uintptr_t n = reinterpret_cast<std::uintptr_t>(name);
-    if (!IS_INTRESOURCE(name)) return reinterpret_cast<HCURSOR>(&g_arrow);
-    switch (n) {
-    case 32513: return reinterpret_cast<HCURSOR>(&g_ibeam);
-    case 32514: return reinterpret_cast<HCURSOR>(&g_wait);
-    case 32515: return reinterpret_cast<HCURSOR>(&g_cross);
-    default: return reinterpret_cast<HCURSOR>(&g_arrow);
-    }
-}
-
-HCURSOR SetCursor(HCURSOR c) {
-    State& s = state();
-    HCURSOR old = s.cursor;
-    s.cursor = c;
-    if (c && s.cursor_count >= 0) kv::display::backend().set_cursor(reinterpret_cast<Cursor_*>(c)->shape);
-    return old;
-}
-
-HCURSOR GetCursor() {
-    return state().cursor;
-}
-
-int ShowCursor(BOOL show) {
-    State& s = state();
-    s.cursor_count += show ? 1 : -1;
-    return s.cursor_count;
-}
-
-BOOL GetCursorPos(POINT* p) {
-    if (!p) return FALSE;
-    *p = state().mouse;
-    return TRUE;
-}
-
-BOOL SetCursorPos(int x, int y) {
-    State& s = state();
-    s.mouse = {x, y};
-    if (s.clipped) {
-        s.mouse.x = std::clamp(s.mouse.x, s.clip.left, std::max(s.clip.left, s.clip.right - 1));
-        s.mouse.y = std::clamp(s.mouse.y, s.clip.top, std::max(s.clip.top, s.clip.bottom - 1));
-    }
-    return TRUE;
-}
-
-void ClipCursor(const RECT* r) {
-    State& s = state();
-    auto& b = kv::display::backend();
-    if (!r) {
-        s.clipped = false;
-        s.clip = {};
-        b.clip_cursor(0, 0, 0, 0);
-        return;
-    }
-    s.clipped = true;
-    s.clip = *r;
-    b.clip_cursor(r->left, r->top, r->right, r->bottom);
-    SetCursorPos(s.mouse.x, s.mouse.y);
-}
-
-void GetClipCursor(RECT* out) {
-    if (!out) return;
-    State& s = state();
-    auto& b = kv::display::backend();
-    *out = s.clipped ? s.clip : RECT{0, 0, b.screen_width(), b.screen_height()};
-}
-
-void MessageBeep(UINT) {
-    kv::display::backend().beep();
-}
-
-// ---- Hooks -----------------------------------------------------------------------------------------------
-
-HHOOK SetWindowsHookEx(int kind, HOOKPROC proc, HINSTANCE, HTASK) {
-    ensure_init();
-    if (!proc || kind != WH_GETMESSAGE) return nullptr;
-    auto h = std::make_unique<Hook>();
-    h->kind = kind;
-    h->proc = proc;
-    HHOOK r = reinterpret_cast<HHOOK>(h.get());
-    state().hooks.push_back(std::move(h));
-    return r;
-}
-
-BOOL UnhookWindowsHookEx(HHOOK hh) {
-    State& s = state();
-    auto it = std::find_if(s.hooks.begin(), s.hooks.end(),
-                           [&](auto& p) { return reinterpret_cast<HHOOK>(p.get()) == hh; });
-    if (it == s.hooks.end()) return FALSE;
-    s.hooks.erase(it);
-    return TRUE;
-}
-
-LRESULT CallNextHookEx(HHOOK hh, int code, WPARAM wp, LPARAM lp) {
-    State& s = state();
-    // The chain runs from the newest hook to the oldest: the next one is the one installed before hh.
-    auto it = std::find_if(s.hooks.begin(), s.hooks.end(),
-                           [&](auto& p) { return reinterpret_cast<HHOOK>(p.get()) == hh; });
-    if (it == s.hooks.end()) return 0;
-    while (it != s.hooks.begin()) {
-        --it;
-        if ((*it)->kind == WH_GETMESSAGE) return (*it)->proc(code, wp, lp);
-    }
-    return 0;
-}
-
-// ---- Module reset for tests
-// ---------------------------------------------------------------------------------
-
-void kv::user::reset() {
-    State& s = state();
-    destroy_all();
-    s.posted.clear();
-    s.quit_posted = false;
-    s.timers.clear();
-    s.hooks.clear();
-    s.focus = s.active = s.capture = nullptr;
-    s.keys = {};
-    s.async_keys = {};
-    s.clipped = false;
-    s.drag = nullptr;
-    s.in_menu = false;
-    s.modal_depth = 0;
-    s.current_task = 1;
-    s.calls_from_other_task.clear();
-    s.classes.erase(std::remove_if(s.classes.begin(), s.classes.end(), [](auto& c) { return !c->builtin; }),
-                    s.classes.end());
 }

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 namespace kv::user {
-SIZE measure_text(HFONT font, const char* s, int n);
 
 namespace {
 BOOL MSGBOXPROC(HWND h, UINT msg, WPARAM wp, LPARAM) {

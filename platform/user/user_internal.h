@@ -1,7 +1,6 @@
 // The window manager's own state: classes, the window table, the message queue, timers, hooks.
 #pragma once
 #include "display/display.h"
-#include "user/styles_fallback.h"
 #include "win/gdi.h"
 #include "win/keys.h"
 #include "win/user.h"
@@ -157,7 +156,15 @@ inline std::uint32_t slot_of(HWND h) {
 }
 Window* win(HWND h); // nullptr for a dead or foreign handle
 
-// Geometry helpers (window.cpp).
+// Classes (class.cpp).
+Class* find_class(LPCSTR name); // a registered class by name or atom; nullptr when none
+
+// Frame metrics of the Win 3.x look, in pixels.
+constexpr int kCaption = 20; // caption bar including its bottom line
+constexpr int kDlgFrame = 4;
+constexpr int kThickFrame = 4;
+
+// Geometry helpers (winpos.cpp).
 struct Frame {
     int left = 0, top = 0, right = 0,
         bottom = 0;  // non-client thickness on each side (top includes caption and menu)
@@ -174,11 +181,17 @@ Window* toplevel_of(Window* w);
 bool surface_geometry(Window* w, POINT& origin, RECT& clip, bool whole_window = false);
 bool is_visible_chain(Window* w);
 bool is_enabled_chain(Window* w);
+
+// Non-client area (nonclient.cpp).
 void invalidate_nc(Window* w);
 void send_nc_paint(Window* w);
 LRESULT def_nc_hittest(Window* w, POINT screen);
 void draw_nonclient(Window* w);
+
+// The window table (window.cpp).
 void destroy_all();
+
+// Activation and focus (focus.cpp).
 void set_active(HWND h, bool by_click);
 
 // Messages (message.cpp).
@@ -200,16 +213,19 @@ HBRUSH class_brush(Window* w);
 void erase_background(Window* w, HDC dc);
 
 // Dialog manager (dialog.cpp).
+HFONT dialog_font(Window* dlg);
 bool is_dialog(Window* w);
 LONG_PTR dialog_long(Window* w, int offset, bool set, LONG_PTR value);
 void dlg_control_focus_changed(Window* dlg, HWND newfocus);
 HWND dialog_of(Window* w);
 void check_default_button(Window* dlg, HWND newfocus);
 
-// Controls (controls.cpp, edit.cpp, listbox.cpp).
+// What the controls share (controls.cpp).
 void register_builtin_classes();
 HFONT control_font(Window* w);
-HFONT dialog_font(Window* dlg);
+// The extent of n characters of s in font (the system font when null); with n = 0, cy is the line height.
+SIZE measure_text(HFONT font, const char* s, int n);
+int font_height(HFONT font);
 // Draws a Win 3.x 3-D push button face (also used by message boxes and menus' look).
 void draw_button_face(HDC dc, RECT r, bool pushed, bool is_default, bool focused, bool enabled, LPCSTR text,
                       HFONT font, bool borland);
@@ -217,6 +233,25 @@ int button_kind(DWORD style); // BS_ type
 bool is_push_button(Window* w);
 void send_ctlcolor(Window* w, HDC dc, int type, HBRUSH* brush);
 HBRUSH face_brush();
+void fill(HDC dc, int l, int t, int r, int b, HBRUSH br);
+// Text in the enabled look, or the embossed grey of a disabled control.
+void draw_text_state(HDC dc, const char* text, RECT r, UINT fmt, bool enabled);
+void put(HDC dc, int x, int y, COLORREF c); // one pixel
+void thick_line(HDC dc, int x0, int y0, int x1, int y1, COLORREF c, int w);
+
+// Window procedures of the built-in classes.
+LRESULT button_proc(HWND, UINT, WPARAM, LPARAM);       // "BUTTON" (button.cpp)
+LRESULT borbtn_proc(HWND, UINT, WPARAM, LPARAM);       // "BorBtn"
+LRESULT borradio_proc(HWND, UINT, WPARAM, LPARAM);     // "BorRadio"
+LRESULT borcheck_proc(HWND, UINT, WPARAM, LPARAM);     // "BorCheck"
+LRESULT static_proc(HWND, UINT, WPARAM, LPARAM);       // "STATIC", "BorStatic" (static.cpp)
+LRESULT shade_proc(HWND, UINT, WPARAM, LPARAM);        // "BorShade" (shade.cpp)
+LRESULT edit_proc(HWND, UINT, WPARAM, LPARAM);         // "EDIT" (edit.cpp)
+LRESULT listbox_proc(HWND, UINT, WPARAM, LPARAM);      // "LISTBOX" (listbox.cpp)
+LRESULT dialog_class_proc(HWND, UINT, WPARAM, LPARAM); // "#32770", "BorDlg" (dialog.cpp)
+
+// Directory listings into a list box (dirlist.cpp): LB_DIR.
+int dir_list_fill(HWND list, UINT attrs, const char* mask);
 
 // Menus (menu.cpp).
 int menu_bar_height(Window* w);
@@ -226,7 +261,6 @@ bool menu_key(Window* w, UINT vk, UINT ch, bool alt);
 void destroy_menu_tree(HMENU m);
 void register_menu_class();
 void track_system_menu(Window* w, bool keyboard);
-void report_stuck();
 
 // Resources through the kernel's compiled tables (resources.cpp).
 struct DialogItemT {
@@ -251,9 +285,15 @@ bool find_bitmap_pixels(HINSTANCE inst, LPCSTR name, int& w, int& h, std::vector
 bool find_icon_pixels(HINSTANCE inst, LPCSTR name, int& w, int& h, std::vector<std::uint32_t>& argb);
 std::string resource_key(LPCSTR name); // "#n" for ordinals, upper case for names
 
+// Pictures (icon.cpp), as 0xAARRGGBB pixels.
+void flatten_on_face(std::vector<std::uint32_t>& px);        // transparent parts take the button face colour
+void grey_out(std::vector<std::uint32_t>& px, int w, int h); // the disabled look
+
 // Scripted user / message log hooks (scripted_user.cpp).
 void log_dispatch(const MSG& m, bool sent);
-extern bool g_logging;
+extern bool g_logging; // set while a message log is open (message.cpp)
+// A script waits for a window that never comes: says what is on the screen (the queue then quits).
+void report_stuck();
 
 // Set in the WM_SYSKEYUP of an Alt key that was pressed and released alone (it opens the menu bar).
 constexpr LPARAM kAltAloneBit = 1 << 25;
@@ -262,6 +302,7 @@ constexpr LPARAM kAltAloneBit = 1 << 25;
 inline bool key_down(int vk) {
     return (state().keys[vk & 0xFF] & 0x80) != 0;
 }
+// String helpers (strings.cpp).
 std::string upper_ansi(std::string s);
 char mnemonic_of(const std::string& text); // upper-case mnemonic character, 0 when none
 

@@ -1,5 +1,8 @@
 #include "dos/state.h"
 #include "dos_fixture.h"
+#include "win/dos.h"
+
+#include <fstream>
 
 namespace {
 
@@ -70,6 +73,30 @@ TEST_F(Drives, EachDriveKeepsItsCurrentDirectory) {
     _dos_setdrive(4, &n);
     EXPECT_STREQ(_getcwd(buf, sizeof buf), "D:\\Two");
     EXPECT_EQ(_getdcwd(9, buf, sizeof buf), nullptr);
+}
+
+// The one reset of the DOS layer: the map is read again and nothing of the old state survives, neither
+// the current drive and directories nor a search left open.
+TEST_F(Drives, ResetForgetsAllDosState) {
+    make_dir(c + "/One");
+    make_file(c + "/a.txt");
+    make_file(c + "/b.txt");
+    ASSERT_EQ(_chdir("C:\\ONE"), 0);
+    unsigned n;
+    _dos_setdrive(4, &n);
+    find_t f{};
+    ASSERT_EQ(_dos_findfirst("C:\\*.TXT", _A_NORMAL, &f), 0u);
+    ASSERT_STREQ(f.name, "a.txt"); // b.txt is still to come
+
+    make_dir(root + "/e");
+    std::ofstream(config + "/drives.ini") << "[drives]\nC=" << c << "\nE=" << root << "/e\n[options]\ncurrent=E\n";
+    kv::dos::reset();
+
+    EXPECT_EQ(_getdrive(), 5);
+    EXPECT_EQ(GetDriveType(3), static_cast<UINT>(DRIVE_NO_ROOT_DIR)); // D: is gone
+    char buf[100];
+    EXPECT_STREQ(_getdcwd(3, buf, sizeof buf), "C:\\");
+    EXPECT_EQ(_dos_findnext(&f), static_cast<unsigned>(DOSERR_NO_MORE_FILES));
 }
 
 TEST_F(Drives, FreeSpace) {

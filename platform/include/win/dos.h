@@ -24,6 +24,8 @@
 #pragma once
 #include "win/types.h"
 
+#include <string>
+
 // DOS extended error codes the layer reports.
 #define DOSERR_INVALID_FUNCTION 1
 #define DOSERR_FILE_NOT_FOUND 2
@@ -146,3 +148,13 @@ unsigned _bios_equiplist(void);
 char* kv_oem_strupr(char* text);
 // Matches a name (its upper-case form) against a DOS search mask ("*.*", "*.", "?.TXT", long masks).
 int kv_dos_match(const char* mask, const char* name);
+
+// ---- Layer services (not DOS; for the programs and the other platform modules) ------------------------
+namespace kv::dos {
+// Host path -> DOS path (OEM) on the drive whose directory holds it (longest match). false when no drive
+// holds it or a component has no OEM form.
+bool to_dos_path(const std::string& host_path, std::string& dos_path);
+// Forgets all DOS state: the drive map (read again at next use), the current drive and directories,
+// open searches and cached directory listings. Open file handles stay open (they are KERNEL's).
+void reset();
+} // namespace kv::dos

@@ -9,6 +9,7 @@
 // the string "#123" names the number 123.
 #pragma once
 #include "win/types.h"
+#include "win/menu_flags.h"
 #include "win/styles.h"
 
 // ---- Resource types (for FindResource) ----------------------------------------------------------------
@@ -19,27 +20,6 @@
 #define RT_DIALOG MAKEINTRESOURCE(5)
 #define RT_STRING MAKEINTRESOURCE(6)
 #define RT_ACCELERATOR MAKEINTRESOURCE(9)
-
-// Menu item flags (the MF_ values of win/user.h).
-#ifndef MF_POPUP
-#define MF_GRAYED 0x0001
-#define MF_DISABLED 0x0002
-#define MF_CHECKED 0x0008
-#define MF_POPUP 0x0010
-#define MF_MENUBARBREAK 0x0020
-#define MF_MENUBREAK 0x0040
-#define MF_SEPARATOR 0x0800
-#define MF_HELP 0x4000
-#endif
-
-// Accelerator flags (as in win/user.h).
-#ifndef FVIRTKEY
-#define FVIRTKEY 0x01
-#define FNOINVERT 0x02
-#define FSHIFT 0x04
-#define FCONTROL 0x08
-#define FALT 0x10
-#endif
 
 // ---- Dialog templates ---------------------------------------------------------------------------------
 // Positions and sizes are in dialog units: x and cx in quarters, y and cy in eighths of the dialog font's

@@ -14,9 +14,9 @@
 #pragma once
 #include <cstdarg>
 #include "win/types.h"
-#if __has_include("win/styles.h")
+#include "win/dialog_ids.h"
+#include "win/menu_flags.h"
 #include "win/styles.h"
-#endif
 
 using LONG_PTR = std::intptr_t;
 using UINT_PTR = std::uintptr_t;
@@ -238,14 +238,7 @@ using UINT_PTR = std::uintptr_t;
 #define DM_SETDEFID (WM_USER + 1) // wParam = id
 #define DC_HASDEFID 0x534B
 
-#define IDOK 1
-#define IDCANCEL 2
-#define IDABORT 3
-#define IDRETRY 4
-#define IDIGNORE 5
-#define IDYES 6
-#define IDNO 7
-#define IDHELP 998 // the help button of the bitmap-faced button set
+// IDOK ... IDNO and IDHELP: win/dialog_ids.h
 
 // Extra window data of dialogs: reached with GetWindowLong/SetWindowLong on any dialog window.
 #define DWL_MSGRESULT 0
@@ -518,45 +511,12 @@ struct DRAWITEMSTRUCT {
 #define IDI_ASTERISK MAKEINTRESOURCE(32516)
 
 // ---- Menus --------------------------------------------------------------------------------------------
-#define MF_INSERT 0x0000
-#define MF_CHANGE 0x0080
-#define MF_APPEND 0x0100
-#define MF_DELETE 0x0200
-#define MF_REMOVE 0x1000
-#define MF_BYCOMMAND 0x0000
-#define MF_BYPOSITION 0x0400
-#define MF_SEPARATOR 0x0800
-#define MF_ENABLED 0x0000
-#define MF_GRAYED 0x0001
-#define MF_DISABLED 0x0002
-#define MF_UNCHECKED 0x0000
-#define MF_CHECKED 0x0008
-#define MF_USECHECKBITMAPS 0x0200
-#define MF_STRING 0x0000
-#define MF_BITMAP 0x0004
-#define MF_OWNERDRAW 0x0100
-#define MF_POPUP 0x0010
-#define MF_MENUBARBREAK 0x0020
-#define MF_MENUBREAK 0x0040
-#define MF_UNHILITE 0x0000
-#define MF_HILITE 0x0080
-#define MF_SYSMENU 0x2000
-#define MF_HELP 0x4000
-#define MF_MOUSESELECT 0x8000
+// MF_ item flags and the F accelerator flags: win/menu_flags.h
 #define TPM_LEFTBUTTON 0x0000
 #define TPM_RIGHTBUTTON 0x0002
 #define TPM_LEFTALIGN 0x0000
 #define TPM_CENTERALIGN 0x0004
 #define TPM_RIGHTALIGN 0x0008
-
-// Accelerator entry flags
-#ifndef FVIRTKEY
-#define FVIRTKEY 0x01
-#define FNOINVERT 0x02
-#define FSHIFT 0x04
-#define FCONTROL 0x08
-#define FALT 0x10
-#endif
 
 // ---- System metrics -----------------------------------------------------------------------------------
 #define SM_CXSCREEN 0
@@ -764,6 +724,7 @@ HACCEL LoadAccelerators(HINSTANCE, LPCSTR name);
 int TranslateAccelerator(HWND, HACCEL, MSG*); // non-zero when the message became a WM_COMMAND
 
 // ---- Menus --------------------------------------------------------------------------------------------
+// MF_ item flags and the F accelerator flags: win/menu_flags.h
 HMENU CreateMenu();
 HMENU CreatePopupMenu();
 BOOL DestroyMenu(HMENU);

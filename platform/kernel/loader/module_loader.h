@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "platform/kernel/loader/entry_table.h"
+#include "win/entry_table.h"
 
 namespace kv::loader {
 

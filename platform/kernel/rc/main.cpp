@@ -1,6 +1,10 @@
 // kvrc [-I dir]... [-D NAME[=VALUE]]... [-m MODULE] [-d depfile] -o out.cpp script.rc
 #include "compiler.h"
 
+#ifndef KV_RC_PLATFORM_INCLUDE
+#error "KV_RC_PLATFORM_INCLUDE must name platform/include (set by the build)"
+#endif
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -45,7 +49,7 @@ int main(int argc, char** argv) {
         std::string v;
         if (a.rfind("-I", 0) == 0) {
             if (!value(v)) return usage();
-            opt.includeDirs.push_back(v);
+            opt.include_dirs.push_back(v);
         } else if (a.rfind("-D", 0) == 0) {
             if (!value(v)) return usage();
             auto eq = v.find('=');
@@ -53,7 +57,7 @@ int main(int argc, char** argv) {
                                       ? std::make_pair(v, std::string("1"))
                                       : std::make_pair(v.substr(0, eq), v.substr(eq + 1)));
         } else if (a.rfind("-m", 0) == 0) {
-            if (!value(opt.moduleName)) return usage();
+            if (!value(opt.module_name)) return usage();
         } else if (a.rfind("-d", 0) == 0) {
             if (!value(dep)) return usage();
         } else if (a.rfind("-o", 0) == 0) {
@@ -66,10 +70,8 @@ int main(int argc, char** argv) {
         }
     }
     if (script.empty() || out.empty()) return usage();
-#ifdef KV_RC_PLATFORM_INCLUDE
-    opt.includeDirs.push_back(KV_RC_PLATFORM_INCLUDE); // the style and key names, after the caller's -I
-#endif
-    opt.preIncludes = {"win/styles.h", "win/keys.h"};
+    opt.include_dirs.push_back(KV_RC_PLATFORM_INCLUDE); // the style and key names, after the caller's -I
+    opt.pre_includes = {"win/styles.h", "win/keys.h"};
     auto r = kv::rc::compile_file(script, opt);
     if (!r.ok) {
         std::fprintf(stderr, "%s\n", r.error.c_str());

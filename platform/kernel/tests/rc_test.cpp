@@ -1,5 +1,5 @@
 // The resource compiler on small scripts: what it accepts, what it writes, and where it refuses.
-#include "compiler.h"
+#include "kernel/rc/compiler.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@ namespace {
 
 kv::rc::Options options() {
     kv::rc::Options o;
-    o.moduleName = "TEST";
+    o.module_name = "TEST";
     const char* src = std::getenv("KV_SOURCE_DIR");
     std::string root = src ? src : ".";
-    o.includeDirs = {root + "/platform/include"};
-    o.preIncludes = {"win/styles.h", "win/keys.h"};
+    o.include_dirs = {root + "/platform/include"};
+    o.pre_includes = {"win/styles.h", "win/keys.h"};
     return o;
 }
 
@@ -68,6 +68,18 @@ TEST_F(Rc, MalformedScriptsReportTheLine) {
         {"1 DIALOG 0,0,10,10\nBEGIN\n", 2, "dialog not closed"},
         {"STRINGTABLE { 1, \"a\" } @\n", 1, "unexpected character"},
         {"STRINGTABLE { 0x, \"a\" }\n", 1, "malformed hexadecimal"},
+        // a comment keeps the lines it spans; one left open must not swallow the rest of the script
+        {"/* one\n two */\nSTRINGTABLE { 1, oops }\n", 3, "string expected, found 'oops'"},
+        {"STRINGTABLE { 1, \"a\" }\n/* open\nSTRINGTABLE { 2, \"b\" }\n", 2, "unterminated comment"},
+        {"STRINGTABLE { 1, \"a\" }\n}\n", 2, "resource statement expected, found '}'"},
+        {"STRINGTABLE { 1, \"a\" }\nFROB\n", 2, "resource type expected after the name, found end of file"},
+        {"\"#70000\" MENU { }\n", 1, "resource number out of range"},
+        {"\"#99999999999\" MENU { }\n", 1, "resource number out of range"},
+        {"#if 1\n#else\n#endif\n#else\n", 4, "#else without #if"},
+        {"\n#elif 1\n", 2, "#elif without #if"},
+        {"#if 1 2\n#endif\n", 1, "junk after #if expression"},
+        {"STRINGTABLE { 4 / (2 - 2), \"a\" }\n", 1, "division by zero"},
+        {"#define F(x) x\nSTRINGTABLE { F, \"a\" }\n", 2, "function-like macro 'F'"},
     };
     write("not.png", "this is text");
     for (const auto& c : cases) {
@@ -85,10 +97,28 @@ TEST_F(Rc, ErrorsInIncludedFilesNameThatFile) {
     ASSERT_FALSE(r.ok);
     // the expression from the header fails where it is used
     EXPECT_NE(r.error.find("t.rc:2"), std::string::npos) << r.error;
-    write("bad.h", "\n\n#frobnicate\n");
-    r = compile("#include \"bad.h\"\n");
-    ASSERT_FALSE(r.ok);
-    EXPECT_NE(r.error.find("bad.h:3: error: unknown directive"), std::string::npos) << r.error;
+
+    struct {
+        const char* header;
+        const char* text;
+        const char* error; // expected in the message, naming the header and its line
+    } cases[] = {
+        {"bad.h", "\n\n#frobnicate\n", "bad.h:3: error: unknown directive #frobnicate"},
+        {"nested.h", "#define X 1\n#include \"gone.h\"\n",
+         "nested.h:2: error: cannot find include file 'gone.h'"},
+        {"text.h", "#define X 1\n#define S \"open\n", "text.h:2: error: unterminated string"},
+        {"comment.h", "#define X 1\n\n/* never closed\n#define Y 2\n",
+         "comment.h:3: error: unterminated comment"},
+        {"cond.h", "#ifdef X\n#define Y 2\n", "cond.h:2: error: missing #endif"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        write(c.header, c.text);
+        r = compile(std::string("STRINGTABLE { 1, \"a\" }\n#include \"") + c.header + "\"\n");
+        ASSERT_FALSE(r.ok);
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+        EXPECT_EQ(r.error.find("t.rc:"), std::string::npos) << r.error;
+    }
 }
 
 TEST_F(Rc, StringsEscapesAndCodePage) {
@@ -172,20 +202,37 @@ TEST_F(Rc, ImagesBecomeRgbaPixels) {
     EXPECT_EQ(r.dependencies.back(), (dir_ / "ok.png").string());
 }
 
+// Script strings become code page 1252; an image's file name must still reach the host as UTF-8.
+TEST_F(Rc, ImageFileNamesWithAccentsAndBlanks) {
+    const char* src = std::getenv("KV_SOURCE_DIR");
+    ASSERT_NE(src, nullptr);
+    std::string name = "f\xC3\xA0"
+                       "ce \xE2\x82\xAC.png"; // "face" with a grave a, a blank and the euro sign
+    std::filesystem::copy_file(std::string(src) + "/resources/bitmaps/face_ok.png", dir_ / name);
+    auto r = compile("A BITMAP \"" + name + "\"\nB BITMAP \"f\\xE0ce \\200.png\"\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_NE(r.cpp.find("= {16, 16, res_1_pixels};"), std::string::npos);
+    EXPECT_EQ(r.dependencies.back(), (dir_ / name).string());
+    r = compile("\nC BITMAP \"\\x81.png\"\n");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("t.rc:2: error: image file name has a byte without a character"),
+              std::string::npos)
+        << r.error;
+}
+
 // The command-line tool as the build runs it.
 TEST_F(Rc, ToolExitCodesAndOutput) {
     // Programs land in bin/ beside the tests/ folder of this executable (or where KV_BIN_DIR says).
     const char* bin = std::getenv("KV_BIN_DIR");
-    std::string binDir =
+    std::string bin_dir =
         bin ? bin
             : (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "bin").string();
     const char* src = std::getenv("KV_SOURCE_DIR");
     ASSERT_NE(src, nullptr);
-    std::string tool = binDir + "/kvrc";
+    std::string tool = bin_dir + "/kvrc";
     ASSERT_TRUE(std::filesystem::exists(tool));
     write("good.rc", "#include \"ids.h\"\nSTRINGTABLE { ID_A, \"a\" }\n");
     write("ids.h", "#define ID_A 4\n");
-    write("bad.rc", "STRINGTABLE {\n 1, \"a\"\n 2, oops\n}\n");
     std::string base = tool + " -I " + src + "/platform/include -m GOOD ";
     std::string out = (dir_ / "good.cpp").string(), err = (dir_ / "err.txt").string();
     int rc = std::system(
@@ -198,14 +245,31 @@ TEST_F(Rc, ToolExitCodesAndOutput) {
     std::string deps((std::istreambuf_iterator<char>(dep)), std::istreambuf_iterator<char>());
     EXPECT_NE(deps.find("ids.h"), std::string::npos);
 
-    std::string badOut = (dir_ / "bad.cpp").string();
-    rc = std::system((base + "-o " + badOut + " " + (dir_ / "bad.rc").string() + " 2>" + err).c_str());
-    EXPECT_TRUE(WIFEXITED(rc));
-    EXPECT_EQ(WEXITSTATUS(rc), 1);
-    EXPECT_FALSE(std::filesystem::exists(badOut));
-    std::ifstream e(err);
-    std::string msg((std::istreambuf_iterator<char>(e)), std::istreambuf_iterator<char>());
-    EXPECT_NE(msg.find("bad.rc:3: error: string expected, found 'oops'"), std::string::npos) << msg;
+    // Every error is a failed build step: exit code 1, no output, "file:line: error: ..." on stderr.
+    struct {
+        const char* script;
+        const char* error;
+    } bad[] = {
+        {"STRINGTABLE {\n 1, \"a\"\n 2, oops\n}\n", "bad.rc:3: error: string expected, found 'oops'"},
+        {"STRINGTABLE {\n 1, \"a\"\n 2, \"open\n}\n", "bad.rc:3: error: unterminated string"},
+        {"STRINGTABLE { 1, \"a\" }\n1 VERSIONINFO { }\n",
+         "bad.rc:2: error: unknown resource type 'VERSIONINFO'"},
+        {"STRINGTABLE { 1, \"a\" }\n}\n", "bad.rc:2: error: resource statement expected, found '}'"},
+        {"\n#include \"nothere.h\"\n", "bad.rc:2: error: cannot find include file 'nothere.h'"},
+        {"STRINGTABLE { 1, \"a\" }\n/* open\n", "bad.rc:2: error: unterminated comment"},
+    };
+    std::string bad_out = (dir_ / "bad.cpp").string();
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.script);
+        write("bad.rc", c.script);
+        rc = std::system((base + "-o " + bad_out + " " + (dir_ / "bad.rc").string() + " 2>" + err).c_str());
+        EXPECT_TRUE(WIFEXITED(rc));
+        EXPECT_EQ(WEXITSTATUS(rc), 1);
+        EXPECT_FALSE(std::filesystem::exists(bad_out));
+        std::ifstream e(err);
+        std::string msg((std::istreambuf_iterator<char>(e)), std::istreambuf_iterator<char>());
+        EXPECT_NE(msg.find(c.error), std::string::npos) << msg;
+    }
 }
 
 } // namespace

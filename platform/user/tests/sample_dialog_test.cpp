@@ -1,8 +1,7 @@
 // The sample dialog of the compiled resource script, walked through by the scripted user, with a
-// snapshot. Needs the sample resource set linked in (kv_resources_sample); skipped without it.
+// snapshot. Needs the sample resource set linked in (kv_resources_sample).
 #include "test_support.h"
-#if __has_include("sample_ids.h")
-#include "sample_ids.h"
+#include "resources/sample_ids.h"
 #include <cstdlib>
 #include <filesystem>
 
@@ -49,7 +48,7 @@ BOOL SAMPLEDLGPROC(HWND h, UINT msg, WPARAM wp, LPARAM) {
 using kvtest::UserTest;
 
 TEST_F(UserTest, SampleResourceDialogEndToEnd) {
-    if (!RcFindModule("SAMPLE")) GTEST_SKIP() << "the sample resource set is not linked into this test";
+    ASSERT_NE(RcFindModule("SAMPLE"), nullptr) << "the sample resource set is not linked into this test";
     RcBindInstance(sample_instance(), "SAMPLE");
     const char* bin = std::getenv("KV_BIN_DIR");
     std::filesystem::path dir = bin ? std::filesystem::path(bin) : std::filesystem::temp_directory_path();
@@ -84,4 +83,3 @@ TEST_F(UserTest, SampleResourceDialogEndToEnd) {
 }
 
 } // namespace
-#endif

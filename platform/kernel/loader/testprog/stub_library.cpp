@@ -1,7 +1,7 @@
 // Stand-in libraries for the loader tests: a CIPHRA that exports only ordinals 10, 9 and 8 (its
 // "cipher" is a plain XOR with the key), or, built with STUB_MODULE_NAME, a library of another name,
 // or, built with STUB_NO_TABLE, a shared object without any entry table.
-#include "platform/kernel/loader/entry_table.h"
+#include "win/entry_table.h"
 
 #ifndef STUB_MODULE_NAME
 #define STUB_MODULE_NAME "CIPHRA"
@@ -24,8 +24,8 @@ void stub_xor(const unsigned char* in, unsigned char* out) {
 } // namespace
 
 #ifdef STUB_NO_TABLE
-extern "C" __attribute__((visibility("default"))) void stub_without_table(const unsigned char* key,
-                                                                          unsigned char* block) {
+__attribute__((visibility("default"))) void stub_without_table(const unsigned char* key,
+                                                              unsigned char* block) {
     stub_set_key(key);
     stub_xor(block, block);
 }
@@ -38,7 +38,7 @@ const KvEntry stub_entries[] = {
 };
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const KvEntryTable kv_entry_table = {
+const KvEntryTable kv_entry_table = {
     KV_ENTRY_TABLE_MAGIC, KV_ENTRY_TABLE_VERSION, STUB_MODULE_NAME, 3, stub_entries,
 };
 #endif

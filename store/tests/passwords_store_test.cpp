@@ -1,7 +1,7 @@
 // Key buffers, the stored default passwords, the hexadecimal form and random keys.
-#include "shell/passwords_store.h"
-#include "logic_fixture.h"
-#include "shell/settings.h"
+#include "store/passwords_store.h"
+#include "store_fixture.h"
+#include "store/settings.h"
 #include "win/ciphra.h"
 #include <gtest/gtest.h>
 #include <cctype>
@@ -11,7 +11,7 @@
 
 namespace {
 
-using logic_fixture::Config;
+using store_fixture::Config;
 
 void bind_ciphra() {
     static const int all[] = {10, 9, 8, 7, 6, 5, 4, 3, 2};
@@ -224,6 +224,25 @@ TEST_F(StoreTest, OkMakesTheBuffersTheCurrentDefaultsOnly) {
     EXPECT_STREQ(g_defaults.des3, "three");
     EXPECT_STREQ(g_defaults.stored_des1, "");
     EXPECT_EQ(ini_value("DUK"), "<none>");
+}
+
+TEST_F(StoreTest, UnsavedDefaultIsTheOneOkChangedWithoutSave) {
+    fill_key_buffer(g_keys.des1, 8, "Same");
+    fill_key_buffer(g_keys.des2, 16, "two");
+    fill_key_buffer(g_keys.des3, 24, "three");
+    save_default_passwords();
+    for (Algorithm a : {ALG_SROTOR, ALG_DES1, ALG_DES2, ALG_DES3})
+        EXPECT_FALSE(default_password_unsaved(a)) << a;
+    // OK with DES I changed only in case, and DES III unchanged.
+    fill_key_buffer(g_keys.des1, 8, "same");
+    take_default_passwords();
+    EXPECT_TRUE(default_password_unsaved(ALG_SROTOR));
+    EXPECT_TRUE(default_password_unsaved(ALG_DES1));
+    EXPECT_FALSE(default_password_unsaved(ALG_DES2));
+    EXPECT_FALSE(default_password_unsaved(ALG_DES3));
+    EXPECT_STREQ(current_default_password(ALG_SROTOR), "same");
+    EXPECT_STREQ(current_default_password(ALG_DES2), "two");
+    EXPECT_STREQ(current_default_password(ALG_DES3), "three");
 }
 
 TEST_F(StoreTest, StoreKeySetting) {

@@ -1,5 +1,5 @@
 // The settings store over the profile services.
-#include "shell/settings.h"
+#include "store/settings.h"
 #include "win/kernel.h"
 #include <cstdio>
 #include <cstring>

@@ -12,14 +12,14 @@
 #include <unistd.h>
 #include <vector>
 
-namespace logic_fixture {
+namespace store_fixture {
 
 namespace fs = std::filesystem;
 
 class Config {
   public:
     Config() {
-        std::string tmpl = (fs::temp_directory_path() / "kv-shell-logic-XXXXXX").string();
+        std::string tmpl = (fs::temp_directory_path() / "kv-store-XXXXXX").string();
         root_ = mkdtemp(tmpl.data());
         fs::create_directories(root_ / "config" / "windows");
         fs::create_directories(root_ / "c" / "KORVAN");
@@ -66,4 +66,4 @@ class Config {
     fs::path root_;
 };
 
-} // namespace logic_fixture
+} // namespace store_fixture

@@ -1,6 +1,6 @@
 // The settings store: loading, the WIN.INI association, the order of the writes, the extension rule.
-#include "shell/settings.h"
-#include "logic_fixture.h"
+#include "store/settings.h"
+#include "store_fixture.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
@@ -10,7 +10,7 @@
 
 namespace {
 
-using logic_fixture::Config;
+using store_fixture::Config;
 
 class Settings : public ::testing::Test {
   protected:

@@ -1,0 +1,376 @@
+// Window geometry, position and size, showing and enabling, and the z-order.
+#include "user/user_internal.h"
+#include <algorithm>
+#include <cstring>
+
+namespace kv::user {
+
+static bool is_child(const Window& w) {
+    return (w.style & WS_CHILD) != 0;
+}
+
+Frame frame_of(const Window& w) {
+    Frame f;
+    bool caption = (w.style & WS_CAPTION) == WS_CAPTION;
+    if (w.style & WS_THICKFRAME)
+        f.border = kThickFrame;
+    else if ((w.exstyle & WS_EX_DLGMODALFRAME) || (w.style & WS_CAPTION) == WS_DLGFRAME)
+        f.border = kDlgFrame;
+    else if (w.style & WS_BORDER)
+        f.border = 1;
+    f.left = f.right = f.top = f.bottom = f.border;
+    if (caption) {
+        f.caption = kCaption - 1;
+        // A caption under a thick or dialog frame sits inside it; under a plain border it shares the line.
+        f.top += kCaption - (f.border == 1 ? 1 : 0);
+        if (f.border == 1) f.top = kCaption;
+    }
+    if (!is_child(w) && w.menu) {
+        f.menu = menu_bar_height(const_cast<Window*>(&w));
+        f.top += f.menu;
+    }
+    return f;
+}
+
+RECT client_in_window(const Window& w) {
+    Frame f = frame_of(w);
+    int ww = w.rect.right - w.rect.left, wh = w.rect.bottom - w.rect.top;
+    RECT r{f.left, f.top, std::max(f.left, ww - f.right), std::max(f.top, wh - f.bottom)};
+    return r;
+}
+
+POINT window_origin_screen(const Window& w) {
+    if (!is_child(w) || !w.parent) return {w.rect.left, w.rect.top};
+    Window* p = win(w.parent);
+    if (!p) return {w.rect.left, w.rect.top};
+    POINT po = client_origin_screen(*p);
+    return {po.x + w.rect.left, po.y + w.rect.top};
+}
+
+POINT client_origin_screen(const Window& w) {
+    POINT o = window_origin_screen(w);
+    RECT c = client_in_window(w);
+    return {o.x + c.left, o.y + c.top};
+}
+
+Window* toplevel_of(Window* w) {
+    while (w && is_child(*w) && w->parent)
+        w = win(w->parent);
+    return w;
+}
+
+bool is_visible_chain(Window* w) {
+    while (w) {
+        if (!(w->style & WS_VISIBLE)) return false;
+        if (!is_child(*w)) return true;
+        w = win(w->parent);
+    }
+    return false;
+}
+
+bool is_enabled_chain(Window* w) {
+    while (w) {
+        if (w->style & WS_DISABLED) return false;
+        if (!is_child(*w)) return true;
+        w = win(w->parent);
+    }
+    return false;
+}
+
+bool surface_geometry(Window* w, POINT& origin, RECT& clip, bool whole_window) {
+    Window* top = toplevel_of(w);
+    if (!top || !top->disp) return false;
+    POINT tso = window_origin_screen(*top);
+    POINT o = whole_window ? window_origin_screen(*w) : client_origin_screen(*w);
+    origin = {o.x - tso.x, o.y - tso.y};
+    RECT c = whole_window ? RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top}
+                          : client_in_window(*w);
+    if (!whole_window) OffsetRect(&c, -c.left, -c.top);
+    OffsetRect(&c, origin.x, origin.y);
+    // Clip by every ancestor's client area.
+    Window* p = w;
+    while (p && is_child(*p) && p->parent) {
+        p = win(p->parent);
+        if (!p) break;
+        POINT po = client_origin_screen(*p);
+        RECT pc = client_in_window(*p);
+        RECT pr{po.x - tso.x, po.y - tso.y, po.x - tso.x + (pc.right - pc.left),
+                po.y - tso.y + (pc.bottom - pc.top)};
+        RECT tmp;
+        if (!IntersectRect(&tmp, &c, &pr)) {
+            c = {0, 0, 0, 0};
+            break;
+        }
+        c = tmp;
+    }
+    clip = c;
+    return true;
+}
+
+} // namespace kv::user
+
+using namespace kv::user;
+
+// ---- Position and size ---------------------------------------------------------------------------------
+
+BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) {
+    Window* w = win(h);
+    if (!w) return FALSE;
+    State& s = state();
+    RECT old = w->rect;
+    RECT nr = old;
+    if (!(flags & SWP_NOMOVE)) OffsetRect(&nr, x - old.left, y - old.top);
+    if (!(flags & SWP_NOSIZE)) {
+        nr.right = nr.left + std::max(0, cx);
+        nr.bottom = nr.top + std::max(0, cy);
+    }
+    bool moved = nr.left != old.left || nr.top != old.top;
+    bool sized =
+        (nr.right - nr.left) != (old.right - old.left) || (nr.bottom - nr.top) != (old.bottom - old.top);
+    bool child = (w->style & WS_CHILD) != 0;
+    bool was_visible = (w->style & WS_VISIBLE) != 0;
+    if ((moved || sized) && child && was_visible && !(flags & SWP_NOREDRAW))
+        invalidate(win(w->parent), &old, true, true);
+    w->rect = nr;
+    if (!child && w->disp && (moved || sized))
+        kv::display::backend().move_window(w->disp, nr.left, nr.top, std::max(1, nr.right - nr.left),
+                                           std::max(1, nr.bottom - nr.top));
+    if (!(flags & SWP_NOZORDER)) {
+        std::vector<HWND>* sib = &s.toplevel;
+        if (child)
+            if (Window* p = win(w->parent)) sib = &p->children;
+        auto it = std::find(sib->begin(), sib->end(), h);
+        if (it != sib->end()) {
+            sib->erase(it);
+            if (after == HWND_BOTTOM)
+                sib->push_back(h);
+            else if (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST || !after)
+                sib->insert(sib->begin(), h);
+            else {
+                auto at = std::find(sib->begin(), sib->end(), after);
+                sib->insert(at == sib->end() ? sib->end() : at + 1, h);
+            }
+        }
+        if (!child && w->disp) kv::display::backend().raise_window(w->disp);
+    }
+    if (flags & SWP_SHOWWINDOW && !was_visible) {
+        w->style |= WS_VISIBLE;
+        if (!child && w->disp) kv::display::backend().show_window(w->disp, true);
+        w->nc_dirty = true;
+        invalidate(w, nullptr, true, true);
+    }
+    if (flags & SWP_HIDEWINDOW && was_visible) {
+        w->style &= ~WS_VISIBLE;
+        if (!child && w->disp)
+            kv::display::backend().show_window(w->disp, false);
+        else if (child)
+            invalidate(win(w->parent), &w->rect, true, true);
+    }
+    if (moved || sized) {
+        w->nc_dirty = true;
+        if ((w->style & WS_VISIBLE) && !(flags & SWP_NOREDRAW)) invalidate(w, nullptr, true, true);
+        if (moved) send(h, WM_MOVE, 0, MAKELPARAM(nr.left, nr.top));
+        if (sized) {
+            RECT cr;
+            GetClientRect(h, &cr);
+            send(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cr.right, cr.bottom));
+        }
+    }
+    if (!child && !(flags & SWP_NOACTIVATE) && (w->style & WS_VISIBLE) && !(flags & SWP_HIDEWINDOW))
+        set_active(h, false);
+    return TRUE;
+}
+
+BOOL MoveWindow(HWND h, int x, int y, int width, int height, BOOL repaint) {
+    return SetWindowPos(h, nullptr, x, y, width, height,
+                        SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+}
+
+BOOL GetWindowRect(HWND h, RECT* out) {
+    Window* w = win(h);
+    if (!w || !out) return FALSE;
+    POINT o = window_origin_screen(*w);
+    *out = {o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND h, RECT* out) {
+    Window* w = win(h);
+    if (!w || !out) return FALSE;
+    RECT c = client_in_window(*w);
+    *out = {0, 0, c.right - c.left, c.bottom - c.top};
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND h, POINT* p) {
+    Window* w = win(h);
+    if (!w || !p) return FALSE;
+    POINT o = client_origin_screen(*w);
+    p->x += o.x;
+    p->y += o.y;
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND h, POINT* p) {
+    Window* w = win(h);
+    if (!w || !p) return FALSE;
+    POINT o = client_origin_screen(*w);
+    p->x -= o.x;
+    p->y -= o.y;
+    return TRUE;
+}
+
+int MapWindowPoints(HWND from, HWND to, POINT* pts, UINT count) {
+    POINT a{0, 0}, b{0, 0};
+    if (Window* w = win(from)) a = client_origin_screen(*w);
+    if (Window* w = win(to)) b = client_origin_screen(*w);
+    int dx = a.x - b.x, dy = a.y - b.y;
+    for (UINT i = 0; i < count; ++i) {
+        pts[i].x += dx;
+        pts[i].y += dy;
+    }
+    return MAKELONG(dx, dy);
+}
+
+BOOL AdjustWindowRectEx(RECT* r, DWORD style, BOOL menu, DWORD exStyle) {
+    if (!r) return FALSE;
+    Window tmp;
+    tmp.style = style;
+    tmp.exstyle = exStyle;
+    tmp.rect = {0, 0, 200, 200};
+    Frame f = frame_of(tmp);
+    int mh = menu ? GetSystemMetrics(SM_CYMENU) : 0;
+    r->left -= f.left;
+    r->right += f.right;
+    r->top -= f.top + mh;
+    r->bottom += f.bottom;
+    return TRUE;
+}
+
+BOOL AdjustWindowRect(RECT* r, DWORD style, BOOL menu) {
+    return AdjustWindowRectEx(r, style, menu, 0);
+}
+
+int GetSystemMetrics(int index) {
+    auto& b = kv::display::backend();
+    switch (index) {
+    case SM_CXSCREEN:
+    case SM_CXFULLSCREEN: return b.screen_width();
+    case SM_CYSCREEN: return b.screen_height();
+    case SM_CYFULLSCREEN: return b.screen_height() - kCaption;
+    case SM_CXVSCROLL:
+    case SM_CXHSCROLL: return 17;
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL: return 17;
+    case SM_CYCAPTION: return kCaption;
+    case SM_CXBORDER:
+    case SM_CYBORDER: return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME: return kDlgFrame;
+    case SM_CXFRAME:
+    case SM_CYFRAME: return kThickFrame;
+    case SM_CYVTHUMB:
+    case SM_CXHTHUMB: return 17;
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXCURSOR:
+    case SM_CYCURSOR: return 32;
+    case SM_CYMENU: return 18;
+    case SM_MOUSEPRESENT: return 1;
+    case SM_SWAPBUTTON: return 0;
+    case SM_CXMIN: return 100;
+    case SM_CYMIN: return kCaption + 8;
+    case SM_CXSIZE:
+    case SM_CYSIZE: return kCaption - 1;
+    case SM_CXMINTRACK: return 100;
+    case SM_CYMINTRACK: return kCaption + 8;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK: return 4;
+    default: return 0;
+    }
+}
+
+// ---- Show, enable, z-order ----------------------------------------------------------------------------
+
+BOOL ShowWindow(HWND h, int cmd) {
+    Window* w = win(h);
+    if (!w) return FALSE;
+    bool was = (w->style & WS_VISIBLE) != 0;
+    bool child = (w->style & WS_CHILD) != 0;
+    State& s = state();
+    switch (cmd) {
+    case SW_HIDE:
+        if (!was) return FALSE;
+        send(h, WM_SHOWWINDOW, FALSE, 0);
+        SetWindowPos(h, nullptr, 0, 0, 0, 0,
+                     SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (s.focus && (s.focus == h || IsChild(h, s.focus))) SetFocus(child ? w->parent : nullptr);
+        if (!child && s.active == h) {
+            s.active = nullptr;
+            HWND next = w->owner && IsWindowVisible(w->owner) ? w->owner : nullptr;
+            if (!next)
+                for (HWND t : s.toplevel)
+                    if (t != h && IsWindowVisible(t) && IsWindowEnabled(t)) {
+                        next = t;
+                        break;
+                    }
+            if (next)
+                set_active(next, false);
+            else if (Window* ww = win(h)) {
+                ww->active_caption = false;
+            }
+        }
+        return was;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+    case SW_SHOWMINNOACTIVE:
+        // No icons on this desktop: a minimised window simply stays as it is, marked.
+        w->style |= WS_MINIMIZE;
+        if (!was) ShowWindow(h, SW_SHOWNA);
+        return was;
+    case SW_MAXIMIZE:
+    case SW_RESTORE:
+    case SW_SHOWNORMAL:
+    case SW_SHOW:
+    case SW_SHOWNA:
+    case SW_SHOWNOACTIVATE:
+    default: {
+        w->style &= ~WS_MINIMIZE;
+        if (!was) {
+            send(h, WM_SHOWWINDOW, TRUE, 0);
+            if (!win(h)) return FALSE;
+        }
+        UINT f = SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER;
+        bool activate = !child && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE;
+        if (!activate) f |= SWP_NOACTIVATE;
+        SetWindowPos(h, nullptr, 0, 0, 0, 0, f);
+        return was;
+    }
+    }
+}
+
+BOOL EnableWindow(HWND h, BOOL enable) {
+    Window* w = win(h);
+    if (!w) return FALSE;
+    bool was_disabled = (w->style & WS_DISABLED) != 0;
+    if (enable && was_disabled) {
+        w->style &= ~WS_DISABLED;
+        send(h, WM_ENABLE, TRUE, 0);
+        InvalidateRect(h, nullptr, TRUE);
+    } else if (!enable && !was_disabled) {
+        w->style |= WS_DISABLED;
+        State& s = state();
+        if (s.focus == h || IsChild(h, s.focus)) SetFocus(nullptr);
+        if (s.capture == h) ReleaseCapture();
+        send(h, WM_ENABLE, FALSE, 0);
+        InvalidateRect(h, nullptr, TRUE);
+    }
+    return was_disabled ? TRUE : FALSE;
+}
+
+BOOL BringWindowToTop(HWND h) {
+    Window* w = win(h);
+    if (!w) return FALSE;
+    return SetWindowPos(h, HWND_TOP, 0, 0, 0, 0,
+                        SWP_NOMOVE | SWP_NOSIZE | ((w->style & WS_CHILD) ? SWP_NOACTIVATE : 0));
+}
