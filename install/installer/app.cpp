@@ -131,7 +131,7 @@ int installerMain(HINSTANCE instance, HINSTANCE previous) {
         if (checkFreeSpace()) break;
         warnBox(435);
     }
-    recordClear();
+    recordLoad();
     progressOpen(g_mainWindow);
     char section[SCRIPT_BUF];
     loadText(332, section);

@@ -111,6 +111,9 @@ void recordDir(LPCSTR dosPath);
 // Writes the record into the install directory; 0 on success.
 int recordWrite(void);
 void recordClear(void);
+// Starts from the record an earlier installation into the same directory left, so that installing
+// again keeps what the first one made.
+void recordLoad(void);
 // Removes what the record in host directory dir lists (the files, the record, the menu groups, the
 // directory itself when it is then empty), and nothing else. Messages go to err. 0 on success.
 int removeInstallation(const char* hostDir, std::FILE* out, std::FILE* err);

@@ -73,6 +73,35 @@ void recordGroup(LPCSTR group) {
     add(g_groups, group);
 }
 
+void recordLoad(void) {
+    recordClear();
+    char path[OFS_MAXPATHNAME];
+    lstrcpyn(path, g_installDir, sizeof path);
+    if (!pathJoin(path, RECORD_NAME, sizeof path)) return;
+    HFILE h = _lopen(path, OF_READ);
+    if (h == HFILE_ERROR) return;
+    std::string text;
+    char buf[4096];
+    UINT n;
+    while ((n = _lread(h, buf, sizeof buf)) > 0 && n != (UINT)HFILE_ERROR && text.size() < (1u << 20))
+        text.append(buf, n);
+    _lclose(h);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? text.size() : end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::size_t eq = line.find('=');
+        if (line.empty() || line[0] == ';' || eq == std::string::npos) continue;
+        std::string key = upper(line.substr(0, eq)), value = line.substr(eq + 1);
+        if (key == "FILE") add(g_files, value);
+        else if (key == "DIR") add(g_dirs, value);
+        else if (key == "GROUP") add(g_groups, value);
+        else if (key == "MADE") g_madeInstallDir = value == "1";
+    }
+}
+
 int recordWrite(void) {
     if (g_files.empty() && g_dirs.empty() && g_groups.empty()) return 0;
     std::string text = "; Korvan for Windows Version 3.0 - installed files\r\n";

@@ -211,6 +211,32 @@ TEST_F(WholeInstall, FromTheDisksToTheDesktopAndBackAgain) {
     EXPECT_EQ(left, (std::vector<std::string>{"MYNOTES.TXT"}));
 }
 
+// A second installation over the first keeps one entry per item and what the first one made, so
+// that the removal still takes everything, the directory included.
+TEST_F(WholeInstall, InstallingTwiceThenRemovingLeavesNothing) {
+    for (int round = 0; round < 2; round++) {
+        installerReset();
+        kv::user::reset();
+        _chdrive(1);
+        ASSERT_EQ(_chdir("A:\\DISK1"), 0);
+        Script s;
+        s.when(INSTALL_CAPTION).type(200, "C:\\KORVAN 3").click(IDOK);
+        s.when(SETUP_CAPTION).type(11, "A:\\DISK2").click(IDOK);
+        s.when(BOX_CAPTION).answer(IDOK);
+        User user(s);
+        EXPECT_EQ(install(), 0) << "round " << round;
+        EXPECT_TRUE(user.finished()) << user.report();
+        EXPECT_EQ(entries().size(), 4u) << "round " << round;
+    }
+    kv::user::reset();
+    ASSERT_TRUE(ddeInit(nullptr, nullptr));
+    std::FILE* devnull = std::fopen("/dev/null", "w");
+    EXPECT_EQ(removeInstallation(dest().c_str(), devnull, stderr), 0);
+    std::fclose(devnull);
+    EXPECT_FALSE(fs::exists(dest()));
+    EXPECT_TRUE(entries().empty());
+}
+
 TEST_F(WholeInstall, CancelThenNoKeepsTheDialogThenYesEndsWithNothingCopied) {
     int dialogs = 0;
     Script s;
