@@ -44,7 +44,7 @@ function(kv_wire_disks)
     endforeach()
   endforeach()
   # korvan30's help file, wherever the resources keep it.
-  file(GLOB _help ${CMAKE_SOURCE_DIR}/resources/KORVAN3U.HLP ${CMAKE_SOURCE_DIR}/resources/korvan3u.hlp
+  file(GLOB _help CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/KORVAN3U.HLP ${CMAKE_SOURCE_DIR}/resources/korvan3u.hlp
        ${CMAKE_SOURCE_DIR}/resources/help/KORVAN3U.HLP ${CMAKE_SOURCE_DIR}/resources/help/korvan3u.hlp)
   if(_help)
     list(GET _help 0 _help)
