@@ -334,7 +334,11 @@ int reportCopyError(int code, LPCSTR path) {
         LoadString(g_instance, 359, msg, sizeof msg);
         if (std::strlen(text) + std::strlen(msg) + 1 < sizeof text) lstrcat(text, msg);
     }
-    if (path && std::strlen(text) + std::strlen(path) + 1 < sizeof text) lstrcat(text, path);
+    if (path && std::strlen(text) + std::strlen(path) + 1 < sizeof text) {
+        char shown[512];
+        OemToAnsi(path, shown); // the path is OEM, the dialog shows ANSI
+        lstrcat(text, shown);
+    }
     lstrcpyn(g_errorText, text, sizeof g_errorText);
     return runDialog(DLG_COPY_ERROR, GetActiveWindow(), QPERRORDLG);
 }

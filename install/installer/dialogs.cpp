@@ -86,6 +86,8 @@ BOOL QPINSTALLDLG(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
         // The field holds no more than the install directory can: nothing typed is ever cut.
         SendDlgItemMessage(dlg, ID_INSTALL_DIR, EM_LIMITTEXT, INSTALL_DIR_MAX, 0);
         dir[INSTALL_DIR_MAX] = 0;
+        // Paths are OEM inside the installer and ANSI in the window.
+        OemToAnsi(dir, dir);
         SetDlgItemText(dlg, ID_INSTALL_DIR, dir);
         HWND edit = GetDlgItem(dlg, ID_INSTALL_DIR);
         SetFocus(edit);
@@ -96,6 +98,7 @@ BOOL QPINSTALLDLG(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) {
             GetDlgItemText(dlg, ID_INSTALL_DIR, g_installDir, INSTALL_DIR_MAX + 1);
+            AnsiToOem(g_installDir, g_installDir);
             EndDialog(dlg, 1);
             return TRUE;
         }
@@ -144,7 +147,9 @@ BOOL QPDISKDLG(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
         SetDlgItemText(dlg, ID_DISK_LABEL, label);
         // A path longer than the copy engine takes cannot be typed, so none is ever cut.
         SendDlgItemMessage(dlg, ID_DISK_DIR, EM_LIMITTEXT, PATH_MAX_SHORT, 0);
-        SetDlgItemText(dlg, ID_DISK_DIR, g_diskDirectory);
+        char shown[PATH_MAX_SHORT + 1];
+        OemToAnsi(g_diskDirectory, shown);
+        SetDlgItemText(dlg, ID_DISK_DIR, shown);
         prepareDialog(dlg);
         MessageBeep(0);
         return TRUE;
@@ -152,6 +157,7 @@ BOOL QPDISKDLG(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) {
             GetDlgItemText(dlg, ID_DISK_DIR, g_diskDirectory, PATH_MAX_SHORT + 1);
+            AnsiToOem(g_diskDirectory, g_diskDirectory);
             lstrcpyn(g_sourceDir, g_diskDirectory, sizeof g_sourceDir);
             EndDialog(dlg, 2);
         } else if (LOWORD(wParam) == IDCANCEL) {

@@ -160,3 +160,21 @@ TEST_F(InstallerTest, InstallDialogTakesWhatTheFieldShowsInUpperCase) {
 }
 
 } // namespace
+
+namespace {
+// Paths are OEM inside the installer: an accented directory typed in the window arrives on the host
+// under its own name.
+TEST_F(InstallerTest, AccentedDestinationIsTheSameNameOnTheHost) {
+    script("[Daten]\nDir=C:\\KORVAN\n[Disketten]\n1=.\n[Files]\n1:A.TXT\n");
+    write(a + "/A.TXT", "a");
+    set_dir(g_sourceDir, sizeof g_sourceDir, "A:\\");
+    Script s;
+    s.when("Korvan for Windows Version 3.0 - Installation").type(200, "c:\\k\xf6rvan").click(IDOK); // cp1252 ö
+    User user(s);
+    EXPECT_EQ(runDialog(11, nullptr, QPINSTALLDLG), 1);
+    EXPECT_TRUE(user.finished()) << user.report();
+    EXPECT_STREQ(g_installDir, "C:\\K\x99RVAN") << "upper case, in code page 437";
+    EXPECT_EQ(qpCopy("#Files", "0:", copyEvent), 0);
+    EXPECT_EQ(read(c + "/K\xc3\x96RVAN/A.TXT"), "a") << "KÖRVAN in UTF-8 on the host";
+}
+} // namespace
