@@ -44,8 +44,9 @@ bool read_header(const std::uint8_t* data, std::size_t size, char* missing, std:
 bool compress(const std::uint8_t* data, std::size_t size, char missing, std::vector<std::uint8_t>& out);
 
 enum class ExpandResult { ok, not_szdd, damaged, too_large };
-// Expands a complete SZDD file through libmspack. The result is `damaged` when the data ends inside a
-// token or expands to another length than the header records (out then holds what was expanded).
+// Expands a complete SZDD file through libmspack. The result is `damaged` when libmspack fails or the
+// data expands to another length than the header records (out then holds what was expanded), and
+// `too_large` beyond MAX_FILE.
 ExpandResult expand(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out);
 
 } // namespace kv::szdd
