@@ -179,22 +179,33 @@ TEST_F(WholeInstall, FromTheDisksToTheDesktopAndBackAgain) {
         std::vector<std::string> args = exec_args(key_of(text, "Exec"));
         ASSERT_FALSE(args.empty());
         EXPECT_EQ(key_of(text, "Path"), dest());
-        std::string cmd = "cd " + shell_quote(dest()) + " &&";
+        std::string cmd = "cd " + shell_quote(dest()) + " && env -u KV_CIPHRA_PATH KV_HEADLESS=1 KV_CONFIG_DIR=" +
+                          shell_quote(root + "/k30config");
         for (auto& a : args) cmd += " " + shell_quote(a);
         if (key_of(text, "Name") == "DES Test (DOS)") {
             EXPECT_EQ(run(cmd + " </dev/null"), built);
             ranDosprobe = true;
-        } else if (key_of(text, "Name") == "Korvan for Windows" && read(dest("KORVAN30.EXE")).rfind("#!", 0) == 0) {
-            EXPECT_EQ(run(cmd), "korvan30 started in " + dest() + "\n");
+        } else if (key_of(text, "Name") == "Korvan for Windows") {
+            if (read(dest("KORVAN30.EXE")).rfind("#!", 0) == 0) {
+                EXPECT_EQ(run(cmd), "korvan30 started in " + dest() + "\n");
+            } else {
+                // Without a display the program reports the window it waits in: it started, with
+                // the block-cipher library found beside it.
+                std::string out = run(cmd + " 2>&1 </dev/null");
+                EXPECT_NE(out.find("active window \"Korvan for Windows\""), std::string::npos) << out;
+                EXPECT_EQ(out.find("cannot start"), std::string::npos) << out;
+            }
             ranKorvan = true;
         } else if (key_of(text, "Name") == "Korvan Help") {
             ASSERT_EQ(args.size(), 2u);
             EXPECT_EQ(args[0], dest("WINHELP.EXE"));
             EXPECT_EQ(args[1], dest("KORVAN3U.HLP"));
+            std::string out = run(cmd + " 2>&1 </dev/null");
+            EXPECT_NE(out.find("active window \"Help"), std::string::npos) << out;
         }
     }
     EXPECT_TRUE(ranDosprobe);
-    EXPECT_TRUE(ranKorvan || read(dest("KORVAN30.EXE")).rfind("#!", 0) != 0);
+    EXPECT_TRUE(ranKorvan);
 
     // Removal takes exactly what was installed.
     write(dest("MYNOTES.TXT"), "mine");
