@@ -63,6 +63,11 @@ class Backend {
 
     // A top-level window of the given outer size at screen position x, y.
     virtual WindowId create_window(const std::string& title, int x, int y, int width, int height) = 0;
+    // A menu's pop-up: shown above everything, never decorated, placed or focused by the window
+    // manager, and the keyboard focus goes back where it was when it is destroyed.
+    virtual WindowId create_popup(int x, int y, int width, int height) {
+        return create_window("", x, y, width, height);
+    }
     virtual void destroy_window(WindowId) = 0;
     virtual void set_title(WindowId, const std::string& title) = 0;
     virtual void move_window(WindowId, int x, int y, int width, int height) = 0;
@@ -103,5 +108,8 @@ class Backend {
 Backend& backend();
 // Tests install the headless back-end explicitly before the first window is made.
 void use_headless();
+// Closes the display connection of the SDL back-end (before its X server goes away); the next
+// backend() chooses again.
+void shut_down();
 
 } // namespace kv::display

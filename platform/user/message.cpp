@@ -265,6 +265,8 @@ void handle_event(const kv::display::Event& ev) {
     case ET::FocusIn: {
         Window* w = find_by_disp(ev.window);
         if (!w) break;
+        // A menu's pop-up never becomes the active window: the keys stay with the menu's owner.
+        if (w->cls && w->cls->upper == "#32768") break;
         if (w->style & WS_DISABLED) {
             if (Window* d = enabled_stand_in(w)) set_active(d->h, false);
         } else if (s.active != w->h) {

@@ -14,6 +14,8 @@ namespace {
 
 struct HostWindow {
     SDL_Window* win = nullptr;
+    bool popup = false;
+    WindowId focus_before = 0; // popups: the window that had the keyboard focus when it was made
     SDL_Renderer* ren = nullptr;
     SDL_Texture* tex = nullptr;
     int x = 0, y = 0, w = 0, h = 0;
@@ -131,12 +133,28 @@ class SdlBackend final : public Backend {
     }
 
     WindowId create_window(const std::string& title, int x, int y, int width, int height) override {
+        return make_window(title, x, y, width, height, false);
+    }
+
+    WindowId create_popup(int x, int y, int width, int height) override {
+        return make_window("", x, y, width, height, true);
+    }
+
+    WindowId make_window(const std::string& title, int x, int y, int width, int height, bool popup) {
         HostWindow hw;
         hw.w = std::max(width, 1);
         hw.h = std::max(height, 1);
         hw.x = x;
         hw.y = y;
-        hw.win = SDL_CreateWindow(title.c_str(), x, y, hw.w, hw.h, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+        hw.popup = popup;
+        Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+        // On X11 a pop-up menu window is override-redirect: the window manager neither frames,
+        // places nor focuses it.
+        if (popup) {
+            flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
+            if (SDL_Window* f = SDL_GetKeyboardFocus()) hw.focus_before = SDL_GetWindowID(f);
+        }
+        hw.win = SDL_CreateWindow(title.c_str(), x, y, hw.w, hw.h, flags);
         if (!hw.win) return 0;
         hw.ren = SDL_CreateRenderer(hw.win, -1, SDL_RENDERER_ACCELERATED);
         if (!hw.ren) hw.ren = SDL_CreateRenderer(hw.win, -1, SDL_RENDERER_SOFTWARE);
@@ -150,8 +168,12 @@ class SdlBackend final : public Backend {
     void destroy_window(WindowId id) override {
         auto it = wins_.find(id);
         if (it == wins_.end()) return;
+        WindowId back = it->second.popup ? it->second.focus_before : 0;
         release(it->second);
         wins_.erase(it);
+        // Without a window manager SDL gives a shown window the input focus, and X drops the focus
+        // when that window goes: hand it back to the window that had it.
+        if (HostWindow* w = find(back); w && w->shown) SDL_SetWindowInputFocus(w->win);
     }
 
     void set_title(WindowId id, const std::string& title) override {

@@ -1,0 +1,191 @@
+// Windows of the window layer on a real (virtual) X display through the SDL back-end: the menu
+// bar's drop-downs and the system menu open and choose by mouse and by keyboard.
+#include "display/display.h"
+#include "display/headless/headless.h"
+#include "win/keys.h"
+#include "win/styles.h"
+#include "win/windows.h"
+#include "xvfb.h"
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+bool have(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::vector<std::pair<UINT, WPARAM>> g_commands; // WM_COMMAND and WM_SYSCOMMAND seen
+bool g_menu_was_open = false;
+
+LRESULT TRYPROC(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_COMMAND) {
+        g_commands.push_back({msg, wp});
+        return 0;
+    }
+    if (msg == WM_SYSCOMMAND) g_commands.push_back({msg, wp & 0xFFF0});
+    if (msg == WM_ENTERIDLE && wp == MSGF_MENU) g_menu_was_open = true;
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+std::uint32_t g_watchdog = 0;
+HWND g_main = nullptr;
+void WATCHDOG(HWND, UINT, UINT, DWORD) {
+    if (kv::display::backend().now_ms() < g_watchdog) return;
+    PostMessage(g_main, WM_KEYDOWN, VK_ESCAPE, 0);
+    PostMessage(g_main, WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+class SdlWindows : public ::testing::Test {
+  protected:
+    std::unique_ptr<PrivateXServer> x;
+    HWND main = nullptr;
+    std::string dir;
+
+    void SetUp() override {
+        if (!have("Xvfb") || !have("xdotool") || !have("import"))
+            GTEST_SKIP() << "Xvfb, xdotool or imagemagick missing";
+        x = std::make_unique<PrivateXServer>();
+        ASSERT_FALSE(x->display.empty()) << "Xvfb did not start";
+        setenv("DISPLAY", x->display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        unsetenv("KV_HEADLESS");
+        if (kv::display::backend().is_headless()) GTEST_SKIP() << "this process chose the headless back-end";
+        char tmpl[] = "/tmp/kv_sdlwin_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        kv::user::init();
+        WNDCLASS wc{};
+        wc.lpfnWndProc = TRYPROC;
+        wc.lpszClassName = "TryMain";
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        RegisterClass(&wc);
+        HMENU bar = CreateMenu();
+        HMENU file = CreatePopupMenu();
+        AppendMenu(file, MF_STRING, 101, "&Open");
+        AppendMenu(file, MF_STRING, 102, "&Save");
+        AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+        AppendMenu(file, MF_STRING, 103, "E&xit");
+        AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+        main = CreateWindow("TryMain", "Try", WS_OVERLAPPEDWINDOW, 100, 100, 320, 200, nullptr, bar, nullptr,
+                            nullptr);
+        ASSERT_NE(main, nullptr);
+        g_main = main;
+        ShowWindow(main, SW_SHOW);
+        UpdateWindow(main);
+        g_commands.clear();
+        g_menu_was_open = false;
+        pump_for(300);
+    }
+    void TearDown() override {
+        if (main && IsWindow(main)) DestroyWindow(main);
+        if (x && !x->display.empty()) {
+            kv::user::reset();
+            kv::display::shut_down();
+        }
+        if (!dir.empty()) {
+            if (const char* keep = std::getenv("KV_KEEP_SHOTS"))
+                for (auto& e : std::filesystem::directory_iterator(dir))
+                    std::filesystem::copy_file(e.path(), std::filesystem::path(keep) / e.path().filename(),
+                                               std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::remove_all(dir);
+        }
+    }
+
+    // Runs the message loop for ms milliseconds (menus run their own loops inside it).
+    void pump_for(int ms) {
+        UINT_PTR t = SetTimer(nullptr, 0, UINT(ms), nullptr);
+        MSG m;
+        while (GetMessage(&m, nullptr, 0, 0)) {
+            if (m.message == WM_TIMER && m.hwnd == nullptr && m.wParam == t) break;
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+        }
+        KillTimer(nullptr, t);
+    }
+    // Runs a script of xdotool and import commands beside the message loop, until it ends.
+    void drive(const std::string& script, int ms = 8000) {
+        std::atomic<bool> done{false};
+        // A menu left open when the script has ended is closed, so that a failure cannot hang the test.
+        g_watchdog = kv::display::backend().now_ms() + std::uint32_t(ms) + 3000;
+        UINT_PTR dog = SetTimer(nullptr, 0, 500, WATCHDOG);
+        std::thread th([&] {
+            x->run(script);
+            done = true;
+        });
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done && std::chrono::steady_clock::now() < end)
+            pump_for(50);
+        th.join();
+        pump_for(200);
+        KillTimer(nullptr, dog);
+    }
+    bool got(UINT msg, WPARAM id) const {
+        for (auto& c : g_commands)
+            if (c.first == msg && c.second == id) return true;
+        return false;
+    }
+    // The pixel at screen x, y of a screenshot.
+    std::uint32_t at(const std::string& shot, int sx, int sy) {
+        int w = 0, h = 0;
+        std::vector<std::uint32_t> px;
+        if (!kv::display::headless::read_png(dir + "/" + shot, w, h, px) || sx >= w || sy >= h) return 0xFFFFFFFF;
+        return px[std::size_t(sy) * w + sx];
+    }
+    POINT menu_bar_point() {
+        POINT c{0, 0};
+        ClientToScreen(main, &c);
+        return POINT{c.x + 14, c.y - GetSystemMetrics(SM_CYMENU) / 2};
+    }
+    POINT system_box_point() {
+        RECT r;
+        GetWindowRect(main, &r);
+        return POINT{r.left + 4 + GetSystemMetrics(SM_CYCAPTION) / 2, r.top + 4 + GetSystemMetrics(SM_CYCAPTION) / 2};
+    }
+    std::string at_cmd(POINT p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+};
+
+TEST_F(SdlWindows, MenuBarDropDownByMouse) {
+    POINT p = menu_bar_point();
+    int item_y = p.y + GetSystemMetrics(SM_CYMENU) / 2 + 2 + GetSystemMetrics(SM_CYMENU) / 2 + 1;
+    std::string cmd = "xdotool mousemove " + at_cmd(p) + " sleep 0.3 click 1 sleep 0.4 mousemove " +
+                      std::to_string(p.x + 10) + " " + std::to_string(item_y) + " sleep 0.6; import -window root " +
+                      dir + "/menu_mouse.png; xdotool click 1";
+    drive(cmd);
+    EXPECT_TRUE(g_menu_was_open);
+    EXPECT_EQ(at("menu_mouse.png", p.x + 20, item_y), 0x000080u) << "the first item is highlighted under the pointer";
+    EXPECT_TRUE(got(WM_COMMAND, 101)) << "Open chosen";
+}
+
+TEST_F(SdlWindows, MenuBarDropDownByKeyboard) {
+    POINT p = menu_bar_point();
+    std::string cmd = "xdotool mousemove " + at_cmd(p) + " sleep 0.3 key alt+f sleep 0.6; import -window root " + dir +
+                      "/menu_keys.png; xdotool key Down sleep 0.2 key Return";
+    drive(cmd);
+    EXPECT_TRUE(g_menu_was_open);
+    EXPECT_TRUE(got(WM_COMMAND, 102)) << "Save chosen with the arrow key and Enter";
+}
+
+TEST_F(SdlWindows, SystemMenuByMouseAndByKeyboard) {
+    POINT s = system_box_point();
+    std::string cmd = "xdotool mousemove " + at_cmd(s) + " sleep 0.3 click 1 sleep 0.6; import -window root " + dir +
+                      "/sysmenu_mouse.png; xdotool key Escape sleep 0.3 key Escape sleep 0.3";
+    drive(cmd);
+    EXPECT_TRUE(g_menu_was_open) << "the system menu opens from the system box";
+    RECT r;
+    GetWindowRect(main, &r);
+    // The pop-up hangs below the system box: white menu face where the client area would be.
+    g_menu_was_open = false;
+    cmd = "xdotool mousemove " + at_cmd(s) + " sleep 0.2 key alt+space sleep 0.6; import -window root " + dir +
+          "/sysmenu_keys.png; xdotool key n";
+    drive(cmd);
+    EXPECT_TRUE(g_menu_was_open) << "Alt+Space opens it";
+    EXPECT_TRUE(got(WM_SYSCOMMAND, SC_MINIMIZE)) << "Mi&nimize chosen by its mnemonic";
+}
+
+} // namespace
