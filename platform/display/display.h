@@ -37,6 +37,8 @@ enum class EventType {
     FocusIn, // the top-level window became the active one
     FocusOut,
     Quit, // the session ends
+    Minimized, // the top-level window was iconified (by the program or the window manager)
+    Restored,  // it came back from the icon
 };
 
 enum : unsigned { MOD_SHIFT = 1, MOD_CTRL = 2, MOD_ALT = 4 };
@@ -96,6 +98,15 @@ class Backend {
 
     virtual int screen_width() = 0;
     virtual int screen_height() = 0;
+
+    // Iconifies the host window and brings it back (the minimise box, SW_RESTORE); the back-end
+    // reports both with Minimized and Restored events, also when the window manager does them.
+    virtual void minimize_window(WindowId) {}
+    virtual void restore_window(WindowId) {}
+
+    // The desktop's clipboard as text in code page 1252 (CR LF line ends); empty when it holds none.
+    virtual void set_clipboard(const std::string& text) = 0;
+    virtual std::string clipboard() = 0;
 
     // Present now, whatever the display rate (before a blocking wait, at the end of a test).
     virtual void flush_now() { flush(); }

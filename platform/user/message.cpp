@@ -275,6 +275,25 @@ void handle_event(const kv::display::Event& ev) {
         break;
     }
     case ET::FocusOut: break;
+    case ET::Minimized: {
+        // Iconified by the window manager: marked as the minimise box would have.
+        Window* w = find_by_disp(ev.window);
+        if (!w || (w->style & WS_MINIMIZE)) break;
+        w->style |= WS_MINIMIZE;
+        send(w->h, WM_SIZE, SIZE_MINIMIZED, 0);
+        break;
+    }
+    case ET::Restored: {
+        Window* w = find_by_disp(ev.window);
+        if (!w) break;
+        kv::display::backend().invalidate(ev.window);
+        if (!(w->style & WS_MINIMIZE)) break;
+        w->style &= ~WS_MINIMIZE;
+        RECT cr;
+        GetClientRect(w->h, &cr);
+        send(w->h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cr.right, cr.bottom));
+        break;
+    }
     case ET::Quit: PostQuitMessage(0); break;
     }
 }

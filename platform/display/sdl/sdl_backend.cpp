@@ -97,6 +97,40 @@ unsigned to_cp1252(std::uint32_t u) {
     return 0;
 }
 
+std::uint32_t from_cp1252(unsigned char c) {
+    static const std::uint16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                           0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    if (c >= 0x80 && c < 0xA0) return high[c - 0x80];
+    return c;
+}
+
+// Code page 1252 with CR LF line ends to UTF-8 with LF, for the desktop's clipboard.
+std::string to_utf8(const std::string& in) {
+    std::string out;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(in[i]);
+        if (c == '\r' && i + 1 < in.size() && in[i + 1] == '\n') continue;
+        std::uint32_t u = from_cp1252(c);
+        if (!u) continue;
+        if (u < 0x80) {
+            out += char(u);
+        } else if (u < 0x800) {
+            out += char(0xC0 | (u >> 6));
+            out += char(0x80 | (u & 0x3F));
+        } else {
+            out += char(0xE0 | (u >> 12));
+            out += char(0x80 | ((u >> 6) & 0x3F));
+            out += char(0x80 | (u & 0x3F));
+        }
+    }
+    return out;
+}
+
+// UTF-8 to code page 1252 with CR LF; characters it lacks become '?'.
+std::string from_utf8(const char* text);
+
 class SdlBackend final : public Backend {
   public:
     bool init() {
@@ -327,6 +361,24 @@ class SdlBackend final : public Backend {
         SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
     }
 
+    void minimize_window(WindowId id) override {
+        if (HostWindow* w = find(id); w && w->shown) SDL_MinimizeWindow(w->win);
+    }
+    void restore_window(WindowId id) override {
+        if (HostWindow* w = find(id); w && w->shown) SDL_RestoreWindow(w->win);
+    }
+
+    void set_clipboard(const std::string& text) override {
+        SDL_SetClipboardText(to_utf8(text).c_str());
+    }
+    std::string clipboard() override {
+        if (!SDL_HasClipboardText()) return {};
+        char* t = SDL_GetClipboardText();
+        std::string out = t ? from_utf8(t) : std::string();
+        SDL_free(t);
+        return out;
+    }
+
   private:
     HostWindow* find(WindowId id) {
         auto it = wins_.find(id);
@@ -401,8 +453,9 @@ class SdlBackend final : public Backend {
                     w->dirty = true;
                     any_dirty_ = true;
                 }
-                ev.type = EventType::Exposed;
+                ev.type = e.window.event == SDL_WINDOWEVENT_RESTORED ? EventType::Restored : EventType::Exposed;
                 break;
+            case SDL_WINDOWEVENT_MINIMIZED: ev.type = EventType::Minimized; break;
             case SDL_WINDOWEVENT_FOCUS_GAINED: ev.type = EventType::FocusIn; break;
             case SDL_WINDOWEVENT_FOCUS_LOST: ev.type = EventType::FocusOut; break;
             case SDL_WINDOWEVENT_MOVED:
@@ -485,6 +538,26 @@ class SdlBackend final : public Backend {
     bool any_dirty_ = false;
     int screen_w_ = 1024, screen_h_ = 768;
 };
+
+std::string from_utf8(const char* text) {
+    std::string out;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+    while (*s) {
+        std::uint32_t u = *s++;
+        int more = u >= 0xF0 ? 3 : u >= 0xE0 ? 2 : u >= 0xC0 ? 1 : 0;
+        if (more) u &= 0x3F >> more;
+        for (; more > 0 && (*s & 0xC0) == 0x80; --more)
+            u = (u << 6) | (*s++ & 0x3F);
+        if (u == '\r') continue;
+        if (u == '\n') {
+            out += "\r\n";
+            continue;
+        }
+        unsigned ch = to_cp1252(u);
+        out += ch ? char(ch) : '?';
+    }
+    return out;
+}
 
 } // namespace
 

@@ -40,17 +40,35 @@ void WATCHDOG(HWND, UINT, UINT, DWORD) {
     PostMessage(g_main, WM_KEYDOWN, VK_ESCAPE, 0);
 }
 
-class SdlWindows : public ::testing::Test {
+class SdlWindowsBase : public ::testing::Test {
   protected:
     std::unique_ptr<PrivateXServer> x;
     HWND main = nullptr;
     std::string dir;
 
+    pid_t wm = -1;
+    // Tests that need a window manager (iconify and restore) say so before SetUp.
+    virtual bool wants_window_manager() const { return false; }
+
     void SetUp() override {
         if (!have("Xvfb") || !have("xdotool") || !have("import"))
             GTEST_SKIP() << "Xvfb, xdotool or imagemagick missing";
+        if (wants_window_manager() && !have("openbox")) GTEST_SKIP() << "openbox missing";
         x = std::make_unique<PrivateXServer>();
         ASSERT_FALSE(x->display.empty()) << "Xvfb did not start";
+        if (wants_window_manager()) {
+            wm = fork();
+            if (wm == 0) {
+                setenv("DISPLAY", x->display.c_str(), 1);
+                freopen("/dev/null", "w", stderr);
+                execlp("openbox", "openbox", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            // Until it has taken the screen.
+            for (int i = 0; i < 100 && x->run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window") != 0;
+                 ++i)
+                usleep(50000);
+        }
         setenv("DISPLAY", x->display.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         unsetenv("KV_HEADLESS");
@@ -87,6 +105,11 @@ class SdlWindows : public ::testing::Test {
         if (x && !x->display.empty()) {
             kv::user::reset();
             kv::display::shut_down();
+        }
+        if (wm > 0) {
+            kill(wm, SIGTERM);
+            int st;
+            waitpid(wm, &st, 0);
         }
         if (!dir.empty()) {
             if (const char* keep = std::getenv("KV_KEEP_SHOTS"))
@@ -150,7 +173,14 @@ class SdlWindows : public ::testing::Test {
     std::string at_cmd(POINT p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
 };
 
-TEST_F(SdlWindows, MenuBarDropDownByMouse) {
+// Each menu test runs on a bare X server (no window manager: SDL focuses what it shows) and under a
+// window manager, as on a desktop.
+class SdlWindows : public SdlWindowsBase, public ::testing::WithParamInterface<bool> {
+  protected:
+    bool wants_window_manager() const override { return GetParam(); }
+};
+
+TEST_P(SdlWindows, MenuBarDropDownByMouse) {
     POINT p = menu_bar_point();
     int item_y = p.y + GetSystemMetrics(SM_CYMENU) / 2 + 2 + GetSystemMetrics(SM_CYMENU) / 2 + 1;
     std::string cmd = "xdotool mousemove " + at_cmd(p) + " sleep 0.3 click 1 sleep 0.4 mousemove " +
@@ -162,7 +192,7 @@ TEST_F(SdlWindows, MenuBarDropDownByMouse) {
     EXPECT_TRUE(got(WM_COMMAND, 101)) << "Open chosen";
 }
 
-TEST_F(SdlWindows, MenuBarDropDownByKeyboard) {
+TEST_P(SdlWindows, MenuBarDropDownByKeyboard) {
     POINT p = menu_bar_point();
     std::string cmd = "xdotool mousemove " + at_cmd(p) + " sleep 0.3 key alt+f sleep 0.6; import -window root " + dir +
                       "/menu_keys.png; xdotool key Down sleep 0.2 key Return";
@@ -171,21 +201,58 @@ TEST_F(SdlWindows, MenuBarDropDownByKeyboard) {
     EXPECT_TRUE(got(WM_COMMAND, 102)) << "Save chosen with the arrow key and Enter";
 }
 
-TEST_F(SdlWindows, SystemMenuByMouseAndByKeyboard) {
+TEST_P(SdlWindows, SystemMenuByMouseAndByKeyboard) {
     POINT s = system_box_point();
     std::string cmd = "xdotool mousemove " + at_cmd(s) + " sleep 0.3 click 1 sleep 0.6; import -window root " + dir +
                       "/sysmenu_mouse.png; xdotool key Escape sleep 0.3 key Escape sleep 0.3";
     drive(cmd);
     EXPECT_TRUE(g_menu_was_open) << "the system menu opens from the system box";
-    RECT r;
-    GetWindowRect(main, &r);
-    // The pop-up hangs below the system box: white menu face where the client area would be.
+    // A window manager keeps Alt+Space for its own window menu (openbox does): only on a bare server
+    // does the key reach the program.
+    if (GetParam()) return;
     g_menu_was_open = false;
     cmd = "xdotool mousemove " + at_cmd(s) + " sleep 0.2 key alt+space sleep 0.6; import -window root " + dir +
           "/sysmenu_keys.png; xdotool key n";
     drive(cmd);
     EXPECT_TRUE(g_menu_was_open) << "Alt+Space opens it";
     EXPECT_TRUE(got(WM_SYSCOMMAND, SC_MINIMIZE)) << "Mi&nimize chosen by its mnemonic";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, SdlWindows, ::testing::Values(false, true),
+                         [](const auto& i) { return std::string(i.param ? "openbox" : "bare"); });
+
+class SdlWindowsManaged : public SdlWindowsBase {
+  protected:
+    bool wants_window_manager() const override { return true; }
+    bool host_iconic() {
+        // The window manager's view: WM_STATE 3 is iconic.
+        std::string cmd = "xprop -name Try WM_STATE 2>/dev/null | grep -q 'Iconic'";
+        return x->run(cmd) == 0;
+    }
+};
+
+TEST_F(SdlWindowsManaged, MinimiseBoxIconifiesAndRestoreComesBack) {
+    RECT r;
+    GetWindowRect(main, &r);
+    int cap = GetSystemMetrics(SM_CYCAPTION);
+    POINT box{r.right - 4 - cap - cap / 2 - 1, r.top + 4 + cap / 2};
+    ASSERT_EQ(SendMessage(main, WM_NCHITTEST, 0, MAKELPARAM(box.x, box.y)), HTMINBUTTON);
+    drive("xdotool mousemove " + at_cmd(box) + " sleep 0.3 click 1 sleep 0.8; import -window root " + dir +
+          "/minimised.png");
+    EXPECT_TRUE(IsIconic(main));
+    EXPECT_TRUE(host_iconic()) << "the host window is iconified";
+    // Restored from the desktop (as from a task bar): the window follows.
+    drive("xdotool search --name '^Try$' windowactivate sleep 0.8; import -window root " + dir + "/restored.png");
+    EXPECT_FALSE(IsIconic(main));
+    EXPECT_FALSE(host_iconic());
+    // And iconified again, restored by the program.
+    ShowWindow(main, SW_MINIMIZE);
+    pump_for(800);
+    EXPECT_TRUE(host_iconic());
+    ShowWindow(main, SW_RESTORE);
+    pump_for(800);
+    EXPECT_FALSE(host_iconic());
+    EXPECT_FALSE(IsIconic(main));
 }
 
 } // namespace
