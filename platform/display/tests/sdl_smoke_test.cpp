@@ -96,4 +96,21 @@ TEST(SdlSmoke, WindowShowsFramebufferAndTakesKeysAndClicks) {
     std::filesystem::remove_all(tmpl);
 }
 
+TEST(SdlSmoke, ClipboardKeepsCodePage1252TextAndLineEnds) {
+    if (!have("Xvfb")) GTEST_SKIP() << "Xvfb missing";
+    PrivateXServer x;
+    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+    setenv("DISPLAY", x.display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    auto be = kv::display::make_sdl_backend();
+    ASSERT_TRUE(be);
+    auto id = be->create_window("KvClip", 10, 10, 50, 50);
+    be->show_window(id, true);
+    const std::string text = "Gr\xFC\xDF" "e \x80 5\r\nzweite Zeile"; // umlaut, sharp s, euro sign
+    be->set_clipboard(text);
+    EXPECT_EQ(be->clipboard(), text);
+    be->destroy_window(id);
+    be.reset();
+}
+
 } // namespace
