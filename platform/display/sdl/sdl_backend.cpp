@@ -2,9 +2,11 @@
 // window (frame and caption drawn by user/), presented from its framebuffer at most once per
 // display refresh. Input becomes display events with Windows virtual-key codes.
 #include "display/backends.h"
+#include "display/scale.h"
 #include "win/keys.h"
 #include <SDL.h>
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <vector>
@@ -139,14 +141,22 @@ class SdlBackend final : public Backend {
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
 #endif
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        // Scaled windows are blown up pixel by pixel: crisp, never blurred.
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
         start_ = SDL_GetTicks64();
         SDL_DisplayMode mode;
+        int host_w = 1024, host_h = 768;
         if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
-            screen_w_ = mode.w;
-            screen_h_ = mode.h;
+            host_w = mode.w;
+            host_h = mode.h;
             if (mode.refresh_rate > 0) interval_ms_ = std::max<Uint64>(1, 1000 / Uint64(mode.refresh_rate));
         }
+        float ddpi = 0, hdpi = 0, vdpi = 0;
+        if (SDL_GetDisplayDPI(0, &ddpi, &hdpi, &vdpi) != 0) hdpi = 0;
+        scale_ = choose_scale(std::getenv("KV_SCALE"), hdpi, host_w, host_h);
+        screen_w_ = host_w / scale_;
+        screen_h_ = host_h / scale_;
         cursors_[0] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
         cursors_[1] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
         cursors_[2] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
@@ -188,7 +198,8 @@ class SdlBackend final : public Backend {
             flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
             if (SDL_Window* f = SDL_GetKeyboardFocus()) hw.focus_before = SDL_GetWindowID(f);
         }
-        hw.win = SDL_CreateWindow(title.c_str(), x, y, hw.w, hw.h, flags);
+        hw.win = SDL_CreateWindow(title.c_str(), to_host(x, scale_), to_host(y, scale_), to_host(hw.w, scale_),
+                                  to_host(hw.h, scale_), flags);
         if (!hw.win) return 0;
         hw.ren = SDL_CreateRenderer(hw.win, -1, SDL_RENDERER_ACCELERATED);
         if (!hw.ren) hw.ren = SDL_CreateRenderer(hw.win, -1, SDL_RENDERER_SOFTWARE);
@@ -220,12 +231,12 @@ class SdlBackend final : public Backend {
         width = std::max(width, 1);
         height = std::max(height, 1);
         if (x != w->x || y != w->y) {
-            SDL_SetWindowPosition(w->win, x, y);
+            SDL_SetWindowPosition(w->win, to_host(x, scale_), to_host(y, scale_));
             w->x = x;
             w->y = y;
         }
         if (width != w->w || height != w->h) {
-            SDL_SetWindowSize(w->win, width, height);
+            SDL_SetWindowSize(w->win, to_host(width, scale_), to_host(height, scale_));
             w->w = width;
             w->h = height;
             w->px.assign(std::size_t(width) * height, 0x00FFFFFF);
@@ -241,7 +252,8 @@ class SdlBackend final : public Backend {
         w->shown = shown;
         if (shown) {
             SDL_ShowWindow(w->win);
-            SDL_SetWindowPosition(w->win, w->x, w->y); // some window managers place new windows themselves
+            // Some window managers place new windows themselves.
+            SDL_SetWindowPosition(w->win, to_host(w->x, scale_), to_host(w->y, scale_));
             w->dirty = true;
             any_dirty_ = true;
         } else {
@@ -331,7 +343,8 @@ class SdlBackend final : public Backend {
             }
             // Confine inside whichever window holds the focus; the rectangle is in its pixels.
             if (!(SDL_GetWindowFlags(w.win) & SDL_WINDOW_INPUT_FOCUS)) continue;
-            SDL_Rect r{left - w.x, top - w.y, right - left, bottom - top};
+            SDL_Rect r{to_host(left - w.x, scale_), to_host(top - w.y, scale_), to_host(right - left, scale_),
+                       to_host(bottom - top, scale_)};
             SDL_SetWindowMouseRect(w.win, &r);
             SDL_SetWindowMouseGrab(w.win, SDL_TRUE);
         }
@@ -420,18 +433,19 @@ class SdlBackend final : public Backend {
         return true;
     }
 
+    // x, y in the host window's pixels; the event carries window and screen pixels of ours.
     void mouse_position(Event& ev, WindowId id, int x, int y) {
         ev.window = id;
-        ev.x = x;
-        ev.y = y;
+        ev.x = to_logical(x, scale_);
+        ev.y = to_logical(y, scale_);
         if (HostWindow* w = find(id)) {
-            int wx = w->x, wy = w->y;
+            int wx = to_host(w->x, scale_), wy = to_host(w->y, scale_);
             SDL_GetWindowPosition(w->win, &wx, &wy);
-            ev.screen_x = wx + x;
-            ev.screen_y = wy + y;
+            ev.screen_x = to_logical(wx + x, scale_);
+            ev.screen_y = to_logical(wy + y, scale_);
         } else {
-            ev.screen_x = x;
-            ev.screen_y = y;
+            ev.screen_x = ev.x;
+            ev.screen_y = ev.y;
         }
     }
 
@@ -460,8 +474,8 @@ class SdlBackend final : public Backend {
             case SDL_WINDOWEVENT_FOCUS_LOST: ev.type = EventType::FocusOut; break;
             case SDL_WINDOWEVENT_MOVED:
                 if (HostWindow* w = find(ev.window)) {
-                    w->x = e.window.data1;
-                    w->y = e.window.data2;
+                    w->x = to_logical(e.window.data1, scale_);
+                    w->y = to_logical(e.window.data2, scale_);
                 }
                 return;
             default: return;
@@ -536,7 +550,8 @@ class SdlBackend final : public Backend {
     SDL_Cursor* cursors_[3] = {};
     Uint64 start_ = 0, last_present_ = 0, interval_ms_ = 16;
     bool any_dirty_ = false;
-    int screen_w_ = 1024, screen_h_ = 768;
+    int screen_w_ = 1024, screen_h_ = 768; // in our pixels: the host's divided by the scale
+    int scale_ = 1;
 };
 
 std::string from_utf8(const char* text) {
