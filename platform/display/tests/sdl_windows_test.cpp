@@ -59,16 +59,22 @@ class SdlWindowsBase : public ::testing::Test {
         if (wants_window_manager()) {
             wm = fork();
             if (wm == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGTERM);
                 setenv("DISPLAY", x->display.c_str(), 1);
                 freopen("/dev/null", "w", stderr);
                 execlp("openbox", "openbox", static_cast<char*>(nullptr));
                 _exit(127);
             }
             // Until it has taken the screen.
-            for (int i = 0; i < 100 && x->run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window") != 0;
-                 ++i)
+            int i = 0;
+            for (; i < 400 && x->run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window") != 0; ++i)
                 usleep(50000);
+            ASSERT_LT(i, 400) << "openbox did not take the screen";
+            usleep(500000); // and has settled
         }
+        // SDL waits for the X server without a limit when a window is shown: a server that stops
+        // answering ends the test rather than the suite.
+        alarm(180);
         setenv("DISPLAY", x->display.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         unsetenv("KV_HEADLESS");
@@ -101,6 +107,7 @@ class SdlWindowsBase : public ::testing::Test {
         pump_for(300);
     }
     void TearDown() override {
+        alarm(0);
         if (main && IsWindow(main)) DestroyWindow(main);
         if (x && !x->display.empty()) {
             kv::user::reset();
