@@ -4,12 +4,17 @@
 #include "engine/messages.h"
 #include "engine/temp_drives.h"
 #include "resources/korvan30_ids.h"
+#include "selection/file_info_dialog.h"
+#include "selection/job_dialogs.h"
 #include "selection/panel_target.h"
+#include "selection/select_files_dialog.h"
 #include "selection/selection_list.h"
 #include "shell/gauge.h"
 #include "shell/job_sequences.h"
+#include "shell/lock_screen.h"
 #include "shell/main_panel.h"
 #include "shell/message_boxes.h"
+#include "shell/setup_dialog.h"
 #include "store/settings.h"
 #include "win/gdi.h"
 #include "win/resources.h"
@@ -236,6 +241,10 @@ LRESULT main_window::WNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 int korvan30_main(HINSTANCE instance, HINSTANCE previous, LPCSTR command_line, int show) {
     g_program.instance = instance;
+    g_setup_dialog = setup_dialog;
+    g_select_files_dialog = select_files_dialog;
+    g_lock_screen = lock_screen;
+    g_file_info_dialog = file_info_dialog;
     if (!register_gauge_class(instance)) return 0;
     install_box_presenter(instance);
     if (!previous) {

@@ -1,6 +1,6 @@
 # The korvan30 program: main window, main panel, job sequences and about box (kv_shell_program), the
 # executable, its help file, and what `cmake --install` puts on a desktop.
-set(_kv_program_needs kv_shell_core kv_shell_dialogs kv_selection_dialogs)
+set(_kv_program_needs kv_shell_core kv_shell_dialogs kv_selection_dialogs kv_shell_options kv_selection_select)
 foreach(t ${_kv_program_needs})
   if(NOT TARGET ${t})
     message(STATUS "korvan30: not built, ${t} is missing")

@@ -89,6 +89,10 @@ class Backend {
     // Cursor confinement in screen pixels; nullptr-equivalent (width 0) frees it.
     virtual void clip_cursor(int left, int top, int right, int bottom) = 0;
     virtual void grab_keyboard(WindowId, bool grab) = 0;
+    // Moves the pointer to screen pixels x, y (SetCursorPos); a back-end without a pointer keeps its own.
+    virtual void warp_pointer(int /*x*/, int /*y*/) {}
+    // Keyboard and pointer of one window (GrabInput); back-ends without a pointer grab take the keyboard.
+    virtual void grab_input(WindowId id, bool grab) { grab_keyboard(id, grab); }
     virtual void beep() = 0;
 
     virtual int screen_width() = 0;

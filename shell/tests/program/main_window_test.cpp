@@ -5,6 +5,7 @@
 #include "engine/messages.h"
 #include "resources/korvan30_ids.h"
 #include "services/help_file.h"
+#include "services/winhelp.h"
 #include "shell/main_window.h"
 #include "win/dos.h"
 #include "win/keys.h"
@@ -15,12 +16,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-
-namespace kv::services {
-HWND help_viewer_window();
-std::string help_viewer_error();
-std::uint32_t help_viewer_topic();
-} // namespace kv::services
 
 using kv::scripted::Script;
 namespace ev = kv::display;
