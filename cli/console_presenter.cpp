@@ -1,7 +1,7 @@
 // The console presenter: status window, list window and message boxes of the engine on a terminal.
 #include "cli/console_presenter.h"
 
-#include "engine/job.h"
+#include "engine/job_state.h"
 #include "engine/messages.h"
 #include "engine/presenter.h"
 #include "engine/progress.h"

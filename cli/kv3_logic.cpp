@@ -5,6 +5,7 @@
 #include "engine/archive_header.h"
 #include "engine/file_ops.h"
 #include "engine/job.h"
+#include "engine/job_state.h"
 #include "engine/messages.h"
 #include "engine/progress.h"
 #include "engine/settings_record.h"

@@ -11,6 +11,7 @@
 #include "engine/archive_header.h"
 #include "engine/file_ops.h"
 #include "engine/job.h"
+#include "engine/job_state.h"
 #include "engine/key_buffers.h"
 #include "engine/messages.h"
 #include "engine/presenter.h"
@@ -287,7 +288,7 @@ int check_target(int drive, LONG total) {
     scan_temp_drives_for_job();
     LONG free = free_space(drive);
     if (free == -1) {
-        show_error(28, " !");
+        show_error(MSG_NO_DISK_INFO, " !");
         free = 0;
     }
     LONG free_kb = free / 1024, selection_kb = total / 1024;
@@ -295,10 +296,19 @@ int check_target(int drive, LONG total) {
     if (!unusable) unusable = probe_target(drive - 1) != 1;
     g_target_free = free_kb * 1024;
     if (unusable) {
-        show_error(6, " !");
+        show_error(MSG_NO_TARGET_SPACE, " !");
         return KV3_EXIT_ERRORS;
     }
     return 0;
+}
+
+// The request as the dialogs leave it when they start a job: passwords, temporary drives and target
+// space as they were found.
+const JobRequest& filled_request() {
+    g_job.keys = &g_keys;
+    g_job.temp = g_temp_drives;
+    g_job.target_free = g_target_free;
+    return g_job;
 }
 
 // The status window as the status dialog prepares it for a job.
@@ -420,7 +430,7 @@ int command_add() {
         Algorithm before = current_algorithm();
         int r = is_archive(archive_dos.c_str());
         if (r < 0) {
-            show_error(3, archive_dos.c_str());
+            show_error(MSG_CANNOT_OPEN, archive_dos.c_str());
             return KV3_EXIT_ERRORS;
         }
         if (r == 1) {
@@ -454,11 +464,10 @@ int command_add() {
     g_job.count = static_cast<WORD>(names.size());
     g_job.total = total;
     g_job.algorithm = algorithm;
-    g_job.keys = &g_keys;
     g_job.merge = merge;
     g_job.selection_list = g_from_tree;
     open_status(archive_dos, algorithm);
-    int stopped = run_archive_job('A', g_job.archive_path, g_job.names, g_job.sizes, g_job.count);
+    int stopped = run_archive_job('A', filled_request());
     return job_result(stopped);
 }
 
@@ -499,7 +508,7 @@ int command_list() {
     g_job.list_window = console_list_window(print_line, nullptr);
     g_job.status_window = nullptr;
     console_reset_counts();
-    run_archive_job('L', g_job.archive_path, nullptr, nullptr, 0);
+    run_archive_job('L', filled_request());
     std::fflush(stdout);
     return console_messages_shown() ? KV3_EXIT_ERRORS : KV3_EXIT_OK;
 }
@@ -519,7 +528,7 @@ int command_test() {
         _lclose(f);
     }
     g_job.total = static_cast<LONG>(std::min<long long>(std::max<long long>(length, 0), 0x7FFFFFFF));
-    int stopped = run_archive_job('T', g_job.archive_path, nullptr, nullptr, 0);
+    int stopped = run_archive_job('T', filled_request());
     int members = static_cast<int>(g_state.processed), damaged = static_cast<int>(g_state.damaged);
     console_progress_done();
     if (console_interrupted()) {
@@ -547,7 +556,7 @@ int command_extract() {
     if (int rc = open_archive_path(archive_dos)) return rc;
     int r = is_archive(archive_dos.c_str());
     if (r < 0) {
-        show_error(3, archive_dos.c_str());
+        show_error(MSG_CANNOT_OPEN, archive_dos.c_str());
         return KV3_EXIT_ERRORS;
     }
     if (r == 0) {
@@ -561,7 +570,7 @@ int command_extract() {
     g_job.list_window = console_list_window(keep_line, &listing);
     g_job.status_window = nullptr;
     console_reset_counts();
-    run_archive_job('L', g_job.archive_path, nullptr, nullptr, 0);
+    run_archive_job('L', filled_request());
     int listing_messages = console_messages_shown();
 
     std::vector<std::string> wanted;
@@ -641,11 +650,10 @@ int command_extract() {
     g_job.sizes = member_sizes.data();
     g_job.count = static_cast<WORD>(names.size());
     g_job.total = total;
-    g_job.keys = &g_keys;
     g_job.list_window = nullptr;
     if (g_args.flat) g_settings.CDR = 0;
     open_status(archive_dos, algorithm);
-    int stopped = run_archive_job('X', g_job.archive_path, g_job.names, g_job.sizes, g_job.count);
+    int stopped = run_archive_job('X', filled_request());
     return job_result(stopped);
 }
 
@@ -683,7 +691,7 @@ int command_wipe() {
     g_job.selection_list = g_from_tree || g_args.remove_empty_dirs;
     open_status("", current_algorithm());
     if (console_interrupted()) return KV3_EXIT_STOPPED;
-    int stopped = run_wipe_job(g_job.names, g_job.sizes, g_job.count);
+    int stopped = run_wipe_job(filled_request());
     return job_result(stopped);
 }
 

@@ -1,5 +1,6 @@
 // Member headers in the LHA level-1 layout, the CRC-16/ARC of the stored data, listing lines.
 #include "engine/archive_header.h"
+#include "engine/job_state.h"
 #include "engine/key_buffers.h"
 #include "engine/messages.h"
 #include "engine/progress.h"
@@ -7,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-HeaderRecord g_header;
 const char* const METHOD_TAGS[4] = {"-SRT-", "-DES-", "-DE2-", "-DE3-"};
 
 static WORD crc_table[256];
@@ -93,7 +93,7 @@ int read_header(HFILE archive) {
     // sum does not match is not to be trusted.
     int n = size > HDR_NAMELEN ? h.bytes[HDR_NAMELEN] : 0;
     if (got != size || size < HDR_FIXED || n > size - HDR_FIXED || sum_bytes(h.bytes, size) != h.checksum) {
-        show_error(11, " !");
+        show_error(MSG_INVALID_HEADER, " !");
         return 0;
     }
     h.packed = get_le(h.bytes, HDR_PACKED, 4);
@@ -147,7 +147,7 @@ const char* format_listing_line() {
     return line;
 }
 
-int is_archive(const char* path) {
+int probe_archive(const char* path, int* algorithm) {
     HFILE f = _lopen(path, OF_READ);
     if (f == HFILE_ERROR) return -1;
     BYTE head[7];
@@ -156,6 +156,13 @@ int is_archive(const char* path) {
     if (got != 7) return 0;
     int a = algorithm_of_tag(head + 2);
     if (a < 0) return 0;
-    set_current_algorithm((Algorithm)a);
+    if (algorithm) *algorithm = a;
     return 1;
+}
+
+int is_archive(const char* path) {
+    int a = 0;
+    int r = probe_archive(path, &a);
+    if (r == 1) set_current_algorithm((Algorithm)a);
+    return r;
 }

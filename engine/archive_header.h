@@ -1,32 +1,8 @@
 // Archive member headers, the CRC-16 of member data, listing lines and the archive recognition rule.
 #pragma once
+#include "engine/archive_layout.h"
 #include "win/types.h"
 
-// Indexes into the header bytes (the H bytes that follow the size and checksum bytes of a member).
-enum {
-    HDR_METHOD = 0,   // 5-character method tag
-    HDR_PACKED = 5,   // packed size
-    HDR_ORIGINAL = 9, // uncompressed size, equal to the packed size
-    HDR_TIME = 13,    // seconds since 1970, signed
-    HDR_ATTR = 17,
-    HDR_LEVEL = 18,
-    HDR_NAMELEN = 19,
-    HDR_NAME = 20,  // then CRC (2), system identifier (1), next-header size (2)
-    HDR_FIXED = 25, // H = HDR_FIXED + N
-};
-#define MAX_STORED_NAME 230
-
-// The one header record of the program.
-struct HeaderRecord {
-    BYTE size; // H
-    BYTE checksum;
-    BYTE bytes[256]; // the H header bytes; the name is terminated in place after reading
-    DWORD packed;    // packed size, counts down while data is copied or skipped
-    DWORD data_left; // data bytes still to read
-    WORD stored_crc;
-    WORD running_crc;
-};
-extern HeaderRecord g_header;
 
 extern const char* const METHOD_TAGS[4]; // by Algorithm: "-SRT-", "-DES-", "-DE2-", "-DE3-"
 
@@ -51,5 +27,8 @@ const char* format_listing_line();
 // 1 archive (the current algorithm is set from the first member's tag), 0 not an archive, -1 the file
 // cannot be opened.
 int is_archive(const char* path);
+// The same test without touching the current algorithm: 1 archive (*algorithm set from the first
+// member's tag), 0 not an archive, -1 the file cannot be opened.
+int probe_archive(const char* path, int* algorithm);
 // The algorithm of a method tag, or -1 for an unknown tag.
 int algorithm_of_tag(const BYTE* tag);

@@ -2,13 +2,14 @@
 // copy the work file back over the output file.
 #include "engine/archive_reader.h"
 #include "engine/archive_header.h"
-#include "engine/archive_writer.h"
 #include "engine/file_ops.h"
-#include "engine/job.h"
+#include "engine/job_state.h"
+#include "engine/member_data.h"
 #include "engine/messages.h"
 #include "engine/presenter.h"
 #include "engine/progress.h"
 #include "engine/settings_record.h"
+#include "engine/temp_files.h"
 #include "win/dos.h"
 #include "win/kernel.h"
 #include "win/timelib.h"
@@ -16,24 +17,10 @@
 #include <cstring>
 #include <ctime>
 
-int member_transform(HFILE in, HFILE out, int direction, Algorithm alg, LONG size); // archive_writer
-
-int pass_over_data(HFILE archive) {
-    DWORD left = g_header.data_left;
-    while (left > 0) {
-        LONG step = left > 0x40000000u ? 0x40000000 : (LONG)left;
-        if (_llseek(archive, step, SEEK_CUR) == HFILE_ERROR) return -1;
-        left -= (DWORD)step;
-    }
-    g_header.data_left = 0;
-    g_header.packed = 0;
-    return 0;
-}
-
-void list_member(HFILE archive) {
+void list_member(const JobRequest& job, HFILE archive) {
     const char* line = format_listing_line();
-    if (g_job.list_window)
-        SendMessage(g_job.list_window, LB_ADDSTRING, 0, (LPARAM)line);
+    if (job.list_window)
+        SendMessage(job.list_window, LB_ADDSTRING, 0, (LPARAM)line);
     else if (g_presenter.list_line)
         g_presenter.list_line(line);
     pass_over_data(archive);
@@ -96,14 +83,14 @@ static int make_directories(const char* path) {
     return 0;
 }
 
-HFILE create_output_file(const char* output_dir, const char* output_name) {
+HFILE create_output_file(const char* output_dir, const char* output_name, const char* archive_path) {
     char path[300];
     join_path(path, sizeof path, output_dir, output_name);
     // The running program and the archive being read are never written over, asked or not.
     char self[300] = "";
     GetModuleFileName(nullptr, self, sizeof self);
     if (_access(path, 0) == 0) {
-        int which = self[0] && same_file(path, self) ? 124 : same_file(path, g_job_archive) ? 125 : 0;
+        int which = self[0] && same_file(path, self) ? 124 : same_file(path, archive_path) ? 125 : 0;
         if (which) {
             if (load_string(which, g_message, sizeof g_message) <= 0) {
                 show_error(MSG_NO_STRING, " !");
@@ -145,14 +132,6 @@ static void account_skipped() {
     count_done(&g_state.done, &g_state.remaining, (DWORD)g_header.data_left);
 }
 
-static void report_removal(const char* name) {
-    switch (remove_file(name, 1)) {
-    case 1: show_error(30, name); break;
-    case 3: show_error(32, " !"); break;
-    case 4: show_error(5, name); break;
-    }
-}
-
 // Passes over the extended headers that follow the current header, taking them off the data length.
 // 0, or -1 when a move or read failed or a size does not fit the member.
 static int skip_extended_headers(HFILE archive) {
@@ -171,7 +150,7 @@ static int skip_extended_headers(HFILE archive) {
 
 static const int RADIO_OF[4] = {376, 373, 374, 375};
 
-void decrypt_member(HFILE archive, LONG size) {
+void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     char stored[MAX_STORED_NAME + 1];
     lstrcpyn(stored, header_name(), sizeof stored);
     const char* output_name = stored;
@@ -182,7 +161,7 @@ void decrypt_member(HFILE archive, LONG size) {
         output_name = base;
     }
     show_current_file(output_name);
-    const char* dir = g_job.output_dir;
+    const char* dir = job.output_dir;
     if (!dir[0]) {
         if (!_getcwd(output_dir_now, sizeof output_dir_now)) output_dir_now[0] = 0;
         dir = output_dir_now;
@@ -191,9 +170,9 @@ void decrypt_member(HFILE archive, LONG size) {
     join_path(path, sizeof path, dir, output_name);
 
     bool safe = safe_stored_name(stored) != 0;
-    HFILE out = safe ? create_output_file(dir, output_name) : OUTPUT_FAILED;
+    HFILE out = safe ? create_output_file(dir, output_name, job.archive_path) : OUTPUT_FAILED;
     if (out == OUTPUT_FAILED || out == OUTPUT_SKIP) {
-        if (out == OUTPUT_FAILED) show_error(4, safe ? output_name : stored);
+        if (out == OUTPUT_FAILED) show_error(MSG_CANNOT_CREATE, safe ? output_name : stored);
         account_skipped();
         pass_over_data(archive);
         return;
@@ -205,60 +184,57 @@ void decrypt_member(HFILE archive, LONG size) {
         // Unknown method: nothing to decrypt; the empty output file goes again.
         _lclose(out);
         remove_file(path, 1);
-        show_error(16, " !");
+        show_error(MSG_UNKNOWN_FORMAT, " !");
         account_skipped();
         pass_over_data(archive);
         return;
     }
     if (skip_extended_headers(archive) != 0) {
-        show_error(13, " !");
+        show_error(MSG_READ_ERROR, " !");
         g_state.stop = true;
         _lclose(out);
         return;
     }
-    while (g_header.data_left > 0) {
-        UINT want = g_header.data_left < COPY_BUFFER_SIZE ? (UINT)g_header.data_left : COPY_BUFFER_SIZE;
-        UINT got = _lread(archive, g_copy_buffer, want);
-        if (got != want) {
-            show_error(13, " !");
-            g_state.stop = true;
-            _lclose(out);
-            return;
-        }
-        if (!write_with_crc(out, g_copy_buffer, got)) {
-            _lclose(out);
-            return;
-        }
-        g_header.data_left -= got;
+    DataCopy copy{archive, out};
+    copy.count = g_header.data_left;
+    copy.crc = &g_header.running_crc;
+    DWORD moved = 0;
+    int failed = copy_data(copy, &moved);
+    g_header.data_left -= moved;
+    if (failed) {
+        show_error((WORD)failed, " !");
+        g_state.stop = true;
+        _lclose(out);
+        return;
     }
     set_current_algorithm((Algorithm)alg);
-    if (g_job.status_window) CheckRadioButton(g_job.status_window, 373, 376, RADIO_OF[alg]);
+    if (job.status_window) CheckRadioButton(job.status_window, 373, 376, RADIO_OF[alg]);
     _lclose(out);
     if (g_header.running_crc != g_header.stored_crc) {
-        show_error(12, " !");
+        show_error(MSG_CRC_ERROR, " !");
         g_state.stop = true;
         return;
     }
     out = _lopen(path, OF_READ);
     if (out == HFILE_ERROR) {
-        show_error(3, output_name);
+        show_error(MSG_CANNOT_OPEN, output_name);
         return;
     }
     char work_name[261];
-    HFILE work = create_temp_file(work_name, sizeof work_name);
+    HFILE work = create_temp_file(job.temp.first_drive, work_name, sizeof work_name);
     if (work == HFILE_ERROR) {
-        show_error(4, work_name);
+        show_error(MSG_CANNOT_CREATE, work_name);
         if (work_name[0]) remove_file(work_name, 1);
         _lclose(out);
         g_state.stop = true;
         return;
     }
     set_status_word("Decrypting");
-    member_transform(out, work, 0, (Algorithm)alg, size);
+    transform_member(out, work, 0, (Algorithm)alg, *job.keys, size, job_progress(job.total));
     if (g_state.stop) {
         _lclose(out);
         _lclose(work);
-        report_removal(work_name);
+        remove_temp_file(work_name);
         return;
     }
     _lclose(out);
@@ -268,14 +244,14 @@ void decrypt_member(HFILE archive, LONG size) {
     struct tm local;
     kv_localtime(stamp, &local);
     if (local.tm_year >= 80) kv_unix_to_dos(stamp, &date, &time);
-    if (_dos_setftime(work, date, time) != 0) show_error(29, " !");
+    if (_dos_setftime(work, date, time) != 0) show_error(MSG_CANNOT_SET_TIME, " !");
     _lclose(work);
     int r = copy_file(work_name, path);
-    if (r != 0) show_error((WORD)r, " !");
-    report_removal(work_name);
+    if (r != 0) show_error((WORD)r, " !"); // copy_file answers with a message number
+    remove_temp_file(work_name);
 }
 
-void test_member(HFILE archive) {
+void test_member(const JobRequest& job, HFILE archive) {
     char stored[MAX_STORED_NAME + 1];
     lstrcpyn(stored, header_name(), sizeof stored);
     show_current_file(stored);
@@ -285,7 +261,7 @@ void test_member(HFILE archive) {
     g_state.processed++;
     DWORD before = g_header.data_left;
     if (skip_extended_headers(archive) != 0) {
-        show_error(13, " !");
+        show_error(MSG_READ_ERROR, " !");
         g_state.stop = true;
         return;
     }
@@ -294,7 +270,7 @@ void test_member(HFILE archive) {
     count_done(&g_state.done, &g_state.remaining, (DWORD)skipped);
     if (algorithm_of_tag(g_header.bytes + HDR_METHOD) < 0) {
         // A member that extraction cannot decrypt counts as damaged.
-        show_error(16, " !");
+        show_error(MSG_UNKNOWN_FORMAT, " !");
         g_state.errors = true;
         g_state.damaged++;
         account_skipped();
@@ -302,22 +278,24 @@ void test_member(HFILE archive) {
         return;
     }
     g_header.running_crc = 0;
-    while (g_header.data_left > 0) {
-        UINT want = g_header.data_left < COPY_BUFFER_SIZE ? (UINT)g_header.data_left : COPY_BUFFER_SIZE;
-        UINT got = _lread(archive, g_copy_buffer, want);
-        if (got != want) {
-            show_error(13, " !");
-            g_state.stop = true;
-            return;
-        }
-        g_header.running_crc = crc16_update(g_header.running_crc, g_copy_buffer, got);
-        g_header.data_left -= got;
-        file_done += (LONG)got;
-        count_done(&g_state.done, &g_state.remaining, (DWORD)got);
-        if (report_progress(g_job.total, g_state.remaining, g_state.done, size, file_done)) return;
+    const Progress progress = job_progress(job.total);
+    DataCopy copy{archive};
+    copy.count = g_header.data_left;
+    copy.crc = &g_header.running_crc;
+    copy.progress = &progress;
+    copy.file_size = size;
+    copy.file_done = &file_done;
+    DWORD moved = 0;
+    int result = copy_data(copy, &moved);
+    g_header.data_left -= moved;
+    if (result == 1) return;
+    if (result) {
+        show_error((WORD)result, " !");
+        g_state.stop = true;
+        return;
     }
     if (g_header.running_crc != g_header.stored_crc) {
-        show_error(12, stored);
+        show_error(MSG_CRC_ERROR, stored);
         g_state.errors = true;
         g_state.damaged++;
     }

@@ -1,14 +1,14 @@
 // Mode 'A': new members into a temporary archive, merged old members, and the finishing step.
 #pragma once
+#include "engine/job_request.h"
 #include "win/types.h"
 
-extern HFILE g_new_archive;
-extern char g_new_archive_name[261];
-
-void new_files_phase(const char* const* names, const LONG* sizes, WORD count);
-int encrypt_member(const char* name, LONG size);
+// Encrypts every named file of the job into the new archive (empty files count but are not stored).
+void new_files_phase(const JobRequest& job);
+int encrypt_member(const JobRequest& job, const char* name, LONG size);
+// Copies the member whose header was just read, as it stands, into the new archive.
 void copy_member(HFILE old_archive);
+// Moves a finished work file into the new archive under the CRC.
 void save_work_file(HFILE work);
-int write_with_crc(HFILE out, const void* buffer, UINT count);
 // 0 finished (or nothing to finish), 1 the job takes its stop path.
-int finish_archive(const char* archive_path, bool merging);
+int finish_archive(const JobRequest& job, bool merging);

@@ -5,9 +5,6 @@
 #include "win/resources.h"
 #include <cstring>
 
-char g_message[MESSAGE_BUFFER_SIZE];
-Presenter g_presenter = {};
-
 void show_information_box() {
     if (g_presenter.information) g_presenter.information();
 }
@@ -40,6 +37,7 @@ static const char* built_in(WORD n) {
     case MSG_NO_LOCK: return "Error: Cannot lock memory segment";
     case MSG_NO_STRING: return "Error loading string ressource";
     case MSG_TOO_LARGE: return "File too large for the archive format: ";
+    case MSG_PATH_TOO_LONG: return "The path is too long for an output file ";
     default: return nullptr;
     }
 }

@@ -3,13 +3,17 @@
 #pragma once
 #include "win/types.h"
 
+#define MESSAGE_BUFFER_SIZE 256
+// The text every box shows.
+extern char g_message[MESSAGE_BUFFER_SIZE];
+
 struct Presenter {
     void (*information)();               // OK only
     int (*warning)();                    // 1 "&Yes", 0 "&No"
     int (*question)();                   // 0 "&Yes", 1 "&No", 2 "&All"
     void (*list_line)(const char* line); // listing lines when the job has no list window
     // Called with every progress report and every time the engine lets other windows run; a console
-    // front end shows progress here and may set g_state.stop.
+    // front end shows progress here and may stop the job (JobState::stop).
     void (*progress)(LONG total, LONG remaining, LONG done, LONG file_size, LONG file_done);
     void (*pump)();
 };

@@ -1,6 +1,6 @@
 // Progress reports, message pumping during a job, and the shortening of long paths for display.
 #include "engine/progress.h"
-#include "engine/job.h"
+#include "engine/job_state.h"
 #include "engine/presenter.h"
 #include "engine/settings_record.h"
 #include "win/kernel.h"
@@ -8,11 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
-int g_report_count = 0;
-long g_yield_count = 0;
+Progress job_progress(LONG total) {
+    return Progress{total, &g_state.remaining, &g_state.done};
+}
 
 void set_status_text(int control, const char* text) {
-    if (g_job.status_window) SetDlgItemText(g_job.status_window, control, text);
+    if (g_state.status_window) SetDlgItemText(g_state.status_window, control, text);
 }
 
 void set_status_word(const char* word) {
@@ -26,7 +27,7 @@ void set_status_number(int control, long value) {
 }
 
 void show_current_file(const char* oem_name) {
-    if (!g_job.status_window) return;
+    if (!g_state.status_window) return;
     char ansi[300];
     lstrcpyn(ansi, oem_name, sizeof ansi);
     OemToAnsi(ansi, ansi);
@@ -39,7 +40,7 @@ static unsigned percent(LONG part, LONG whole) {
 }
 
 int report_progress(LONG total, LONG remaining, LONG done, LONG file_size, LONG file_done) {
-    HWND status = g_job.status_window;
+    HWND status = g_state.status_window;
     if (status) {
         set_status_number(IDC_BYTES_LEFT, remaining);
         set_status_number(IDC_FILE_DONE, file_done);

@@ -19,18 +19,37 @@ enum {
 #define CMD_ANIMATION_STEP 330
 #define GAUGE_SET_POSITION (1024 + 2)
 
+// Shows the job's and the current file's progress and lets other windows run, paced by the settings.
+// 1 when the job is to stop, else 0.
 int report_progress(LONG total, LONG remaining, LONG done, LONG file_size, LONG file_done);
+
+// The job's byte counters are 32-bit and wrap as the program's always did (a total above 2 GiB - 1
+// turns negative); counted without signed overflow.
+inline void count_done(LONG* done, LONG* remaining, DWORD bytes) {
+    *done = (LONG)((DWORD)*done + bytes);
+    *remaining = (LONG)((DWORD)*remaining - bytes);
+}
+
+// What a cipher or a copy counts its bytes into and reports through: the job's total and its two
+// counters.
+struct Progress {
+    LONG total;
+    LONG* remaining;
+    LONG* done;
+    void count(DWORD bytes) const { count_done(done, remaining, bytes); }
+    int report(LONG file_size, LONG file_done) const {
+        return report_progress(total, *remaining, *done, file_size, file_done);
+    }
+};
+// The running job's counters (JobState) under the given total.
+Progress job_progress(LONG total);
 void yield_to_windows();
-// Reports counted so far (the pacing counter; lives as long as the program).
-extern int g_report_count;
-// Number of times yield_to_windows pumped (for checks of the pacing).
-extern long g_yield_count;
 
 // Returns path itself when it has at most width characters, else a shortened copy in a static buffer
 // that the next call overwrites. The copy has at most width - 1 characters.
 const char* shorten_path(const char* path, int width);
 
-// Status dialog helpers: no effect without a status window.
+// Status dialog helpers: no effect while the running job has no status window.
 void set_status_text(int control, const char* text);
 void set_status_word(const char* word);
 void set_status_number(int control, long value);

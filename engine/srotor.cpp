@@ -1,8 +1,7 @@
 // S-Rotor: every byte position turns a rotor of key bytes that changes its own bytes as it turns.
 #include "engine/srotor.h"
 #include "engine/block_stream.h"
-#include "engine/job.h"
-#include "engine/progress.h"
+#include "engine/srotor_turn.h"
 #include "win/kernel.h"
 #include <array>
 #include <cstring>
@@ -73,6 +72,7 @@ template <int L> static void block_of(BYTE* buffer, SRotorKey* key) {
 }
 
 void srotor_block(BYTE* buffer, SRotorKey* key) {
+    if (srotor_block_turns(buffer, key->k, key->length, &key->p)) return;
     switch (key->length) {
     case 1: block_of<1>(buffer, key); break;
     case 2: block_of<2>(buffer, key); break;
@@ -85,25 +85,20 @@ void srotor_block(BYTE* buffer, SRotorKey* key) {
     }
 }
 
-static int fail(int what) {
-    g_transform_failure = what;
-    return -1;
-}
-
 // The 128-byte reads and writes go through a block stream each way.
 static BlockStream in_stream, out_stream;
 
-int srotor_encrypt(HFILE in, HFILE out, char* key, LONG* remaining, LONG* done, LONG file_size) {
+CipherResult srotor_encrypt(HFILE in, HFILE out, char* key, LONG file_size, const Progress& progress) {
     static BYTE block[1024];
     SRotorKey st{(BYTE*)key, (int)strnlen(key, 8), 0};
-    if (st.length < 1) return fail(13);
+    if (st.length < 1) return CIPHER_READ_FAILED;
     LONG end = _llseek(in, 0, SEEK_END);
-    if (end < 0 || _llseek(in, 0, SEEK_SET) != 0) return fail(13);
+    if (end < 0 || _llseek(in, 0, SEEK_SET) != 0) return CIPHER_READ_FAILED;
     DWORD n = (DWORD)end;
     BYTE len[4] = {(BYTE)n, (BYTE)(n >> 8), (BYTE)(n >> 16), (BYTE)(n >> 24)};
     stream_open(in_stream, in);
     stream_open(out_stream, out);
-    if (!stream_write(out_stream, len, 4)) return fail(10);
+    if (!stream_write(out_stream, len, 4)) return CIPHER_WRITE_FAILED;
     srotor_seed(n % 65536);
     st.p = (int)(n % (DWORD)st.length);
 
@@ -113,35 +108,35 @@ int srotor_encrypt(HFILE in, HFILE out, char* key, LONG* remaining, LONG* done, 
         // Only the n bytes the stored length announces: a file that grows meanwhile is cut there.
         DWORD want = n - (DWORD)member < 128 ? n - (DWORD)member : 128;
         UINT r = want ? stream_read(in_stream, block, (UINT)want) : 0;
-        if (r == (UINT)HFILE_ERROR) return fail(13);
+        if (r == (UINT)HFILE_ERROR) return CIPHER_READ_FAILED;
         if (r == 0) break;
         member += (LONG)r;
-        count_done(done, remaining, (DWORD)r);
+        progress.count((DWORD)r);
         if (++blocks > 16) {
             blocks = 0;
-            if (int s = report_progress(g_job.total, *remaining, *done, file_size, member)) return s;
+            if (progress.report(file_size, member)) return CIPHER_STOPPED;
         }
         for (UINT i = r; i < 128; i++)
             block[i] = (BYTE)srotor_draw();
         srotor_block(block, &st);
-        if (!stream_write(out_stream, block, 128)) return fail(10);
+        if (!stream_write(out_stream, block, 128)) return CIPHER_WRITE_FAILED;
     }
-    if (!stream_flush(out_stream)) return fail(10);
-    return report_progress(g_job.total, *remaining, *done, file_size, member);
+    if (!stream_flush(out_stream)) return CIPHER_WRITE_FAILED;
+    return progress.report(file_size, member) ? CIPHER_STOPPED : CIPHER_DONE;
 }
 
-int srotor_decrypt(HFILE in, HFILE out, char* key, LONG* remaining, LONG* done, LONG file_size) {
+CipherResult srotor_decrypt(HFILE in, HFILE out, char* key, LONG file_size, const Progress& progress) {
     static BYTE block[1024];
     SRotorKey st{(BYTE*)key, (int)strnlen(key, 8), 0};
-    if (st.length < 1) return fail(13);
+    if (st.length < 1) return CIPHER_READ_FAILED;
     BYTE len[4];
     UINT got = _lread(in, len, 4);
     if (got == 0) // nothing stored: an empty member
-        return report_progress(g_job.total, *remaining, *done, file_size, 0);
-    if (got != 4) return fail(13);
+        return progress.report(file_size, 0) ? CIPHER_STOPPED : CIPHER_DONE;
+    if (got != 4) return CIPHER_READ_FAILED;
     DWORD n = (DWORD)len[0] | (DWORD)len[1] << 8 | (DWORD)len[2] << 16 | (DWORD)len[3] << 24;
     st.p = (int)(n % (DWORD)st.length);
-    count_done(done, remaining, 4);
+    progress.count(4);
     LONG member = 4;
     DWORD left = n;
     stream_open(in_stream, in);
@@ -149,21 +144,21 @@ int srotor_decrypt(HFILE in, HFILE out, char* key, LONG* remaining, LONG* done, 
     int blocks = 0;
     for (;;) {
         UINT r = stream_read(in_stream, block, 128);
-        if (r == (UINT)HFILE_ERROR) return fail(13);
+        if (r == (UINT)HFILE_ERROR) return CIPHER_READ_FAILED;
         if (r == 0) break;
         member += (LONG)r;
-        count_done(done, remaining, (DWORD)r);
+        progress.count((DWORD)r);
         if (++blocks > 16) {
             blocks = 0;
-            if (int s = report_progress(g_job.total, *remaining, *done, file_size, member)) return s;
+            if (progress.report(file_size, member)) return CIPHER_STOPPED;
         }
         srotor_block(block, &st);
         if (left > 0) {
             UINT w = left < 128 ? (UINT)left : 128u;
-            if (!stream_write(out_stream, block, w)) return fail(10);
+            if (!stream_write(out_stream, block, w)) return CIPHER_WRITE_FAILED;
         }
         left = left > r ? left - r : 0;
     }
-    if (!stream_flush(out_stream)) return fail(10);
-    return report_progress(g_job.total, *remaining, *done, file_size, member);
+    if (!stream_flush(out_stream)) return CIPHER_WRITE_FAILED;
+    return progress.report(file_size, member) ? CIPHER_STOPPED : CIPHER_DONE;
 }

@@ -2,7 +2,7 @@
 // the deletion; or a simple delete. Afterwards the directories the job emptied can go.
 #include "engine/wipe.h"
 #include "engine/file_ops.h"
-#include "engine/job.h"
+#include "engine/job_state.h"
 #include "engine/messages.h"
 #include "engine/presenter.h"
 #include "engine/progress.h"
@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-static bool ask_again;
-static std::vector<std::string> emptied_dirs; // directories from which the job removed files
 
 // "Name is write protected. Delete even so ?" in the Question box, the status dialog disabled meanwhile.
 // Returns 0 yes, 1 no, 2 all, -1 when the text cannot be loaded.
@@ -29,7 +27,7 @@ static int ask_write_protected(const char* name) {
     OemToAnsi(ansi, ansi);
     set_message(ansi);
     append_message(text);
-    HWND status = g_job.status_window;
+    HWND status = g_state.status_window;
     if (status) EnableWindow(status, FALSE);
     int answer = show_question_box();
     if (status) EnableWindow(status, TRUE);
@@ -42,15 +40,15 @@ static void note_directory(const char* path) {
     char* slash = std::strrchr(full, '\\');
     if (!slash) return;
     *slash = 0;
-    emptied_dirs.push_back(full);
+    g_wipe.emptied_dirs.push_back(full);
 }
 
 static void report_forced_removal(const char* name, bool errors_on_4) {
     switch (remove_file(name, 1)) {
-    case 1: show_error(30, name); break;
-    case 3: show_error(32, " !"); break;
+    case 1: show_error(MSG_FILE_MISSING, name); break;
+    case 3: show_error(MSG_CANNOT_CHANGE_DIR, " !"); break;
     case 4:
-        show_error(5, name);
+        show_error(MSG_CANNOT_REMOVE, name);
         if (errors_on_4) g_state.errors = true;
         break;
     default:
@@ -59,28 +57,28 @@ static void report_forced_removal(const char* name, bool errors_on_4) {
     }
 }
 
-static int simple_delete(const char* name, LONG size) {
-    int r = remove_file(name, ask_again ? 1 : 0);
+static int simple_delete(const char* name, LONG size, const Progress& progress) {
+    int r = remove_file(name, g_wipe.ask_again ? 1 : 0);
     if (r == 2) {
         int answer = ask_write_protected(name);
         if (answer < 0) {
             show_error(MSG_NO_STRING, " !");
         } else if (answer == 0 || answer == 2) {
-            if (answer == 2) ask_again = true;
+            if (answer == 2) g_wipe.ask_again = true;
             report_forced_removal(name, false);
         }
     } else if (r == 3) {
-        show_error(32, " !");
+        show_error(MSG_CANNOT_CHANGE_DIR, " !");
     } else if (r == 4) {
-        show_error(5, name);
+        show_error(MSG_CANNOT_REMOVE, name);
     } else if (r == 0) {
         note_directory(name);
     }
-    count_done(&g_state.done, &g_state.remaining, (DWORD)size);
-    return report_progress(g_job.total, g_state.remaining, g_state.done, size, size);
+    progress.count((DWORD)size);
+    return progress.report(size, size);
 }
 
-int wipe_file(const char* path, LONG size) {
+int wipe_file(const char* path, LONG size, const Progress& progress) {
     char target[300];
     lstrcpyn(target, path, sizeof target - 2);
     char* cut = std::strrchr(target, '\\');
@@ -107,7 +105,7 @@ int wipe_file(const char* path, LONG size) {
 
     unsigned attrib = 0;
     if (_dos_getfileattr(path, &attrib) == 0 && (attrib & _A_RDONLY)) {
-        if (!ask_again) {
+        if (!g_wipe.ask_again) {
             int answer = ask_write_protected(path);
             if (answer < 0) {
                 show_error(MSG_NO_STRING, " !");
@@ -118,14 +116,14 @@ int wipe_file(const char* path, LONG size) {
                 release();
                 return 0;
             }
-            if (answer == 2) ask_again = true;
+            if (answer == 2) g_wipe.ask_again = true;
         }
         _dos_setfileattr(path, attrib & ~_A_RDONLY);
     }
 
     HFILE h = _lopen(path, OF_READWRITE);
     if (h == HFILE_ERROR) {
-        show_error(3, path);
+        show_error(MSG_CANNOT_OPEN, path);
         g_state.errors = true;
         release();
         return 0;
@@ -141,8 +139,8 @@ int wipe_file(const char* path, LONG size) {
         _llseek(h, offset, SEEK_SET);
         if (_lwrite(h, zeros, piece) != piece) short_write = true;
         offset += (LONG)piece;
-        count_done(&g_state.done, &g_state.remaining, (DWORD)piece);
-        if (report_progress(g_job.total, g_state.remaining, g_state.done, size, offset)) {
+        progress.count((DWORD)piece);
+        if (progress.report(size, offset)) {
             _lclose(h);
             release();
             return 1;
@@ -154,31 +152,31 @@ int wipe_file(const char* path, LONG size) {
     _lclose(h);
     release();
     if (!flushed) {
-        show_error(10, path);
+        show_error(MSG_WRITE_ERROR, path);
         g_state.errors = true;
         return 0;
     }
 
     h = _lopen(path, OF_READWRITE);
     if (h == HFILE_ERROR) {
-        show_error(3, path);
+        show_error(MSG_CANNOT_OPEN, path);
         g_state.errors = true;
         return 0;
     }
     _dos_setftime(h, 0, 0);
-    if (size <= 0) report_progress(g_job.total, g_state.remaining, g_state.done, 0, 0);
+    if (size <= 0) progress.report(0, 0);
     _lclose(h);
 
     if (_access(target, 0) == 0) remove_file(target, 1);
     if (_rename(path, target) != 0) {
-        show_error(5, path);
+        show_error(MSG_CANNOT_REMOVE, path);
         g_state.errors = true;
         return 0;
     }
     switch (remove_file(target, 1)) {
-    case 3: show_error(32, " !"); break;
+    case 3: show_error(MSG_CANNOT_CHANGE_DIR, " !"); break;
     case 4:
-        show_error(5, target);
+        show_error(MSG_CANNOT_REMOVE, target);
         g_state.errors = true;
         break;
     case 0: note_directory(path); break;
@@ -212,7 +210,7 @@ void remove_empty_dirs() {
     // Only the trees the job wiped from: the directories that held wiped files with their empty
     // subdirectories, then their parents up to the current directory, deepest first.
     std::vector<std::string> dirs;
-    for (const std::string& d : emptied_dirs)
+    for (const std::string& d : g_wipe.emptied_dirs)
         if (below(d)) dirs.push_back(d);
     std::sort(dirs.begin(), dirs.end(), [](const std::string& a, const std::string& b) {
         return std::count(a.begin(), a.end(), '\\') > std::count(b.begin(), b.end(), '\\');
@@ -227,19 +225,24 @@ void remove_empty_dirs() {
     }
 }
 
-int run_wipe_job(const char* const* names, const LONG* sizes, WORD count) {
+int run_wipe_job(const JobRequest& job) {
+    const char* const* names = job.names;
+    const LONG* sizes = job.sizes;
+    const WORD count = job.count;
+    const Progress progress = job_progress(job.total);
+    g_state.status_window = job.status_window;
     g_state.files_left = count;
-    g_state.remaining = g_job.total;
+    g_state.remaining = job.total;
     g_state.done = 0;
-    ask_again = false;
-    emptied_dirs.clear();
+    g_wipe.ask_again = false;
+    g_wipe.emptied_dirs.clear();
     if (count == 0) return 0;
 
     char drive_letter = (char)std::toupper((unsigned char)names[0][0]);
     int drive = (names[0][1] == ':' && drive_letter >= 'A' && drive_letter <= 'Z') ? drive_letter - 'A' + 1
                                                                                    : _getdrive();
     if (free_space(drive) <= 0) {
-        show_error(35, " !");
+        show_error(MSG_TARGET_WRITE_PROTECTED, " !");
         g_state.errors = true;
         return 0;
     }
@@ -250,13 +253,13 @@ int run_wipe_job(const char* const* names, const LONG* sizes, WORD count) {
         set_status_number(IDC_FILES_LEFT, g_state.files_left);
         show_current_file(names[i]);
         if (g_settings.DNW) {
-            if (simple_delete(names[i], size)) return 1;
+            if (simple_delete(names[i], size, progress)) return 1;
         } else {
-            wipe_file(names[i], size);
+            wipe_file(names[i], size, progress);
         }
         if (g_state.stop) return 1;
     }
-    if (g_settings.RED && g_job.selection_list) {
+    if (g_settings.RED && job.selection_list) {
         set_status_word("Removing empty directories");
         remove_empty_dirs();
     }

@@ -66,7 +66,7 @@ void scan_temp_drives(TempDriveRecord* record) {
         if (probe_writable(d, GetDriveType(d), g_settings.UND) != 1) continue;
         LONG q = g_free_space_query(d + 1);
         if (q == -1) {
-            show_error(28, " !"); // "Cannot get disk characteristics"
+            show_error(MSG_NO_DISK_INFO, " !"); // "Cannot get disk characteristics"
             break;
         }
         if (q > record->first_free) {

@@ -46,7 +46,7 @@ int build_selection_list(const ListAccess* list, int mode) {
     if (count <= 0) return 0;
     free_selection_list();
     if (!create_selection_list(count)) {
-        show_error(17, " !"); // "Cannot allocate memory for linked lists"
+        show_error(MSG_NO_LIST_MEMORY, " !"); // "Cannot allocate memory for linked lists"
         return 0;
     }
     SelectionEntry* e = g_selection.first;
@@ -113,9 +113,33 @@ int fill_job_list(const ListAccess* list, BOOL relative) {
 }
 
 LONG size_from_line(LPCSTR line) {
-    LPCSTR p = line;
-    while (*p && *p != ' ' && *p != '\t')
-        p++;
+    // The size stands after the display name, which may itself hold blanks ("MY LETTER.TXT"), so it is
+    // found from the end of the columns before the tab: the selection lines end them with the size, a
+    // listing line with the size, the CRC and the method tag ("-DES-").
+    LPCSTR tab = line;
+    while (*tab && *tab != '\t')
+        tab++;
+    LPCSTR words[3] = {nullptr, nullptr, nullptr}; // the last three words, last first
+    int lengths[3] = {0, 0, 0};
+    int n = 0;
+    for (LPCSTR q = tab; n < 3;) {
+        while (q > line && (q[-1] == ' ' || q[-1] == '\t'))
+            q--;
+        if (q == line) break;
+        LPCSTR end = q;
+        while (q > line && q[-1] != ' ' && q[-1] != '\t')
+            q--;
+        words[n] = q;
+        lengths[n++] = (int)(end - q);
+    }
+    bool listing = n == 3 && lengths[0] == 5 && words[0][0] == '-' && words[0][4] == '-';
+    LPCSTR p = listing ? words[2] : words[0];
+    if (n < 2) {
+        // No name column before the size: the number after the first blank or tab.
+        p = line;
+        while (*p && *p != ' ' && *p != '\t')
+            p++;
+    }
     // A 32-bit long, as the C library of the time read it.
     long long v = std::strtoll(p, nullptr, 10);
     if (v > LONG_MAX || v > 0x7FFFFFFFLL) return 0x7FFFFFFF;

@@ -59,8 +59,13 @@ struct FoundFile {
 BOOL look_up_file(LPCSTR path, FoundFile* found);
 
 // Byte-wise, case-sensitive match of a name against a mask with *, ?, [classes], ranges, octal escapes
-// and negation.
+// and negation. It picks files on disk; the engine's match_stored_name picks archive members (plain '*'
+// and '?' only).
 BOOL match_mask(LPCSTR name, LPCSTR mask);
+// A file name (OEM) against a mask as DOS listings showed names: the name's upper-case form is matched,
+// so a name kept in its real case on disk matches an upper-case mask. The tree collection and the Select
+// Files dialog's Mask command both match this way.
+BOOL match_listed_name(LPCSTR name, LPCSTR mask);
 
 // Context of a recursive update of the Select Files dialog's pending list.
 struct TreeCollection {

@@ -43,11 +43,7 @@ int collect_tree(LPCSTR dir, LPCSTR mask, BOOL check_duplicates) {
         char name[KV_MAX_FOUND_NAME + 2];
         std::strcpy(name, f.name);
         if (g_settings.FWE && !std::strchr(name, '.')) std::strcat(name, ".");
-        // The mask is matched against the name as DOS lists it, in upper case.
-        char upper[KV_MAX_FOUND_NAME + 2];
-        std::strcpy(upper, name);
-        kv_oem_strupr(upper);
-        if (!match_mask(upper, mask)) continue;
+        if (!match_listed_name(name, mask)) continue;
         char path[SELECTION_PATH_MAX + 1];
         if (!join(path, dir, name)) continue; // beyond the selection's path limit
         if (list->count_lines(list->control) > PENDING_LIST_LIMIT) g_collect.list_full = TRUE;

@@ -2,6 +2,7 @@
 // sends once the dialog is on the screen.
 #include "shell/status_dialog.h"
 #include "engine/job.h"
+#include "engine/job_state.h"
 #include "engine/messages.h"
 #include "engine/presenter.h"
 #include "engine/progress.h"
@@ -96,6 +97,15 @@ static bool set_loaded_text(HWND dlg, int control, UINT id) {
     return true;
 }
 
+// The job request as the dialogs left it, completed with the passwords, the temporary drives and the
+// target space the dialogs found.
+static const JobRequest& filled_request() {
+    g_job.keys = &g_keys;
+    g_job.temp = g_temp_drives;
+    g_job.target_free = g_target_free;
+    return g_job;
+}
+
 static void run_job(HWND dlg, int command) {
     if (command == JOB_ENCRYPT) {
         SetDlgItemText(dlg, IDC_ARCHIVE_FILE, g_job.archive_path);
@@ -115,10 +125,10 @@ static void run_job(HWND dlg, int command) {
     case JOB_WIPE:
         for (int id : {373, 374, 375, 376})
             EnableWindow(GetDlgItem(dlg, id), FALSE);
-        run_wipe_job(g_job.names, g_job.sizes, g_job.count);
+        run_wipe_job(filled_request());
         break;
-    case JOB_ENCRYPT: run_archive_job('A', g_job.archive_path, g_job.names, g_job.sizes, g_job.count); break;
-    case JOB_DECRYPT: run_archive_job('X', g_job.archive_path, g_job.names, g_job.sizes, g_job.count); break;
+    case JOB_ENCRYPT: run_archive_job('A', filled_request()); break;
+    case JOB_DECRYPT: run_archive_job('X', filled_request()); break;
     }
     job_running = false;
     SetCursor(saved_cursor);

@@ -192,6 +192,22 @@ void load_default_passwords(void) {
     std::memset(key, 0, sizeof key);
 }
 
+LPCSTR current_default_password(Algorithm algorithm) {
+    switch (algorithm) {
+    case ALG_DES2: return g_defaults.des2;
+    case ALG_DES3: return g_defaults.des3;
+    default: return g_defaults.des1;
+    }
+}
+
+BOOL default_password_unsaved(Algorithm algorithm) {
+    switch (algorithm) {
+    case ALG_DES2: return std::strcmp(g_defaults.des2, g_defaults.stored_des2) != 0;
+    case ALG_DES3: return std::strcmp(g_defaults.des3, g_defaults.stored_des3) != 0;
+    default: return std::strcmp(g_defaults.des1, g_defaults.stored_des1) != 0;
+    }
+}
+
 void take_default_passwords(void) {
     fill_key_buffer(g_defaults.des1, 8, g_keys.des1);
     fill_key_buffer(g_defaults.des2, 16, g_keys.des2);

@@ -26,6 +26,11 @@ struct DefaultPasswords {
 
 extern DefaultPasswords g_defaults;
 
+// The current default of an algorithm (DES I's for S-Rotor), and whether it differs (with case) from
+// its stored copy: it was changed with OK in the Default User Passwords dialog and not saved.
+LPCSTR current_default_password(Algorithm algorithm);
+BOOL default_password_unsaved(Algorithm algorithm);
+
 // Clears the buffer (capacity characters plus the terminator) and copies at most capacity characters.
 void fill_key_buffer(char* buffer, int capacity, LPCSTR text);
 

@@ -1,5 +1,6 @@
 // Host paths onto the drive map: longest match, refusals, DOS path limits.
 #include "cli/host_paths.h"
+#include "engine/testing/drive_map.h"
 
 #include "win/kernel.h"
 
@@ -7,30 +8,26 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+// C: and, nested inside it, D:.
 class HostPaths : public ::testing::Test {
   protected:
+    std::unique_ptr<DriveMap> drives;
     std::string root;
     void SetUp() override {
-        char tmpl[] = "/tmp/kv3hpXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        mkdir((root + "/c").c_str(), 0700);
+        drives = std::make_unique<DriveMap>("C");
+        root = drives->root();
         mkdir((root + "/c/inner").c_str(), 0700);
-        std::ofstream(root + "/drives.ini")
-            << "[drives]\nC=" << root << "/c, fixed\nD=" << root << "/c/inner, fixed\n";
-        setenv("KV_DRIVES_INI", (root + "/drives.ini").c_str(), 1);
-        setenv("KV_CONFIG_DIR", root.c_str(), 1);
-        kv_reset_platform();
+        drives->add_drive('D', root + "/c/inner");
     }
     void TearDown() override {
-        std::string cmd = "rm -rf '" + root + "'";
-        (void)!system(cmd.c_str());
+        drives.reset();
         unsetenv("KV_DRIVES_INI");
         kv_reset_platform();
     }

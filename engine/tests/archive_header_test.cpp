@@ -60,22 +60,23 @@ TEST_F(ArchiveHeader, WriteThenReadDocsName) {
     ASSERT_EQ(write_header(f), 1);
     _lclose(f);
     Bytes b = read_file("D:\\H.BIN");
-    ASSERT_EQ(b.size(), 37u);
-    EXPECT_EQ(b[0], 35);
+    const int n = 10; // "DOCS\\A.TXT"
+    ASSERT_EQ(b.size(), at_header(HDR_FIXED + n));
+    EXPECT_EQ(b[FILE_HDR_SIZE], HDR_FIXED + n);
     unsigned sum = 0;
-    for (int i = 2; i < 37; i++)
+    for (std::size_t i = at_header(0); i < b.size(); i++)
         sum += b[i];
-    EXPECT_EQ(b[1], (BYTE)sum);
-    EXPECT_EQ(std::string(b.begin() + 2, b.begin() + 7), "-DES-");
-    EXPECT_EQ(b[19], 0x20);
-    EXPECT_EQ(b[20], 0x01);
-    EXPECT_EQ(b[21], 10);
-    EXPECT_EQ(std::string(b.begin() + 22, b.begin() + 32), "DOCS\\A.TXT");
-    EXPECT_EQ(b[32], 0x34);
-    EXPECT_EQ(b[33], 0x12);
-    EXPECT_EQ(b[34], 0x20);
-    EXPECT_EQ(b[35], 0);
-    EXPECT_EQ(b[36], 0);
+    EXPECT_EQ(b[FILE_HDR_CHECKSUM], (BYTE)sum);
+    EXPECT_EQ(std::string(b.begin() + at_header(HDR_METHOD), b.begin() + at_header(HDR_METHOD + 5)), "-DES-");
+    EXPECT_EQ(b[at_header(HDR_ATTR)], 0x20);
+    EXPECT_EQ(b[at_header(HDR_LEVEL)], 0x01);
+    EXPECT_EQ(b[at_header(HDR_NAMELEN)], n);
+    EXPECT_EQ(std::string(b.begin() + at_header(HDR_NAME), b.begin() + at_header(HDR_NAME + n)), "DOCS\\A.TXT");
+    EXPECT_EQ(b[at_header(HDR_NAME + n)], 0x34); // CRC, low byte first
+    EXPECT_EQ(b[at_header(HDR_NAME + n + 1)], 0x12);
+    EXPECT_EQ(b[at_header(HDR_NAME + n + 2)], 0x20); // system identifier
+    EXPECT_EQ(b[at_header(HDR_NAME + n + 3)], 0);    // no extended header
+    EXPECT_EQ(b[at_header(HDR_NAME + n + 4)], 0);
 
     f = _lopen("D:\\H.BIN", OF_READ);
     std::memset(&g_header, 0, sizeof g_header);
@@ -95,31 +96,30 @@ struct BadHeader {
     std::function<void(Bytes&)> damage;
 };
 
-class HeaderRejection : public EngineTest, public ::testing::WithParamInterface<int> {};
+void PrintTo(const BadHeader& c, std::ostream* os) {
+    *os << c.what;
+}
+
+static const BadHeader BAD_HEADERS[] = {
+    {"checksum off by one", [](Bytes& b) { b[FILE_HDR_CHECKSUM]++; }},
+    // Name length beyond H - 25, checksum made to match: the name would run into the CRC.
+    {"name longer than header",
+     [](Bytes& b) {
+         b[at_header(HDR_NAMELEN)] = 40;
+         fix_header_checksum(b);
+     }},
+    {"header size below the fixed part",
+     [](Bytes& b) {
+         b[FILE_HDR_SIZE] = 10;
+         fix_header_checksum(b);
+     }},
+    {"header cut by the end of the file", [](Bytes& b) { b.resize(20); }},
+};
+
+class HeaderRejection : public EngineTest, public ::testing::WithParamInterface<BadHeader> {};
 
 TEST_P(HeaderRejection, Message11) {
-    static const BadHeader cases[] = {
-        {"checksum off by one", [](Bytes& b) { b[1]++; }},
-        // Name length beyond H - 25, checksum made to match: the name would run into the CRC.
-        {"name longer than header",
-         [](Bytes& b) {
-             b[21] = 40;
-             unsigned s = 0;
-             for (std::size_t i = 2; i < b.size(); i++)
-                 s += b[i];
-             b[1] = (BYTE)s;
-         }},
-        {"header size below the fixed part",
-         [](Bytes& b) {
-             b[0] = 10;
-             unsigned s = 0;
-             for (std::size_t i = 2; i < 12; i++)
-                 s += b[i];
-             b[1] = (BYTE)s;
-         }},
-        {"header cut by the end of the file", [](Bytes& b) { b.resize(20); }},
-    };
-    const BadHeader& c = cases[GetParam()];
+    const BadHeader& c = GetParam();
     HFILE f = _lcreat("D:\\H.BIN", 0);
     set_header_name("A.TXT");
     std::memcpy(g_header.bytes, "-SRT-", 5);
@@ -135,7 +135,7 @@ TEST_P(HeaderRejection, Message11) {
     ASSERT_EQ(g_rec.infos.size(), 1u) << c.what;
     EXPECT_EQ(g_rec.infos[0], "Invalid file header !") << c.what;
 }
-INSTANTIATE_TEST_SUITE_P(Cases, HeaderRejection, ::testing::Range(0, 4));
+INSTANTIATE_TEST_SUITE_P(Cases, HeaderRejection, ::testing::ValuesIn(BAD_HEADERS), CaseName());
 
 TEST_F(ArchiveHeader, RecognitionRule) {
     struct Case {
@@ -156,8 +156,15 @@ TEST_F(ArchiveHeader, RecognitionRule) {
         write_file("D:\\X.KV3", c.head);
         EXPECT_EQ(is_archive("D:\\X.KV3"), c.expect) << hex(c.head);
         EXPECT_EQ(current_algorithm(), c.alg) << hex(c.head);
+        // The probing form reports the tag's algorithm and leaves the current one alone.
+        set_current_algorithm(ALG_DES2);
+        int found = -7;
+        EXPECT_EQ(probe_archive("D:\\X.KV3", &found), c.expect) << hex(c.head);
+        EXPECT_EQ(found, c.expect == 1 ? (int)c.alg : -7) << hex(c.head);
+        EXPECT_EQ(current_algorithm(), ALG_DES2) << hex(c.head);
     }
     EXPECT_EQ(is_archive("D:\\NOSUCH.KV3"), -1);
+    EXPECT_EQ(probe_archive("D:\\NOSUCH.KV3", nullptr), -1);
 }
 
 TEST_F(ArchiveHeader, ListingLine) {

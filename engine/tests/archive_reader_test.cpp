@@ -38,7 +38,7 @@ TEST_F(Reader, ListsThreeMembersInOrder) {
 TEST_F(Reader, ListingStopsAtBadHeader) {
     make_archive();
     Bytes b = read_file("D:\\ARC.KV3");
-    b[1]++;
+    b[FILE_HDR_CHECKSUM]++;
     write_file("D:\\BAD.KV3", b);
     EXPECT_TRUE(listing("D:\\BAD.KV3").empty());
     ASSERT_EQ(g_rec.infos.size(), 1u);
@@ -140,11 +140,8 @@ TEST_F(Reader, DateAndTimeFromTheMember) {
     encrypt("D:\\ARC.KV3", {"A.TXT"}, ALG_DES1);
     // Put the wanted time stamp into the member (and fix the checksum).
     Bytes b = read_file("D:\\ARC.KV3");
-    put_le(b.data(), 15, (DWORD)stamp, 4);
-    unsigned s = 0;
-    for (int i = 2; i < 2 + b[0]; i++)
-        s += b[i];
-    b[1] = (BYTE)s;
+    put_le(b.data(), (int)at_header(HDR_TIME), (DWORD)stamp, 4);
+    fix_header_checksum(b);
     write_file("D:\\ARC.KV3", b);
     extract("D:\\ARC.KV3", {"A.TXT"}, "E:\\OUT");
     HFILE h = _lopen("E:\\OUT\\A.TXT", OF_READ);
@@ -155,11 +152,8 @@ TEST_F(Reader, DateAndTimeFromTheMember) {
     EXPECT_EQ(time, (unsigned)(10 * 2048 + 20 * 32 + 30 / 2));
 
     // Before 1980: the earliest DOS time.
-    put_le(b.data(), 15, (DWORD)(std::int32_t)-86400 * 400, 4);
-    s = 0;
-    for (int i = 2; i < 2 + b[0]; i++)
-        s += b[i];
-    b[1] = (BYTE)s;
+    put_le(b.data(), (int)at_header(HDR_TIME), (DWORD)(std::int32_t)-86400 * 400, 4);
+    fix_header_checksum(b);
     write_file("D:\\ARC.KV3", b);
     extract("D:\\ARC.KV3", {"A.TXT"}, "E:\\OUT");
     h = _lopen("E:\\OUT\\A.TXT", OF_READ);
@@ -179,7 +173,7 @@ TEST_F(Reader, StopsReadingAfterTheLastChosenMember) {
     // Damage the third header: a reader that went on would report it.
     std::size_t at = 0;
     for (int i = 0; i < 2; i++)
-        at += 27 + b[at + 21] + get_le(b.data() + at, 7, 4);
+        at += member_length(b, at);
     b[at + 1]++;
     write_file("D:\\ARC.KV3", b);
     EXPECT_EQ(extract("D:\\ARC.KV3", {"M0", "M1"}, "E:\\OUT"), 0);
@@ -200,21 +194,19 @@ TEST_F(Reader, PathTraversalNamesAreSkipped) {
         ASSERT_EQ(encrypt("D:\\ARC.KV3", {"X.TXT", "GOOD.TXT"}, ALG_DES1), 0);
         // Rename the first member to the crafted name, keeping the header consistent.
         Bytes b = read_file("D:\\ARC.KV3");
-        int n0 = b[21];
-        Bytes first(b.begin(), b.begin() + 27 + n0 + get_le(b.data(), 7, 4));
+        int n0 = b[at_header(HDR_NAMELEN)];
+        Bytes first(b.begin(), b.begin() + at_header(HDR_FIXED + n0) + get_le(b.data(), (int)at_header(HDR_PACKED), 4));
         Bytes rest(b.begin() + first.size(), b.end());
         std::string nm = name;
-        Bytes hdr(first.begin(), first.begin() + 22);
+        Bytes hdr = first;
+        hdr.resize(at_header(HDR_NAME));
         hdr.insert(hdr.end(), nm.begin(), nm.end());
-        hdr.insert(hdr.end(), first.begin() + 22 + n0, first.begin() + 27 + n0);
-        hdr[0] = (BYTE)(25 + nm.size());
-        hdr[21] = (BYTE)nm.size();
-        unsigned s = 0;
-        for (std::size_t i = 2; i < hdr.size(); i++)
-            s += hdr[i];
-        hdr[1] = (BYTE)s;
+        hdr.insert(hdr.end(), first.begin() + at_header(HDR_NAME + n0), first.begin() + at_header(HDR_FIXED + n0));
+        hdr[FILE_HDR_SIZE] = (BYTE)(HDR_FIXED + nm.size());
+        hdr[at_header(HDR_NAMELEN)] = (BYTE)nm.size();
+        fix_header_checksum(hdr);
         Bytes crafted = hdr;
-        crafted.insert(crafted.end(), first.begin() + 27 + n0, first.end());
+        crafted.insert(crafted.end(), first.begin() + at_header(HDR_FIXED + n0), first.end());
         crafted.insert(crafted.end(), rest.begin(), rest.end());
         write_file("D:\\ARC.KV3", crafted);
 
@@ -238,11 +230,8 @@ TEST_F(Reader, UnknownMethodRemovesEmptyOutput) {
     write_text("D:\\SRC\\B.TXT", "bbb");
     encrypt("D:\\ARC.KV3", {"A.TXT", "B.TXT"}, ALG_DES1);
     Bytes b = read_file("D:\\ARC.KV3");
-    std::memcpy(b.data() + 2, "-lh0-", 5);
-    unsigned s = 0;
-    for (int i = 2; i < 2 + b[0]; i++)
-        s += b[i];
-    b[1] = (BYTE)s;
+    std::memcpy(b.data() + at_header(HDR_METHOD), "-lh0-", 5);
+    fix_header_checksum(b);
     write_file("D:\\ARC.KV3", b);
     EXPECT_EQ(extract("D:\\ARC.KV3", {"A.TXT", "B.TXT"}, "E:\\OUT"), 0);
     ASSERT_EQ(g_rec.infos.size(), 1u);
@@ -283,13 +272,13 @@ TEST_F(Reader, TestModeTable) {
     } cases[] = {
         {"good archive", [](Bytes&, const std::vector<std::size_t>&) {}, 0, {}, 0, false},
         {"one bad member among good ones",
-         [](Bytes& b, const std::vector<std::size_t>& at) { b[at[1] + 27 + 5 + 2] ^= 0x01; },
+         [](Bytes& b, const std::vector<std::size_t>& at) { b[at[1] + at_header(HDR_FIXED + 5) + 2] ^= 0x01; },
          0,
          {"CRC Error in archiv file B.TXT"},
          1,
          false},
         {"truncated data",
-         [](Bytes& b, const std::vector<std::size_t>& at) { b.resize(at[2] + 27 + 5 + 4); },
+         [](Bytes& b, const std::vector<std::size_t>& at) { b.resize(at[2] + at_header(HDR_FIXED + 5) + 4); },
          1,
          {"Error reading file  !"},
          0,
@@ -298,17 +287,14 @@ TEST_F(Reader, TestModeTable) {
          [](Bytes& b, const std::vector<std::size_t>& at) {
              // Seven bytes: type, four bytes, next size 0; the CRC covers the data behind them only.
              std::size_t h = at[0];
-             int n = b[h + 21];
+             int n = b[h + at_header(HDR_NAMELEN)];
              Bytes ext = {0x40, 1, 2, 3, 4, 0, 0};
-             b.insert(b.begin() + (long)(h + 27 + n), ext.begin(), ext.end());
-             put_le(b.data() + h + 2, 20 + n + 3, 7, 2);
-             DWORD packed = get_le(b.data() + h + 2, 5, 4) + 7;
-             put_le(b.data() + h + 2, 5, packed, 4);
-             put_le(b.data() + h + 2, 9, packed, 4);
-             unsigned s = 0;
-             for (std::size_t i = h + 2; i < h + 2 + b[h]; i++)
-                 s += b[i];
-             b[h + 1] = (BYTE)s;
+             b.insert(b.begin() + (long)(h + at_header(HDR_FIXED + n)), ext.begin(), ext.end());
+             put_le(b.data() + h + at_header(0), HDR_NAME + n + 3, 7, 2);
+             DWORD packed = get_le(b.data() + h + at_header(0), HDR_PACKED, 4) + 7;
+             put_le(b.data() + h + at_header(0), HDR_PACKED, packed, 4);
+             put_le(b.data() + h + at_header(0), HDR_ORIGINAL, packed, 4);
+             fix_header_checksum(b, h);
          },
          0,
          {},
@@ -317,12 +303,9 @@ TEST_F(Reader, TestModeTable) {
         {"extended header longer than the member",
          [](Bytes& b, const std::vector<std::size_t>& at) {
              std::size_t h = at[0];
-             int n = b[h + 21];
-             put_le(b.data() + h + 2, 20 + n + 3, 0x7000, 2);
-             unsigned s = 0;
-             for (std::size_t i = h + 2; i < h + 2 + b[h]; i++)
-                 s += b[i];
-             b[h + 1] = (BYTE)s;
+             int n = b[h + at_header(HDR_NAMELEN)];
+             put_le(b.data() + h + at_header(0), HDR_NAME + n + 3, 0x7000, 2);
+             fix_header_checksum(b, h);
          },
          1,
          {"Error reading file  !"},
@@ -333,7 +316,7 @@ TEST_F(Reader, TestModeTable) {
     make_archive(ALG_DES1);
     const Bytes original = read_file("D:\\ARC.KV3");
     std::vector<std::size_t> at;
-    for (std::size_t p = 0; original[p] != 0; p += 27 + original[p + 21] + get_le(original.data() + p, 7, 4))
+    for (std::size_t p = 0; original[p] != 0; p += member_length(original, p))
         at.push_back(p);
     ASSERT_EQ(at.size(), 3u);
 
@@ -360,7 +343,8 @@ TEST_F(Reader, TestModeTable) {
             GetDlgItemText(dlg, IDC_CURRENT_FILE, buf, sizeof buf);
             if (shown.empty() || shown.back() != buf) shown.push_back(buf);
         };
-        EXPECT_EQ(run_archive_job('T', "D:\\ARC.KV3", nullptr, nullptr, 0), c.result);
+        lstrcpyn(g_job.archive_path, "D:\\ARC.KV3", sizeof g_job.archive_path);
+        EXPECT_EQ(run_archive_job('T', filled_request()), c.result);
         g_job.status_window = nullptr;
         EXPECT_EQ(g_rec.infos, c.infos);
         EXPECT_EQ(g_state.damaged, c.damaged);
@@ -370,8 +354,8 @@ TEST_F(Reader, TestModeTable) {
         if (!c.stop) {
             EXPECT_EQ(shown, (std::vector<std::string>{"DOCS\\A.TXT", "B.TXT", "C.TXT"}));
             LONG packed = 0;
-            for (std::size_t p = 0; b[p] != 0; p += 27 + b[p + 21] + get_le(b.data() + p, 7, 4))
-                packed += (LONG)get_le(b.data() + p, 7, 4);
+            for (std::size_t p = 0; b[p] != 0; p += member_length(b, p))
+                packed += (LONG)get_le(b.data() + p, (int)at_header(HDR_PACKED), 4);
             EXPECT_EQ(g_state.done, packed);
         }
         EXPECT_EQ(read_file("D:\\ARC.KV3"), b);

@@ -1,10 +1,10 @@
 #include "test_support.h"
+#include "engine/testing/tmpfs_mount.h"
 #include "engine/archive_writer.h"
 #include "engine/file_ops.h"
 #include "win/dos.h"
 #include "win/kernel.h"
 #include <sys/stat.h>
-#include <sys/mount.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -23,19 +23,20 @@ class Writer : public EngineTest {
         std::vector<Member> out;
         std::size_t at = 0;
         while (at < b.size() && b[at] != 0) {
-            int H = b[at], N = b[at + 21];
-            EXPECT_EQ(H, 25 + N);
+            int H = b[at + FILE_HDR_SIZE], N = b[at + at_header(HDR_NAMELEN)];
+            EXPECT_EQ(H, HDR_FIXED + N);
             Member m;
-            m.header.assign(b.begin() + at, b.begin() + at + 2 + H);
-            m.tag.assign(b.begin() + at + 2, b.begin() + at + 7);
-            DWORD packed = get_le(b.data() + at, 7, 4);
-            EXPECT_EQ(packed, get_le(b.data() + at, 11, 4));
-            m.name.assign(b.begin() + at + 22, b.begin() + at + 22 + N);
-            m.crc = get_le(b.data() + at, 22 + N, 2);
-            m.data.assign(b.begin() + at + 27 + N, b.begin() + at + 27 + N + packed);
+            m.header.assign(b.begin() + at, b.begin() + at + at_header(H));
+            m.tag.assign(b.begin() + at + at_header(HDR_METHOD), b.begin() + at + at_header(HDR_METHOD + 5));
+            DWORD packed = get_le(b.data() + at, (int)at_header(HDR_PACKED), 4);
+            EXPECT_EQ(packed, get_le(b.data() + at, (int)at_header(HDR_ORIGINAL), 4));
+            m.name.assign(b.begin() + at + at_header(HDR_NAME), b.begin() + at + at_header(HDR_NAME + N));
+            m.crc = get_le(b.data() + at, (int)at_header(HDR_NAME + N), 2);
+            const std::size_t data_at = at + at_header(HDR_FIXED + N);
+            m.data.assign(b.begin() + data_at, b.begin() + data_at + packed);
             EXPECT_EQ(crc16_update(0, m.data.data(), (UINT)m.data.size()), m.crc);
             out.push_back(m);
-            at += 27 + N + packed;
+            at = data_at + packed;
         }
         EXPECT_EQ(at + 1, b.size()) << "end marker";
         if (at < b.size()) {
@@ -183,13 +184,9 @@ TEST_F(Writer, DiskFullKeepsOldArchive) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs";
     std::string mnt = root + "/small";
     std::filesystem::create_directories(mnt);
-    if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=256k") != 0) GTEST_SKIP() << "tmpfs mount failed";
-    {
-        std::ofstream ini(root + "/drives.ini");
-        ini << "[drives]\nD=" << root << "/d, fixed\nE=" << root << "/e, fixed\nF=" << mnt
-            << ", fixed\n[options]\ncurrent=D\n";
-    }
-    kv_reset_platform();
+    TmpfsMount small(mnt, "256k");
+    if (!small.mounted()) GTEST_SKIP() << "tmpfs mount failed";
+    engine->drives.add_drive('F', mnt);
     write_text("D:\\SRC\\OLD", "old member");
     g_temp_drives = TempDriveRecord{6, 6, 100000000, 100000000};
     encrypt("F:\\OUT.KV3", {"OLD"}, ALG_DES1);
@@ -205,7 +202,6 @@ TEST_F(Writer, DiskFullKeepsOldArchive) {
     for (auto& e : std::filesystem::directory_iterator(mnt))
         left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"OUT.KV3"});
-    umount2(mnt.c_str(), MNT_DETACH);
 }
 
 // The finished archive cannot be copied onto a full target drive: the old archive must still be
@@ -214,13 +210,9 @@ TEST_F(Writer, FullTargetAtTheFinalCopyKeepsOldArchive) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs";
     std::string mnt = root + "/small";
     std::filesystem::create_directories(mnt);
-    if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=256k") != 0) GTEST_SKIP() << "tmpfs mount failed";
-    {
-        std::ofstream ini(root + "/drives.ini");
-        ini << "[drives]\nD=" << root << "/d, fixed\nE=" << root << "/e, fixed\nF=" << mnt
-            << ", fixed\n[options]\ncurrent=D\n";
-    }
-    kv_reset_platform();
+    TmpfsMount small(mnt, "256k");
+    if (!small.mounted()) GTEST_SKIP() << "tmpfs mount failed";
+    engine->drives.add_drive('F', mnt);
     write_file("D:\\SRC\\OLD", pattern_bytes(100000));
     g_temp_drives = TempDriveRecord{5, 5, 100000000, 100000000}; // temporary files on E:
     ASSERT_EQ(encrypt("F:\\OUT.KV3", {"OLD"}, ALG_DES1), 0);
@@ -235,5 +227,4 @@ TEST_F(Writer, FullTargetAtTheFinalCopyKeepsOldArchive) {
     for (auto& e : std::filesystem::directory_iterator(mnt))
         left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"OUT.KV3"});
-    umount2(mnt.c_str(), MNT_DETACH);
 }

@@ -1,5 +1,7 @@
 #include "test_support.h"
 #include "engine/job.h"
+#include "engine/member_names.h"
+#include "engine/temp_files.h"
 #include "win/kernel.h"
 #include <cstring>
 #include <sys/socket.h>
@@ -25,7 +27,7 @@ TEST(ChooseTempDrive, Table) {
     }
 }
 
-TEST(MatchName, Table) {
+TEST(MatchStoredName, Table) {
     struct {
         const char* name;
         const char* pattern;
@@ -43,7 +45,7 @@ TEST(MatchName, Table) {
         {"A.B.C", "*.C", 0}, // no backtracking: '*' stops at the first '.'
     };
     for (auto c : cases)
-        EXPECT_EQ(match_name(c.name, c.pattern), c.expect) << c.name << " / " << c.pattern;
+        EXPECT_EQ(match_stored_name(c.name, c.pattern), c.expect) << c.name << " / " << c.pattern;
     const char* names[] = {"X", "DOCS\\A.TXT"};
     EXPECT_EQ(member_selected("DOCS\\A.TXT", names, 2), 1);
     EXPECT_EQ(member_selected("DOCS\\B.TXT", names, 2), 0);
@@ -52,7 +54,8 @@ TEST(MatchName, Table) {
 class Job : public EngineTest {};
 
 TEST_F(Job, ListingOfMissingArchive) {
-    EXPECT_EQ(run_archive_job('L', "D:\\NONE.KV3", nullptr, nullptr, 0), 0);
+    lstrcpyn(g_job.archive_path, "D:\\NONE.KV3", sizeof g_job.archive_path);
+    EXPECT_EQ(run_archive_job('L', filled_request()), 0);
     ASSERT_EQ(g_rec.infos.size(), 1u);
     EXPECT_EQ(g_rec.infos[0], "Cannot open the file D:\\NONE.KV3");
     EXPECT_TRUE(g_rec.lines.empty());

@@ -3,9 +3,9 @@
 #include "win/user.h"
 #include <cstring>
 
-class Progress : public EngineTest {};
+class ProgressReport : public EngineTest {};
 
-TEST_F(Progress, PacingWithoutImrCountsAcrossCalls) {
+TEST_F(ProgressReport, PacingWithoutImrCountsAcrossCalls) {
     g_settings.IMR = 0;
     g_report_count = 0;
     std::vector<int> pumped_at;
@@ -21,7 +21,7 @@ TEST_F(Progress, PacingWithoutImrCountsAcrossCalls) {
     EXPECT_EQ(pumped_at, (std::vector<int>{1, 2, 3}));
 }
 
-TEST_F(Progress, StopFlagIsTheResult) {
+TEST_F(ProgressReport, StopFlagIsTheResult) {
     EXPECT_EQ(report_progress(1, 1, 0, 1, 0), 0);
     g_state.stop = true;
     EXPECT_EQ(report_progress(1, 1, 0, 1, 0), 1);
@@ -68,13 +68,13 @@ TEST(ShortenPath, AlwaysEndsWithinWidth) {
 }
 
 // The report's figures in the status dialog's fields, with a stand-in dialog of static controls.
-TEST_F(Progress, FieldsAndPercentages) {
+TEST_F(ProgressReport, FieldsAndPercentages) {
     kv::user::reset();
     HWND dlg = CreateWindow("STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(dlg, nullptr);
     for (int id = 258; id <= 264; id++)
         CreateWindow("STATIC", "", WS_CHILD, 0, 0, 50, 10, dlg, (HMENU)(std::uintptr_t)id, nullptr, nullptr);
-    g_job.status_window = dlg;
+    g_state.status_window = dlg;
     auto text = [&](int id) {
         char buf[64] = "";
         GetDlgItemText(dlg, id, buf, sizeof buf);
@@ -96,7 +96,7 @@ TEST_F(Progress, FieldsAndPercentages) {
         EXPECT_EQ(text(IDC_TOTAL_PERCENT), c.total_pct);
         EXPECT_EQ(text(IDC_FILE_PERCENT), c.file_pct);
     }
-    g_job.status_window = nullptr;
+    g_state.status_window = nullptr;
     DestroyWindow(dlg);
     kv::user::reset();
 }

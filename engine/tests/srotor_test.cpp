@@ -10,7 +10,8 @@ class SRotor : public EngineTest {
         write_file("D:\\P.BIN", plain);
         HFILE in = _lopen("D:\\P.BIN", OF_READ), out = _lcreat("D:\\C.BIN", 0);
         LONG rem = (LONG)plain.size(), done = 0;
-        EXPECT_EQ(srotor_encrypt(in, out, key, &rem, &done, (LONG)plain.size()), 0);
+        EXPECT_EQ(srotor_encrypt(in, out, key, (LONG)plain.size(), Progress{(LONG)plain.size(), &rem, &done}),
+                  CIPHER_DONE);
         _lclose(in);
         _lclose(out);
         EXPECT_EQ(done, (LONG)plain.size());
@@ -20,7 +21,8 @@ class SRotor : public EngineTest {
         write_file("D:\\C.BIN", data);
         HFILE in = _lopen("D:\\C.BIN", OF_READ), out = _lcreat("D:\\Q.BIN", 0);
         LONG rem = (LONG)data.size(), done = 0;
-        EXPECT_EQ(srotor_decrypt(in, out, key, &rem, &done, (LONG)data.size()), 0);
+        EXPECT_EQ(srotor_decrypt(in, out, key, (LONG)data.size(), Progress{(LONG)data.size(), &rem, &done}),
+                  CIPHER_DONE);
         _lclose(in);
         _lclose(out);
         EXPECT_EQ(done, (LONG)data.size());

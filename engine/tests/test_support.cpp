@@ -42,67 +42,41 @@ static void rec_pump() {
     if (g_rec.on_pump) g_rec.on_pump();
 }
 
-static bool bound = false;
 bool ciphra_available() {
-    if (bound) return true;
-    const char* bin = std::getenv("KV_BIN_DIR");
-    std::string lib = std::string(bin ? bin : ".") + "/libciphra.so";
-    static const int all[] = {10, 9, 8, 7, 6, 5, 4, 3, 2};
-    bound = ciphra_bind_imports_from(lib.c_str(), all, 9) == 0;
-    return bound;
+    return bind_block_cipher();
+}
+
+const JobRequest& filled_request() {
+    g_job.keys = &g_keys;
+    g_job.temp = g_temp_drives;
+    g_job.target_free = g_target_free;
+    return g_job;
 }
 
 void EngineTest::SetUp() {
-    char tmpl[] = "/tmp/kv_engine_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    fs::create_directories(root + "/d/SRC");
-    fs::create_directories(root + "/e");
-    fs::create_directories(root + "/config");
-    {
-        std::ofstream ini(root + "/drives.ini");
-        ini << "[drives]\nD=" << root << "/d, fixed\nE=" << root << "/e, fixed\n[options]\ncurrent=D\n";
-    }
-    setenv("KV_CONFIG_DIR", (root + "/config").c_str(), 1);
-    setenv("KV_DRIVES_INI", (root + "/drives.ini").c_str(), 1);
     setenv("TZ", "EST5EDT", 1);
     unsetenv("TEMP");
     unsetenv("TMP");
     kv_tzset();
-    kv_reset_platform();
+    engine = std::make_unique<EngineFixture>("DE");
+    root = engine->drives.root();
+    fs::create_directories(root + "/d/SRC");
     kv::display::headless::set_ms(123456);
-    ASSERT_TRUE(ciphra_available());
     _chdrive(4);
     _chdir("D:\\SRC");
 
     g_rec = Recorder{};
     g_presenter = Presenter{rec_information, rec_warning, rec_question, rec_line, rec_progress, rec_pump};
-    g_settings = SettingsRecord{};
-    g_job = JobRequest{};
-    g_job.archive_path[0] = 0;
-    g_job.output_dir[0] = 0;
-    g_state = JobState{};
     g_temp_drives = TempDriveRecord{4, 5, 100000000, 100000000};
-    g_target_free = 0x7FFFFFFF;
     set_passwords("secret", "secret", "secret");
 }
 
 void EngineTest::TearDown() {
-    g_presenter = Presenter{};
-    std::error_code ec;
-    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
-    for (auto& e : fs::recursive_directory_iterator(root, ec))
-        fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root, ec);
+    engine.reset();
 }
 
 std::string EngineTest::host(const std::string& dos_path) const {
-    std::string p = dos_path;
-    std::string base = root + (std::toupper((unsigned char)p[0]) == 'E' ? "/e" : "/d");
-    std::string rest = p.substr(2);
-    for (char& c : rest)
-        if (c == '\\') c = '/';
-    return base + rest;
+    return engine->drives.host(dos_path);
 }
 
 void EngineTest::write_file(const std::string& dos_path, const Bytes& data) {
@@ -184,7 +158,7 @@ int EngineTest::encrypt(const std::string& archive, const std::vector<std::strin
     g_job.algorithm = alg;
     g_job.merge = merge;
     g_state.stop = false;
-    return run_archive_job('A', archive.c_str(), ptrs.data(), sizes.data(), (WORD)names.size());
+    return run_archive_job('A', filled_request());
 }
 
 int EngineTest::extract(const std::string& archive, const std::vector<std::string>& names,
@@ -199,14 +173,33 @@ int EngineTest::extract(const std::string& archive, const std::vector<std::strin
     _chdir(out_dir.c_str());
     lstrcpyn(g_job.output_dir, out_dir.c_str(), sizeof g_job.output_dir);
     g_job.total = 100 * (LONG)names.size();
+    lstrcpyn(g_job.archive_path, archive.c_str(), sizeof g_job.archive_path);
+    g_job.names = ptrs.data();
+    g_job.sizes = sizes.data();
+    g_job.count = (WORD)names.size();
     g_state.stop = false;
-    return run_archive_job('X', archive.c_str(), ptrs.data(), sizes.data(), (WORD)names.size());
+    return run_archive_job('X', filled_request());
 }
 
 std::vector<std::string> EngineTest::listing(const std::string& archive) {
     g_rec.lines.clear();
-    run_archive_job('L', archive.c_str(), nullptr, nullptr, 0);
+    JobRequest job = filled_request();
+    lstrcpyn(job.archive_path, archive.c_str(), sizeof job.archive_path);
+    job.names = nullptr;
+    job.count = 0;
+    run_archive_job('L', job);
     return g_rec.lines;
+}
+
+void fix_header_checksum(Bytes& b, std::size_t at) {
+    unsigned sum = 0;
+    for (std::size_t i = at + at_header(0); i < at + at_header(0) + b[at + FILE_HDR_SIZE] && i < b.size(); i++)
+        sum += b[i];
+    b[at + FILE_HDR_CHECKSUM] = (BYTE)sum;
+}
+
+std::size_t member_length(const Bytes& b, std::size_t at) {
+    return at_header(HDR_FIXED + b[at + at_header(HDR_NAMELEN)]) + get_le(b.data() + at, (int)at_header(HDR_PACKED), 4);
 }
 
 Bytes pattern_bytes(std::size_t n, unsigned seed) {

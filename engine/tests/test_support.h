@@ -1,16 +1,20 @@
-// Shared fixture of the engine tests: a temporary directory mapped as drives D: and E:, the block-cipher
-// library bound, a recording presenter, and the engine's records reset.
+// Shared fixture of the engine tests: the engine fixture (drives D: and E:, the engine reset, the
+// block-cipher library bound) with a recording presenter and the passwords "secret".
 #pragma once
 #include "engine/archive_header.h"
 #include "engine/job.h"
+#include "engine/job_state.h"
+#include "engine/testing/engine_fixture.h"
 #include "engine/key_buffers.h"
 #include "engine/messages.h"
 #include "engine/presenter.h"
 #include "engine/settings_record.h"
 #include <gtest/gtest.h>
+#include <cctype>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +37,7 @@ class EngineTest : public ::testing::Test {
     static Bytes read_file_host(const std::string& host_path);
 
   protected:
+    std::unique_ptr<EngineFixture> engine;
     std::string root; // host directory of the test
     void SetUp() override;
     void TearDown() override;
@@ -53,6 +58,32 @@ class EngineTest : public ::testing::Test {
     int extract(const std::string& archive, const std::vector<std::string>& names,
                 const std::string& out_dir);
     std::vector<std::string> listing(const std::string& archive);
+};
+
+// g_job completed as the program's dialogs complete it: the passwords, the temporary drives and the
+// target space from their records.
+const JobRequest& filled_request();
+
+// Byte positions of a member header as it stands in an archive file: the size and checksum bytes,
+// then the header bytes, so that a header field HDR_x lies at at_header(HDR_x).
+enum { FILE_HDR_SIZE = 0, FILE_HDR_CHECKSUM = 1 };
+constexpr std::size_t at_header(int hdr_offset) {
+    return 2 + (std::size_t)hdr_offset;
+}
+// The header checksum of the member header at `at` in an archive file, over its H bytes.
+void fix_header_checksum(Bytes& b, std::size_t at = 0);
+// The bytes of the member at `at` in an archive file: its header and its packed data.
+std::size_t member_length(const Bytes& b, std::size_t at);
+
+// Readable names for the cases of a parameter table: each case's `what`, letters and digits kept,
+// everything else an underscore.
+struct CaseName {
+    template <class P> std::string operator()(const ::testing::TestParamInfo<P>& info) const {
+        std::string name;
+        for (const char* p = info.param.what; *p; p++)
+            name += std::isalnum((unsigned char)*p) ? *p : '_';
+        return name;
+    }
 };
 
 Bytes pattern_bytes(std::size_t n, unsigned seed = 1);

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sys/mount.h>
 #include <unistd.h>
 
 class Wipe : public EngineTest {
@@ -27,7 +26,10 @@ class Wipe : public EngineTest {
         for (LONG s : sz)
             g_job.total += s;
         g_state.stop = false;
-        return run_wipe_job(ptrs.data(), sz.data(), (WORD)keep.size());
+        g_job.names = ptrs.data();
+        g_job.sizes = sz.data();
+        g_job.count = (WORD)keep.size();
+        return run_wipe_job(filled_request());
     }
 };
 
@@ -127,12 +129,7 @@ TEST_F(Wipe, ReachesTheDisk) {
     if (std::system(mk.c_str()) != 0) GTEST_SKIP() << "mkfs.ext4 failed";
     if (std::system(("mount -o loop " + image + " " + mnt + " 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "loop mount failed";
-    {
-        std::ofstream ini(root + "/drives.ini");
-        ini << "[drives]\nD=" << root << "/d, fixed\nE=" << root << "/e, fixed\nG=" << mnt
-            << ", fixed\n[options]\ncurrent=D\n";
-    }
-    kv_reset_platform();
+    engine->drives.add_drive('G', mnt);
     std::string marker;
     for (int i = 0; i < 512; i++)
         marker += "KORVAN-PLAIN-SECRET-";

@@ -25,6 +25,9 @@ TEST(SelectionLine, SizeAndPath) {
         {"NOBLANK", 0, ""},
         {"A +99999999999 \tP", 0x7FFFFFFF, "P"},
         {"", 0, ""},
+        // Display names with blanks: the size is found from the end of the columns.
+        {"MY LETTER.TXT" + std::string(28, ' ') + "     1234    \tC:\\MY LETTER.TXT", 1234, "C:\\MY LETTER.TXT"},
+        {"CAFE 2 MENU.TXT                       77 0F0F -DE3-   \tCAFE 2 MENU.TXT", 77, "CAFE 2 MENU.TXT"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(size_from_line(c.line.c_str()), c.size) << c.line;

@@ -226,6 +226,25 @@ TEST_F(StoreTest, OkMakesTheBuffersTheCurrentDefaultsOnly) {
     EXPECT_EQ(ini_value("DUK"), "<none>");
 }
 
+TEST_F(StoreTest, UnsavedDefaultIsTheOneOkChangedWithoutSave) {
+    fill_key_buffer(g_keys.des1, 8, "Same");
+    fill_key_buffer(g_keys.des2, 16, "two");
+    fill_key_buffer(g_keys.des3, 24, "three");
+    save_default_passwords();
+    for (Algorithm a : {ALG_SROTOR, ALG_DES1, ALG_DES2, ALG_DES3})
+        EXPECT_FALSE(default_password_unsaved(a)) << a;
+    // OK with DES I changed only in case, and DES III unchanged.
+    fill_key_buffer(g_keys.des1, 8, "same");
+    take_default_passwords();
+    EXPECT_TRUE(default_password_unsaved(ALG_SROTOR));
+    EXPECT_TRUE(default_password_unsaved(ALG_DES1));
+    EXPECT_FALSE(default_password_unsaved(ALG_DES2));
+    EXPECT_FALSE(default_password_unsaved(ALG_DES3));
+    EXPECT_STREQ(current_default_password(ALG_SROTOR), "same");
+    EXPECT_STREQ(current_default_password(ALG_DES2), "two");
+    EXPECT_STREQ(current_default_password(ALG_DES3), "three");
+}
+
 TEST_F(StoreTest, StoreKeySetting) {
     char key[25];
     get_store_key(key);

@@ -1,4 +1,5 @@
 #include "display/headless/headless.h"
+#include "services/winhelp.h"
 #include "win/kernel.h"
 #include "win/keys.h"
 #include "win/services.h"
@@ -7,11 +8,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace kv::services {
-HWND help_viewer_window();
-std::string help_viewer_error();
-std::uint32_t help_viewer_topic();
-} // namespace kv::services
 
 namespace hl = kv::display::headless;
 namespace fs = std::filesystem;

@@ -1,10 +1,5 @@
-// The single copies of the program-wide records the engine shares with the program.
+// The current algorithm, resolved from its four flags.
 #include "engine/key_buffers.h"
-#include "engine/settings_record.h"
-
-SettingsRecord g_settings;
-KeyBuffers g_keys;
-AlgorithmSelection g_algorithm;
 
 Algorithm current_algorithm() {
     if (g_algorithm.des1) return ALG_DES1;

@@ -1,0 +1,26 @@
+// What a job is asked to do. The caller fills every field; the engine reads nothing else about the job.
+#pragma once
+#include "engine/key_buffers.h"
+#include "engine/temp_drives.h"
+#include "win/types.h"
+
+#define JOB_PATH_SIZE 81
+
+struct JobRequest {
+    char archive_path[JOB_PATH_SIZE] = "";
+    const char* const* names = nullptr; // the files to encrypt or wipe, the member patterns to extract
+    const LONG* sizes = nullptr;        // by name: the file sizes, the progress share of each member
+    WORD count = 0;
+    LONG total = 0; // bytes of the whole job
+    Algorithm algorithm = ALG_DES3;
+    // The passwords of encrypt and extract jobs (required for them). S-Rotor turns its key in place,
+    // from member to member, as stored archives expect.
+    KeyBuffers* keys = nullptr;
+    bool merge = false;
+    char output_dir[JOB_PATH_SIZE] = ""; // extraction target; empty: the current directory
+    TempDriveRecord temp = {};           // where temporary files may go
+    LONG target_free = 0x7FFFFFFF;       // free bytes on the archive's drive
+    HWND status_window = nullptr;
+    HWND list_window = nullptr;
+    bool selection_list = false; // the names come from a selection list (wipe may remove emptied dirs)
+};

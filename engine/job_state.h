@@ -1,0 +1,56 @@
+// Every piece of engine state, in one place with one reset: the running job's flags and counters, the
+// header record, the new archive being written, the progress pacing, and the program-wide records the
+// engine shares with the program (settings, passwords, algorithm, temporary drives, box hooks).
+#pragma once
+#include "engine/archive_layout.h"
+#include "engine/job_request.h"
+#include "engine/key_buffers.h"
+#include "engine/presenter.h"
+#include "engine/settings_record.h"
+#include "engine/temp_drives.h"
+#include "win/types.h"
+#include <string>
+#include <vector>
+
+struct JobState {
+    bool stop = false;
+    bool errors = false;
+    bool confirm_overwrite = false;
+    LONG remaining = 0;
+    LONG done = 0;
+    LONG files_left = 0;
+    LONG processed = 0;
+    LONG damaged = 0; // test job: members whose data fails its CRC or cannot be decrypted
+    // Taken from the request when a job starts: where progress and status words go.
+    HWND status_window = nullptr;
+};
+extern JobState g_state;
+
+// The request the program's dialogs fill before they start a job (the engine reads only the request
+// it is handed).
+extern JobRequest g_job;
+
+extern HeaderRecord g_header;
+
+// The temporary archive of a running encrypt job.
+struct NewArchive {
+    HFILE file = HFILE_ERROR;
+    char name[261] = "";
+    std::vector<unsigned char> written; // by request entry: a new member of that name was written
+};
+extern NewArchive g_new_archive;
+
+// The running wipe job: "&All" answered to the write-protection question, and the directories from
+// which the job removed files.
+struct WipeState {
+    bool ask_again = false;
+    std::vector<std::string> emptied_dirs;
+};
+extern WipeState g_wipe;
+
+// Progress pacing: reports since the last pump (lives as long as the program), and pumps so far.
+extern int g_report_count;
+extern long g_yield_count;
+
+// Back to the state of a freshly started program (the presenter hooks included).
+void reset_engine_state();

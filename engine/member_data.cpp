@@ -1,0 +1,111 @@
+// Member data: which cipher an algorithm runs, and every copy of member data between two files.
+#include "engine/member_data.h"
+#include "engine/des_transform.h"
+#include "engine/archive_header.h"
+#include "engine/job_state.h"
+#include "engine/messages.h"
+#include "engine/srotor.h"
+#include "win/kernel.h"
+
+struct MemberCipher {
+    CipherResult (*run)(HFILE in, HFILE out, KeyBuffers& keys, int direction, LONG file_size,
+                        const Progress& progress);
+};
+
+static CipherResult run_srotor(HFILE in, HFILE out, KeyBuffers& keys, int direction, LONG file_size,
+                               const Progress& p) {
+    return direction ? srotor_encrypt(in, out, keys.des1, file_size, p)
+                     : srotor_decrypt(in, out, keys.des1, file_size, p);
+}
+static CipherResult run_des1(HFILE in, HFILE out, KeyBuffers& keys, int direction, LONG file_size,
+                             const Progress& p) {
+    return des_transform(1, in, out, keys.des1, direction, file_size, p);
+}
+static CipherResult run_des2(HFILE in, HFILE out, KeyBuffers& keys, int direction, LONG file_size,
+                             const Progress& p) {
+    return des_transform(2, in, out, keys.des2, direction, file_size, p);
+}
+static CipherResult run_des3(HFILE in, HFILE out, KeyBuffers& keys, int direction, LONG file_size,
+                             const Progress& p) {
+    return des_transform(3, in, out, keys.des3, direction, file_size, p);
+}
+
+// By Algorithm.
+static const MemberCipher CIPHERS[4] = {{run_srotor}, {run_des1}, {run_des2}, {run_des3}};
+
+static WORD failure_message(CipherResult r) {
+    switch (r) {
+    case CIPHER_WRITE_FAILED: return MSG_WRITE_ERROR;
+    case CIPHER_DAMAGED: return MSG_CRC_ERROR;
+    default: return MSG_READ_ERROR;
+    }
+}
+
+CipherResult transform_member(HFILE in, HFILE out, int direction, Algorithm alg, KeyBuffers& keys, LONG file_size,
+                              const Progress& progress) {
+    CipherResult r = alg >= ALG_SROTOR && alg <= ALG_DES3
+                         ? CIPHERS[alg].run(in, out, keys, direction, file_size, progress)
+                         : CIPHER_READ_FAILED;
+    if (r < 0) {
+        show_error(failure_message(r), " !");
+        g_state.stop = true;
+    }
+    return r;
+}
+
+int copy_data(const DataCopy& c, DWORD* moved) {
+    static BYTE buffer[65536];
+    UINT piece = c.piece_size < sizeof buffer ? c.piece_size : (UINT)sizeof buffer;
+    DWORD left = c.count;
+    DWORD total = 0;
+    UINT want = piece;
+    if (c.aligned) {
+        LONG at = _llseek(c.out, 0, SEEK_CUR);
+        want = piece - (at > 0 ? (UINT)(at % (LONG)piece) : 0u);
+    }
+    int result = 0;
+    while (c.to_end || left > 0) {
+        if (!c.to_end && left < want) want = (UINT)left;
+        UINT got = _lread(c.in, buffer, want);
+        if (c.to_end) {
+            if (got == (UINT)HFILE_ERROR) {
+                result = MSG_READ_ERROR;
+                break;
+            }
+            if (got == 0) break;
+        } else if (got != want) {
+            result = MSG_READ_ERROR;
+            break;
+        }
+        if (c.out != HFILE_ERROR && _lwrite(c.out, buffer, got) != got) {
+            result = MSG_WRITE_ERROR;
+            break;
+        }
+        if (c.crc) *c.crc = crc16_update(*c.crc, buffer, got);
+        total += got;
+        left -= c.to_end ? 0 : got;
+        want = piece;
+        if (c.progress) {
+            *c.file_done += (LONG)got;
+            c.progress->count(got);
+            if (c.progress->report(c.file_size, *c.file_done)) {
+                result = 1;
+                break;
+            }
+        }
+    }
+    if (moved) *moved = total;
+    return result;
+}
+
+int pass_over_data(HFILE archive) {
+    DWORD left = g_header.data_left;
+    while (left > 0) {
+        LONG step = left > 0x40000000u ? 0x40000000 : (LONG)left;
+        if (_llseek(archive, step, SEEK_CUR) == HFILE_ERROR) return -1;
+        left -= (DWORD)step;
+    }
+    g_header.data_left = 0;
+    g_header.packed = 0;
+    return 0;
+}

@@ -1,0 +1,38 @@
+// Member data between files: the cipher of each algorithm, the one copy through the copy buffer (with
+// the CRC taken on the way when asked), and the pass over data that is not wanted.
+#pragma once
+#include "engine/cipher_result.h"
+#include "engine/key_buffers.h"
+#include "engine/progress.h"
+#include "win/types.h"
+
+// Runs the algorithm's cipher from in to out (direction 1 encrypt, 0 decrypt) with that algorithm's
+// key. A member that cannot be read or written completely must not be stored: a failure shows its
+// message and stops the job.
+CipherResult transform_member(HFILE in, HFILE out, int direction, Algorithm alg, KeyBuffers& keys, LONG file_size,
+                              const Progress& progress);
+
+#define COPY_BUFFER_SIZE 8192
+
+struct DataCopy {
+    HFILE in;
+    HFILE out = HFILE_ERROR; // HFILE_ERROR: read only (the bytes are only checked)
+    DWORD count = 0;         // bytes to move
+    bool to_end = false;     // move until the input ends instead (count unused)
+    WORD* crc = nullptr;     // updated with every byte moved
+    // Pieces of piece_size bytes; with an aligned output every piece but the first ends on a boundary
+    // of piece_size in the output.
+    UINT piece_size = COPY_BUFFER_SIZE;
+    bool aligned = false;
+    // Counted and reported after every piece against file_size, file_done counting up.
+    const Progress* progress = nullptr;
+    LONG file_size = 0;
+    LONG* file_done = nullptr;
+};
+
+// The one copy loop. 0 when all bytes moved, 1 when a report stopped the job, else the message number
+// of what failed (MSG_READ_ERROR, MSG_WRITE_ERROR), not shown. moved receives the bytes moved.
+int copy_data(const DataCopy& copy, DWORD* moved);
+
+// Skips the current member's remaining data. 0, or -1 when the move failed.
+int pass_over_data(HFILE archive);

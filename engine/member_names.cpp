@@ -1,0 +1,28 @@
+// Member-name patterns of extract and merge jobs.
+#include "engine/member_names.h"
+
+int match_stored_name(const char* name, const char* pattern) {
+    for (;;) {
+        while (*pattern == '*' || *pattern == '?') {
+            if (*pattern == '*') {
+                pattern++;
+                while (*name && *name != *pattern)
+                    name++;
+            } else {
+                if (!*name) return 0;
+                name++;
+                pattern++;
+            }
+        }
+        if (*name != *pattern) return 0;
+        if (!*name) return 1;
+        name++;
+        pattern++;
+    }
+}
+
+int member_selected(const char* name, const char* const* patterns, WORD count) {
+    for (WORD i = 0; i < count; i++)
+        if (match_stored_name(name, patterns[i])) return 1;
+    return 0;
+}

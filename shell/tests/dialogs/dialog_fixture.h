@@ -1,0 +1,98 @@
+// Fixture of the password dialog tests: headless display, a clean window manager, a configuration
+// directory of its own (KORVAN30.INI, the store key), the block-cipher library, and the real boxes.
+#pragma once
+#include "display/headless/headless.h"
+#include "engine/key_buffers.h"
+#include "engine/messages.h"
+#include "engine/presenter.h"
+#include "engine/settings_record.h"
+#include "selection/panel_target.h"
+#include "shell/message_boxes.h"
+#include "store/passwords_store.h"
+#include "win/ciphra.h"
+#include "win/kernel.h"
+#include "win/scripted_user.h"
+#include "win/user.h"
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+class DialogTest : public ::testing::Test {
+  protected:
+    std::filesystem::path root;
+    std::vector<std::string> infos;        // texts of the Information boxes shown
+    std::vector<DWORD> help_topics;        // topics the F1 poll asked for
+    static DialogTest* current;
+
+    void SetUp() override {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "kv-shell-dialogs-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        root = tmpl;
+        std::filesystem::create_directories(root / "config" / "windows");
+        std::filesystem::create_directories(root / "c");
+        std::ofstream(root / "config" / "drives.ini") << "[drives]\nC=" << (root / "c").string() << ", fixed\n";
+        setenv("KV_CONFIG_DIR", (root / "config").c_str(), 1);
+        setenv("KV_WINDOWS_DIR", (root / "config" / "windows").c_str(), 1);
+        setenv("KV_DRIVES_INI", (root / "config" / "drives.ini").c_str(), 1);
+        kv_reset_platform();
+        kv::display::use_headless();
+        kv::user::reset();
+        static const int all[] = {10, 9, 8, 7, 6, 5, 4, 3, 2};
+        const char* bin = std::getenv("KV_BIN_DIR");
+        ASSERT_EQ(ciphra_bind_imports_from((std::string(bin ? bin : ".") + "/libciphra.so").c_str(), all, 9), 0);
+        g_presenter = Presenter{};
+        install_box_presenter(nullptr);
+        // The real Information box, and a note of what it showed.
+        real_information = g_presenter.information;
+        g_presenter.information = [] {
+            current->infos.push_back(g_message);
+            current->real_information();
+        };
+        current = this;
+        g_show_help = [](HWND, DWORD topic) { current->help_topics.push_back(topic); };
+        g_settings = SettingsRecord{};
+        g_keys = KeyBuffers{};
+        g_defaults = DefaultPasswords{};
+        set_current_algorithm(ALG_DES3);
+    }
+    void TearDown() override {
+        g_presenter = Presenter{};
+        g_show_help = nullptr;
+        kv::user::reset();
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+        kv_reset_platform();
+    }
+    std::string ini_value(const char* key) {
+        char buf[256];
+        GetPrivateProfileString("KORVAN30", key, "<none>", buf, sizeof buf, "KORVAN30.INI");
+        return buf;
+    }
+    static std::string text_of(HWND dlg, int id) {
+        char buf[256] = "";
+        GetDlgItemText(dlg, id, buf, sizeof buf);
+        return buf;
+    }
+    static int focus_id(HWND dlg) {
+        HWND f = GetFocus();
+        return f && GetParent(f) == dlg ? GetDlgCtrlID(f) : -1;
+    }
+    // Writes the active window's framebuffer as a PNG beside the test binaries, for a person to look at.
+    static void snapshot(const std::string& title, const std::string& file) {
+        namespace hl = kv::display::headless;
+        const char* bin = std::getenv("KV_BIN_DIR");
+        std::filesystem::path dir = std::filesystem::path(bin ? bin : ".") / "dialog_shots";
+        std::filesystem::create_directories(dir);
+        for (auto id : hl::windows()) {
+            hl::WindowInfo info;
+            if (hl::window_info(id, info) && info.title == title && info.shown) hl::write_png(id, (dir / file).string());
+        }
+    }
+
+  private:
+    void (*real_information)() = nullptr;
+};
+inline DialogTest* DialogTest::current = nullptr;
