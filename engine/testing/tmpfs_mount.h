@@ -1,0 +1,3 @@
+// The mounts for tests live in platform/testing/mounts.h (TmpfsMount, OverlayMount, LoopMount).
+#pragma once
+#include "platform/testing/mounts.h"
