@@ -1,6 +1,7 @@
 // The message queue: sent and posted messages, input from the display back-end turned into messages and
 // key state, WM_PAINT when the queue is empty, WM_TIMER from the back-end's clock, get-message hooks.
 #include "user/user_internal.h"
+#include "win/shellapi.h"
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
@@ -274,6 +275,15 @@ void handle_event(const kv::display::Event& ev) {
     }
     case ET::FocusOut: break;
     case ET::Quit: PostQuitMessage(0); break;
+    case ET::DropFile: {
+        // Dropped onto a window that a modal dialog disables: refused, as a click there would be.
+        Window* w = find_by_disp(ev.window);
+        if (!w || !is_enabled_chain(w)) break;
+        POINT p{w->rect.left + ev.x, w->rect.top + ev.y};
+        ScreenToClient(w->h, &p);
+        drop_host_files(w->h, p, {ev.text});
+        break;
+    }
     }
 }
 

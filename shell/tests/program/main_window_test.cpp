@@ -349,23 +349,36 @@ TEST(HelpPathForm, DriveOnlyAndColonEndTheDirectory) {
     EXPECT_STREQ(help, "E:KORVAN3U.HLP");
 }
 
+// A file dropped from the file manager onto the panel, as the display delivers it.
 TEST_F(ProgramTest, ADroppedFileBecomesTheInput) {
     write_file(d("IN/REPORT.TXT"), "abc");
     std::string input, dir;
+    bool original = false;
     Script s;
     s.when(TITLE)
         .call([&](HWND w) {
-            ASSERT_TRUE(kv::user::drop_host_files(w, POINT{20, 20}, {d("IN/REPORT.TXT")}));
+            ev::Event e;
+            e.type = ev::EventType::DropFile;
+            for (auto id : ev::headless::windows()) {
+                ev::headless::WindowInfo info;
+                if (ev::headless::window_info(id, info) && info.title == TITLE) e.window = id;
+            }
+            e.x = 60;
+            e.y = 120;
+            e.text = d("IN/REPORT.TXT");
+            ev::headless::push_event(e);
         })
         .call([&](HWND w) {
             input = control_text(w, ID_NAME_FIELD);
             dir = control_text(w, ID_DIR_TEXT);
+            original = control_checked(w, ID_STATUS_ORIGINAL);
         })
         .click(CM_EXIT);
     run("", s);
     EXPECT_TRUE(finished) << report;
     EXPECT_EQ(input, "REPORT.TXT");
     EXPECT_EQ(dir, "D:\\IN");
+    EXPECT_TRUE(original);
 }
 
 // Every context number the program and its dialogs ask for has a topic with text.
