@@ -82,17 +82,24 @@ inside() {
   read -r px py < <(pointer_xy)
   [ "$px" -ge "$left" ] && [ "$px" -lt "$right" ] && [ "$py" -ge "$top" ] && [ "$py" -lt "$bottom" ]
 }
-# Warps (absolute moves) stop at the grabbing window; moves of the device stop at the client area.
-for target in "5 5" "1010 760" "760 540"; do
-  xdotool mousemove $target
-  sleep 0.2
-  echo "pointer moved towards $target: $(pointer)"
-  inside || fail "the pointer left the lock dialog for $(pointer)"
-done
+# The pointer starts at the centre. Moves of the device stop at the client area (below the caption);
+# warps (absolute moves) stop at the edge of the grabbing window.
+read -r cx cy < <(pointer_xy)
+[ $((cx - (left + right) / 2)) -le 2 ] && [ $((cx - (left + right) / 2)) -ge -2 ] ||
+  fail "the pointer did not start at the dialog's centre: $(pointer)"
+caption=20
 for step in "-- -600 -600" "600 600" "-- -600 0" "-- 0 -600"; do
   xdotool mousemove_relative $step
   sleep 0.2
   echo "pointer pushed by $step: $(pointer)"
+  inside || fail "the pointer left the lock dialog for $(pointer)"
+  read -r px py < <(pointer_xy)
+  [ "$py" -ge $((top + caption)) ] || fail "the pointer reached the caption at $(pointer)"
+done
+for target in "5 5" "1010 760" "760 540"; do
+  xdotool mousemove $target
+  sleep 0.2
+  echo "pointer moved towards $target: $(pointer)"
   inside || fail "the pointer left the lock dialog for $(pointer)"
 done
 # A click where the other program's window is reaches nothing outside the dialog.
