@@ -431,3 +431,23 @@ TEST_F(ProgramTest, F1InADialogAndUsingHelp) {
     EXPECT_EQ(in_dialog, 117u);
     EXPECT_EQ(using_title, "Help - WINHELP.HLP");
 }
+
+// A place saved on a larger screen, beyond this one, opens at the top-left corner; a place partly off
+// the left edge is kept.
+TEST_F(ProgramTest, SavedPlaceBeyondTheScreenOpensAtTheCorner) {
+    struct Case {
+        const char* ini;
+        int left, top;
+    } cases[] = {{"[KORVAN30]\nL=5000\nT=4000\n", 0, 0}, {"[KORVAN30]\nL=-40\nT=30\n", -40, 30}};
+    for (const Case& k : cases) {
+        write_ini(k.ini);
+        kv::user::reset();
+        RECT r{};
+        Script s;
+        s.when(TITLE).call([&](HWND w) { GetWindowRect(w, &r); }).click(CM_EXIT);
+        run("", s);
+        EXPECT_TRUE(finished) << report;
+        EXPECT_EQ(r.left, k.left) << k.ini;
+        EXPECT_EQ(r.top, k.top) << k.ini;
+    }
+}
