@@ -66,8 +66,10 @@ int collect_files_below(const std::string& dos_dir, std::vector<Entry>& out) {
     g_collect.pending = &access;
     g_collect.bytes = 0;
     g_collect.list_full = FALSE;
+    g_collect.line_limit = -1; // the 651 lines are the dialog's list box, not the archive's
     int n = collect_tree(dir.c_str(), "*.*", FALSE);
     g_collect.pending = nullptr;
+    g_collect.line_limit = PENDING_LIST_LIMIT;
     if (n < 0) return -(PENDING_LIST_LIMIT + 1);
     for (const std::string& line : list.lines)
         out.push_back({path_from_line(line.c_str()), size_from_line(line.c_str())});

@@ -63,17 +63,19 @@ BOOL look_up_file(LPCSTR path, FoundFile* found);
 // and '?' only).
 BOOL match_mask(LPCSTR name, LPCSTR mask);
 
+// The most lines the pending list takes before it counts as full: a match finding more lines than
+// this sets the list-full mark.
+#define PENDING_LIST_LIMIT 650
+
 // Context of a recursive update of the Select Files dialog's pending list.
 struct TreeCollection {
     const ListAccess* pending; // the pending list
     LONG bytes;                // bytes added by this update
     BOOL list_full;            // the pending list reached its limit
+    // The list box's limit; negative for a list without one (kv3's, bounded only by the archive).
+    int line_limit = PENDING_LIST_LIMIT;
 };
 extern TreeCollection g_collect;
-
-// The most lines the pending list takes before it counts as full: a match finding more lines than
-// this sets the list-full mark.
-#define PENDING_LIST_LIMIT 650
 
 // Collects the matching files of dir and its subdirectories into g_collect.pending. Returns the number
 // of matching files seen, or its negation when the pending list became full.

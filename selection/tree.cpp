@@ -50,7 +50,8 @@ int collect_tree(LPCSTR dir, LPCSTR mask, BOOL check_duplicates) {
         if (!match_mask(upper, mask)) continue;
         char path[SELECTION_PATH_MAX + 1];
         if (!join(path, dir, name)) continue; // beyond the selection's path limit
-        if (list->count_lines(list->control) > PENDING_LIST_LIMIT) g_collect.list_full = TRUE;
+        if (g_collect.line_limit >= 0 && list->count_lines(list->control) > g_collect.line_limit)
+            g_collect.list_full = TRUE;
         n++;
         char line[SELECTION_LINE_MAX];
         format_selection_line(line, sizeof line, relative_name(path), 41, (LONG)f.size, path);
