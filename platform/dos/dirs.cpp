@@ -95,7 +95,7 @@ int _mkdir(const char* path) {
     Resolved r;
     if (int e = resolve(path, r)) return failed(e);
     if (r.exists) return failed(DOSERR_ACCESS_DENIED);
-    DirChange change(r.host);
+    DirChange change(r);
     if (::mkdir(r.host.c_str(), 0777) != 0) return failed(dos_error_from_errno(errno));
     change.added();
     return 0;

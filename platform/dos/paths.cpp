@@ -271,10 +271,20 @@ std::string parent_of(const std::string& host_path, std::string& name) {
 
 DirChange::DirChange(const std::string& host_path) {
     dir_ = parent_of(host_path, name_);
+    start(nullptr);
+}
+
+DirChange::DirChange(const Resolved& r) {
+    dir_ = parent_of(r.host, name_);
+    start(r.parent_known ? &r.parent_st : nullptr);
+}
+
+void DirChange::start(const struct stat* dir_st) {
     auto it = g_listings.find(dir_);
     if (it == g_listings.end()) return;
     struct stat st;
-    kept_ = ::stat(dir_.c_str(), &st) == 0 && same_stamp(it->second, st);
+    if (!dir_st) dir_st = ::stat(dir_.c_str(), &st) == 0 ? &st : nullptr;
+    kept_ = dir_st && same_stamp(it->second, *dir_st);
     if (!kept_) g_listings.erase(it);
 }
 
@@ -439,6 +449,8 @@ int resolve(const char* dos_path, Resolved& out) {
             std::string host_name;
             comps.insert(comps.end(), exact.begin(), exact.end() - 1);
             out.given = exact.back();
+            out.parent_known = true;
+            out.parent_st = pst;
             if (look_up(parent, pst, spelled.back(), exact.back(), host_name) == Lookup::entry) {
                 out.entry = true;
                 out.exists = host_name != exact.back() && ::stat(child(parent, host_name).c_str(), &out.st) == 0;
@@ -490,6 +502,8 @@ int resolve(const char* dos_path, Resolved& out) {
         if (final) {
             out.given = exact[i];
             out.entry = found;
+            out.parent_known = here_known;
+            if (here_known) out.parent_st = here_st;
         }
     }
     out.exists = ::stat(join_host(d->root, comps).c_str(), &out.st) == 0;

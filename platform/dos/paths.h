@@ -16,6 +16,8 @@ struct Resolved {
     bool is_dir = false;
     bool entry = false;  // the final component names a directory entry (when !exists: a dangling link)
     struct ::stat st {}; // what stat says of host, when exists
+    bool parent_known = false;  // parent_st holds what stat said of the last component's directory
+    struct ::stat parent_st {};
     std::vector<std::string> comps; // host names below the drive's directory
     std::string given;              // the last component as the caller spelled it (for a new name), host form
 };
@@ -57,10 +59,13 @@ void forget_dir_cache();
 class DirChange {
   public:
     explicit DirChange(const std::string& host_path);
+    // For the entry a resolve named a moment ago: what it saw of the directory counts as "before".
+    explicit DirChange(const Resolved& r);
     void added();   // the entry was created
     void removed(); // the entry was removed
 
   private:
+    void start(const struct ::stat* dir_st);
     void finish(bool added);
     std::string dir_, name_;
     bool kept_ = false;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,7 +123,8 @@ HFILE _lcreat(LPCSTR path, int attr) {
     if (existed && (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR))) return failed(DOSERR_ACCESS_DENIED);
     // Created read-only, the file is still writable through this handle (as DOS has it).
     mode_t mode = (attr & _A_RDONLY) ? 0444 : 0666;
-    DirChange change(r.host);
+    std::optional<DirChange> change;
+    if (!existed) change.emplace(r);
     // An existing file is emptied only when it holds something: truncating an empty file makes some
     // file systems write it out on close, and a temporary file deleted right after waits for that.
     int fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | (existed ? 0 : O_TRUNC) | O_CLOEXEC | O_NOCTTY, mode);
@@ -133,7 +135,7 @@ HFILE _lcreat(LPCSTR path, int attr) {
         ::close(fd);
         return failed(dos_error_from_errno(e));
     }
-    if (!existed) change.added();
+    if (change) change->added();
     if (existed) {
         mode_t now = st.st_mode & 07777;
         mode_t want = (attr & _A_RDONLY) ? (now & ~static_cast<mode_t>(0222)) : (now | S_IWUSR);
@@ -150,7 +152,7 @@ unsigned _dos_creatnew(const char* path, unsigned attrib, int* handle) {
     if (r.comps.empty()) return static_cast<unsigned>(fail(DOSERR_ACCESS_DENIED));
     if (r.exists) return static_cast<unsigned>(fail(DOSERR_FILE_EXISTS));
     mode_t mode = (attrib & _A_RDONLY) ? 0444 : 0666;
-    DirChange change(r.host);
+    DirChange change(r);
     int fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode);
     if (fd < 0)
         return static_cast<unsigned>(
@@ -387,7 +389,7 @@ UINT GetTempFileName(BYTE drive_letter, LPCSTR prefix, UINT unique, LPSTR buffer
             return 0;
         }
         if (r.exists) continue;
-        DirChange change(r.host);
+        DirChange change(r);
         int fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
