@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -128,15 +129,38 @@ bool same_stamp(const Listing& l, const struct stat& st) {
            same_time(l.ctime, st.st_ctim);
 }
 
-// True when a change made after this moment could still carry the stamp st shows. A stamp ahead of
-// the coarse clock was handed out finely (after a query), so the next change gets a later one; a
-// stamp the clock has not left by a file system's coarsest step (two seconds) is not yet safe.
-bool stamp_is_recent(const struct stat& st) {
+// File systems that, on a kernel with fine-grained time stamps, give a change a later stamp than any
+// stamp already looked at: ext2/3/4, XFS, Btrfs, tmpfs.
+bool fine_stamp_file_system(const std::string& dir) {
+    struct statfs fs;
+    if (::statfs(dir.c_str(), &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:     // ext2, ext3, ext4
+    case 0x58465342UL: // XFS
+    case 0x9123683EUL: // Btrfs
+    case 0x01021994UL: // tmpfs
+        return true;
+    default: return false;
+    }
+}
+
+// Per device: 1 once a stamp ahead of the coarse clock was seen on one of those file systems (the
+// kernel hands out fine stamps there), -1 for any other file system, 0 while not known.
+std::unordered_map<dev_t, int> g_fine_devices;
+
+// True when a change made after this moment could still carry the stamp st (of directory dir) shows.
+// Where fine stamps are handed out, the stamp just looked at is never given again. Elsewhere a stamp
+// the coarse clock has not left by a file system's coarsest step (two seconds) is not yet safe, and a
+// stamp ahead of the clock (another machine's) is not trusted at all.
+bool stamp_is_recent(const std::string& dir, const struct stat& st) {
     struct timespec now;
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
     const struct timespec& c = st.st_ctim;
-    if (c.tv_sec > now.tv_sec || (c.tv_sec == now.tv_sec && c.tv_nsec > now.tv_nsec)) return false;
-    return now.tv_sec - c.tv_sec <= 2;
+    bool ahead = c.tv_sec > now.tv_sec || (c.tv_sec == now.tv_sec && c.tv_nsec > now.tv_nsec);
+    int& fine = g_fine_devices[st.st_dev];
+    if (ahead && fine == 0) fine = fine_stamp_file_system(dir) ? 1 : -1;
+    if (fine == 1) return false;
+    return ahead || now.tv_sec - c.tv_sec <= 2;
 }
 
 void record_stamp(Listing& l, const struct stat& st) {
@@ -193,7 +217,7 @@ Listing* read_listing(const std::string& dir) {
     // The stamp is taken before reading, so a change while reading shows as a new stamp.
     Listing* l = make_room_for(dir);
     record_stamp(*l, st);
-    l->trusted = !stamp_is_recent(st);
+    l->trusted = !stamp_is_recent(dir, st);
     errno = 0;
     while (dirent* e = ::readdir(d.get()))
         add_spelling(*l, e->d_name);
@@ -313,7 +337,7 @@ void DirChange::finish(bool added) {
         }
     }
     record_stamp(l, st);
-    l.trusted = l.trusted && !stamp_is_recent(st);
+    l.trusted = l.trusted && !stamp_is_recent(dir_, st);
 }
 
 void DirChange::added() {
@@ -326,6 +350,7 @@ void DirChange::removed() {
 
 void forget_dir_cache() {
     g_listings.clear();
+    g_fine_devices.clear();
 }
 
 bool host_name_to_oem(const std::string& host_name, std::string& oem) {
@@ -546,13 +571,9 @@ bool lexical_host_to_drive(const std::string& host, int& drv, std::vector<std::s
     return true;
 }
 
-bool to_dos_path(const std::string& host_path, std::string& dos_path) {
-    int drv;
-    std::vector<std::string> comps;
-    if (!lexical_host_to_drive(host_path, drv, comps)) {
-        char buf[PATH_MAX];
-        if (!::realpath(host_path.c_str(), buf) || !lexical_host_to_drive(buf, drv, comps)) return false;
-    }
+namespace {
+
+bool drive_comps_to_dos(int drv, const std::vector<std::string>& comps, std::string& dos_path) {
     std::string out(1, static_cast<char>('A' + drv - 1));
     out += ":\\";
     for (size_t i = 0; i < comps.size(); ++i) {
@@ -563,6 +584,24 @@ bool to_dos_path(const std::string& host_path, std::string& dos_path) {
     }
     dos_path = out;
     return true;
+}
+
+} // namespace
+
+bool canonical_to_dos_path(const std::string& host_path, std::string& dos_path) {
+    int drv;
+    std::vector<std::string> comps;
+    return lexical_host_to_drive(host_path, drv, comps) && drive_comps_to_dos(drv, comps, dos_path);
+}
+
+bool to_dos_path(const std::string& host_path, std::string& dos_path) {
+    int drv;
+    std::vector<std::string> comps;
+    if (!lexical_host_to_drive(host_path, drv, comps)) {
+        char buf[PATH_MAX];
+        if (!::realpath(host_path.c_str(), buf) || !lexical_host_to_drive(buf, drv, comps)) return false;
+    }
+    return drive_comps_to_dos(drv, comps, dos_path);
 }
 
 std::vector<std::pair<std::string, std::string>> list_dir(const std::string& host_dir) {
@@ -595,7 +634,7 @@ std::vector<std::pair<std::string, std::string>> list_dir_at(int dir_fd, const s
     if (stamped) {
         l = make_room_for(host_dir);
         record_stamp(*l, st);
-        l->trusted = !stamp_is_recent(st);
+        l->trusted = !stamp_is_recent(host_dir, st);
         l->used = ++g_listing_clock;
     }
     errno = 0;

@@ -48,6 +48,9 @@ bool oem_name_to_host(const std::string& oem_name, std::string& host_name);
 bool find_host_entry(const std::string& dir, const std::string& oem_name, std::string& host_name);
 // The drive whose directory holds host (longest match, by the names alone) and the components below it.
 bool lexical_host_to_drive(const std::string& host, int& drive, std::vector<std::string>& comps);
+// A host path without links or dots onto a DOS path, by its names alone (to_dos_path without the
+// second try through the resolved path, which would give the same names).
+bool canonical_to_dos_path(const std::string& host_path, std::string& dos_path);
 // root + "/" + each component.
 std::string join_host(const std::string& root, const std::vector<std::string>& comps);
 // Drops the cached directory listings (part of reset()).
