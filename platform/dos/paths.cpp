@@ -329,7 +329,7 @@ void DirChange::finish(bool added) {
         std::string oem;
         if (host_name_to_oem(name_, oem)) {
             auto n = l.names.find(upper_oem(oem));
-            if (n != l.names.end() && n->second.several) {
+            if (n != l.names.end() && (n->second.several || n->second.host != name_)) {
                 g_listings.erase(it); // which spellings are left is not known here
                 return;
             }
