@@ -129,8 +129,8 @@ HFILE _lcreat(LPCSTR path, int attr) {
     // file systems write it out on close, and a temporary file deleted right after waits for that.
     int fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | (existed ? 0 : O_TRUNC) | O_CLOEXEC | O_NOCTTY, mode);
     if (fd < 0) return failed(dos_error_from_errno(errno));
-    struct stat now;
-    if (existed && (::fstat(fd, &now) != 0 || now.st_size != 0) && ::ftruncate(fd, 0) != 0) {
+    struct stat opened;
+    if (existed && (::fstat(fd, &opened) != 0 || opened.st_size != 0) && ::ftruncate(fd, 0) != 0) {
         int e = errno;
         ::close(fd);
         return failed(dos_error_from_errno(e));
