@@ -1,7 +1,11 @@
 // bench-links: kv_engine_testing after:ciphra
-// Archive jobs on one 64 MiB file against their peers: encrypt and decrypt through run_archive_job with
-// each algorithm, openssl's DES-ECB and DES-EDE3-ECB on the same file, and cp as the I/O floor. Peak
-// memory of an encrypt job is measured in a child process for a 16 MiB and a 1 GiB file.
+// Archive jobs on one 64 MiB file against their peers, in one run: encrypt and decrypt through
+// run_archive_job and through kv3 with each algorithm, `openssl enc` with -des-ecb and -des-ede3-ecb (and -d) on the
+// same file, and cp as the I/O floor. DES I and DES III encryption also run with the block-cipher
+// library held to its portable and its AVX2 many-block code. Each is timed by the wall clock, best of
+// three; the summary sets every algorithm against its peer (DES III against -des-ede3-ecb, the others
+// against -des-ecb). Peak memory of an encrypt job is measured in a child process for a 16 MiB and a
+// 1 GiB file.
 #include "engine/job.h"
 #include "engine/job_state.h"
 #include "engine/key_buffers.h"
@@ -9,10 +13,14 @@
 #include "engine/presenter.h"
 #include "engine/settings_record.h"
 #include "engine/testing/engine_fixture.h"
+#include "win/ciphra.h"
 #include "win/dos.h"
 #include "win/kernel.h"
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -113,16 +121,76 @@ static void run_shell(benchmark::State& st, const std::string& cmd) {
     st.SetBytesProcessed((int64_t)st.iterations() * SIZE);
 }
 
+// The archive jobs' key "benchpw" as openssl's hex keys.
+static const char* const SSL_DES = "-des-ecb -K 62656e6368707700";
+static const char* const SSL_DES3 = "-des-ede3-ecb -K 62656e636870770000000000000000000000000000000000";
+
+static std::string openssl(const char* cipher, bool decrypt, const std::string& in, const std::string& out) {
+    return std::string("openssl enc ") + cipher + (decrypt ? " -d" : "") + " -provider legacy -provider default -in " +
+           in + " -out " + out + " 2>/dev/null";
+}
 static void BM_OpenSslDesEcb(benchmark::State& st) {
     set_up();
-    run_shell(st, "openssl enc -des-ecb -provider legacy -provider default -K 62656e6368707700 -in " + root +
-                      "/d/SRC/BIG.BIN -out " + root + "/d/SSL.BIN");
+    run_shell(st, openssl(SSL_DES, false, root + "/d/SRC/BIG.BIN", root + "/d/SSL.BIN"));
+}
+static void BM_OpenSslDesEcbDecrypt(benchmark::State& st) {
+    set_up();
+    if (std::system(openssl(SSL_DES, false, root + "/d/SRC/BIG.BIN", root + "/d/SSL1.BIN").c_str()) != 0)
+        st.SkipWithError("openssl failed");
+    run_shell(st, openssl(SSL_DES, true, root + "/d/SSL1.BIN", root + "/d/SSL.OUT"));
 }
 static void BM_OpenSslDesEde3Ecb(benchmark::State& st) {
     set_up();
-    run_shell(st, "openssl enc -des-ede3-ecb -provider legacy -provider default -K "
-                  "62656e63687077000000000000000000000000000000000000 -in " +
-                      root + "/d/SRC/BIG.BIN -out " + root + "/d/SSL.BIN 2>/dev/null");
+    run_shell(st, openssl(SSL_DES3, false, root + "/d/SRC/BIG.BIN", root + "/d/SSL.BIN"));
+}
+static void BM_OpenSslDesEde3EcbDecrypt(benchmark::State& st) {
+    set_up();
+    if (std::system(openssl(SSL_DES3, false, root + "/d/SRC/BIG.BIN", root + "/d/SSL3.BIN").c_str()) != 0)
+        st.SkipWithError("openssl failed");
+    run_shell(st, openssl(SSL_DES3, true, root + "/d/SSL3.BIN", root + "/d/SSL.OUT"));
+}
+
+// The same jobs through kv3, a process each, on the same file.
+static const char* const KV3_METHODS[4] = {"srotor", "des", "des2", "des3"};
+static std::string kv3(const std::string& args) {
+    set_up();
+    static bool ready = false;
+    if (!ready) {
+        fs::create_directories(root + "/kv3config");
+        std::ofstream(root + "/d/PW.TXT") << "benchpw\n";
+        ready = true;
+    }
+    // kv3 maps the host paths it is given itself: no drive map of the fixture.
+    return "cd '" + root + "/d/SRC' && env -u KV_DRIVES_INI KV_CONFIG_DIR='" + root + "/kv3config' '" KV_BIN_DIR
+           "/kv3' " + args + " > /dev/null 2>&1";
+}
+static std::string kv3_encrypt(int alg) {
+    return kv3(std::string("a -q --replace -m ") + KV3_METHODS[alg] + " --password-file=../PW.TXT ../K" +
+               std::to_string(alg) + ".KV3 BIG.BIN");
+}
+static void BM_Kv3Encrypt(benchmark::State& st) {
+    run_shell(st, kv3_encrypt((int)st.range(0)));
+}
+static void BM_Kv3Decrypt(benchmark::State& st) {
+    const int alg = (int)st.range(0);
+    if (std::system(kv3_encrypt(alg).c_str()) != 0) st.SkipWithError("kv3 a failed");
+    fs::create_directories(root + "/d/KOUT");
+    run_shell(st, kv3("x -q -y -o ../KOUT --password-file=../PW.TXT ../K" + std::to_string(alg) + ".KV3"));
+}
+
+// An encrypt job with the library's many-block operation held to one instruction set (range 1).
+static void BM_EncryptVariant(benchmark::State& st) {
+    set_up();
+    const auto choose = reinterpret_cast<CIPHRA_ECBVARIANTPROC>(ciphra_get_proc(CIPHRA_ORD_ECB_VARIANT));
+    if (!choose || choose((int)st.range(1)) < 0) {
+        st.SkipWithError("the library cannot run that variant here");
+        return;
+    }
+    Algorithm alg = (Algorithm)st.range(0);
+    for (auto _ : st)
+        if (encrypt_file(alg, "BIG.BIN", (LONG)SIZE) != 0) st.SkipWithError("job failed");
+    choose(CIPHRA_ECB_AUTO);
+    st.SetBytesProcessed((int64_t)st.iterations() * SIZE);
 }
 static void BM_Cp(benchmark::State& st) {
     set_up();
@@ -150,17 +218,100 @@ static void BM_PeakMemory(benchmark::State& st) {
     st.counters["peak_KiB"] = (double)kib;
 }
 
-BENCHMARK(BM_Encrypt)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Decrypt)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OpenSslDesEcb)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OpenSslDesEde3Ecb)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Cp)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Algorithm 0 S-Rotor, 1 DES I, 2 DES II, 3 DES III. One iteration a repetition, three repetitions, by
+// the wall clock (the openssl and cp ones run in child processes).
+#define KV_TIMED(b) BENCHMARK(b)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime()
+KV_TIMED(BM_Encrypt)->DenseRange(0, 3);
+KV_TIMED(BM_Decrypt)->DenseRange(0, 3);
+KV_TIMED(BM_OpenSslDesEcb);
+KV_TIMED(BM_OpenSslDesEcbDecrypt);
+KV_TIMED(BM_OpenSslDesEde3Ecb);
+KV_TIMED(BM_OpenSslDesEde3EcbDecrypt);
+KV_TIMED(BM_Cp);
+KV_TIMED(BM_Kv3Encrypt)->DenseRange(0, 3);
+KV_TIMED(BM_Kv3Decrypt)->DenseRange(0, 3);
+KV_TIMED(BM_EncryptVariant)->ArgsProduct({{1, 3}, {CIPHRA_ECB_PORTABLE, CIPHRA_ECB_AVX2}});
 BENCHMARK(BM_PeakMemory)->Arg(16)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Keeps the best wall time of each benchmark's repetitions, and the peak memory figures.
+class BestReporter : public benchmark::ConsoleReporter {
+  public:
+    explicit BestReporter(OutputOptions options) : ConsoleReporter(options) {}
+    std::map<std::string, double> best_seconds;
+    std::map<std::string, double> peak_kib;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred || r.iterations == 0) continue;
+            const std::string name = r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
+            const double s = r.real_accumulated_time / (double)r.iterations;
+            auto it = best_seconds.find(name);
+            if (it == best_seconds.end() || s < it->second) best_seconds[name] = s;
+            const auto kib = r.counters.find("peak_KiB");
+            if (kib != r.counters.end()) peak_kib[name] = kib->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // MB/s (10^6 bytes a second) on the 64 MiB file, 0 when the benchmark did not run.
+    double rate(const std::string& name) const {
+        const auto it = best_seconds.find(name);
+        return it == best_seconds.end() || it->second <= 0 ? 0.0 : (double)SIZE / it->second / 1e6;
+    }
+};
+
+static void print_summary(const BestReporter& r) {
+    const double ssl_enc = r.rate("BM_OpenSslDesEcb"), ssl_dec = r.rate("BM_OpenSslDesEcbDecrypt");
+    const double ssl3_enc = r.rate("BM_OpenSslDesEde3Ecb"), ssl3_dec = r.rate("BM_OpenSslDesEde3EcbDecrypt");
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("\nArchive jobs on one 64 MiB file, best of three by the wall clock, in MB/s (10^6 bytes/s):\n");
+    std::printf("  %-9s %10s %8s %10s %8s   %s\n", "", "encrypt", "x peer", "decrypt", "x peer", "peer");
+    static const char* const names[4] = {"S-Rotor", "DES I", "DES II", "DES III"};
+    bool des_goal = true, srotor_goal = true;
+    for (int a = 0; a < 4; a++) {
+        const bool triple = a == 3;
+        const double enc = r.rate("BM_Encrypt/" + std::to_string(a)), dec = r.rate("BM_Decrypt/" + std::to_string(a));
+        const double pe = triple ? ssl3_enc : ssl_enc, pd = triple ? ssl3_dec : ssl_dec;
+        std::printf("  %-9s %10.1f %7.2fx %10.1f %7.2fx   openssl enc %s\n", names[a], enc, ratio(enc, pe), dec,
+                    ratio(dec, pd), triple ? "-des-ede3-ecb" : "-des-ecb");
+        if (a == 0)
+            srotor_goal = ratio(enc, pe) >= 4 && ratio(dec, pd) >= 4;
+        else
+            des_goal = des_goal && ratio(enc, pe) >= 3 && ratio(dec, pd) >= 3;
+    }
+    std::printf("  through kv3:\n");
+    for (int a = 0; a < 4; a++) {
+        const bool triple = a == 3;
+        const double enc = r.rate("BM_Kv3Encrypt/" + std::to_string(a)), dec = r.rate("BM_Kv3Decrypt/" + std::to_string(a));
+        const double pe = triple ? ssl3_enc : ssl_enc, pd = triple ? ssl3_dec : ssl_dec;
+        if (enc > 0 || dec > 0)
+            std::printf("  %-9s %10.1f %7.2fx %10.1f %7.2fx\n", names[a], enc, ratio(enc, pe), dec, ratio(dec, pd));
+    }
+    std::printf("  %-9s %10.1f %8s %10.1f\n", "-des-ecb", ssl_enc, "", ssl_dec);
+    std::printf("  %-9s %10.1f %8s %10.1f\n", "-ede3-ecb", ssl3_enc, "", ssl3_dec);
+    std::printf("  %-9s %10.1f   (the I/O floor)\n", "cp", r.rate("BM_Cp"));
+    std::printf("  DES I and DES III encryption with the library held to one instruction set:\n");
+    for (int a : {1, 3})
+        for (int v : {CIPHRA_ECB_PORTABLE, CIPHRA_ECB_AVX2}) {
+            const double e = r.rate("BM_EncryptVariant/" + std::to_string(a) + "/" + std::to_string(v));
+            if (e > 0)
+                std::printf("    %-8s %-9s %10.1f %7.2fx\n", names[a], v == CIPHRA_ECB_PORTABLE ? "portable" : "AVX2", e,
+                            ratio(e, a == 3 ? ssl3_enc : ssl_enc));
+        }
+    std::printf("  Goals: DES I-III at least 3x their peer: %s; S-Rotor at least 4x: %s\n", des_goal ? "met" : "NOT met",
+                srotor_goal ? "met" : "NOT met");
+    const auto m16 = r.peak_kib.find("BM_PeakMemory/16"), m1g = r.peak_kib.find("BM_PeakMemory/1024");
+    if (m16 != r.peak_kib.end() && m1g != r.peak_kib.end())
+        std::printf("  Peak memory of a DES I encrypt job: %.0f KiB for 16 MiB, %.0f KiB for 1 GiB\n", m16->second,
+                    m1g->second);
+}
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    BestReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
+                                                : benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    print_summary(reporter);
     delete fixture; // removes its drives
     return 0;
 }

@@ -5,7 +5,9 @@
 // three single-DES encryptions in a row with independent keys, for all three.
 //
 // Each iteration enciphers an 8192-byte buffer in place one 8-byte block per call, as the member
-// transforms do with their copy buffer. At the end the rates are set against OpenSSL's.
+// transforms do with their copy buffer; the library's many-block operation (ordinal 11) does the
+// same buffer in one call, once for each instruction set the machine runs. At the end the rates are
+// set against OpenSSL's.
 #define OPENSSL_SUPPRESS_DEPRECATED // DES_ecb_encrypt is the deprecated single-block interface
 #include <openssl/des.h>
 
@@ -91,6 +93,43 @@ void ciphra_triple(benchmark::State& state) {
     run_blocks(state, [](unsigned char* p) { ciphra_encrypt_24(p, p); });
 }
 
+// The many-block operation over the whole buffer in one call, with the instruction set `variant`.
+void ciphra_many(benchmark::State& state, CIPHRA_SETKEYPROC* set_key, int op) {
+    if (!bind_ciphra(state)) return;
+    const auto ecb = reinterpret_cast<CIPHRA_ECBPROC>(ciphra_get_proc(CIPHRA_ORD_ECB));
+    const auto choose = reinterpret_cast<CIPHRA_ECBVARIANTPROC>(ciphra_get_proc(CIPHRA_ORD_ECB_VARIANT));
+    if (!ecb || !choose) {
+        state.SkipWithError("the library has no many-block operation");
+        return;
+    }
+    if (choose(static_cast<int>(state.range(0))) < 0) {
+        state.SkipWithError("this machine cannot run the variant");
+        return;
+    }
+    (*set_key)(bench_key);
+    Buffer buf;
+    for (auto _ : state) {
+        ecb(op, buf.bytes, buf.bytes, BLOCKS);
+        benchmark::DoNotOptimize(buf.bytes);
+        benchmark::ClobberMemory();
+    }
+    choose(CIPHRA_ECB_AUTO);
+    state.SetItemsProcessed(state.iterations() * BLOCKS);
+    state.SetBytesProcessed(state.iterations() * BLOCKS * 8);
+}
+void many_single(benchmark::State& state) {
+    ciphra_many(state, &ciphra_set_key_8, CIPHRA_ORD_ENCRYPT_8);
+}
+void many_double(benchmark::State& state) {
+    ciphra_many(state, &ciphra_set_key_16, CIPHRA_ORD_ENCRYPT_16);
+}
+void many_triple(benchmark::State& state) {
+    ciphra_many(state, &ciphra_set_key_24, CIPHRA_ORD_ENCRYPT_24);
+}
+void many_triple_decrypt(benchmark::State& state) {
+    ciphra_many(state, &ciphra_set_key_24, CIPHRA_ORD_DECRYPT_24);
+}
+
 // OpenSSL
 DES_key_schedule openssl_ks[3];
 void openssl_keys() {
@@ -124,15 +163,20 @@ void openssl_triple(benchmark::State& state) {
 }
 
 // Interleaved, so that a drift of the machine's speed touches all three alike.
+// The many-block ones carry their instruction set as argument: 1 portable, 2 AVX2, 3 AVX-512.
 BENCHMARK(openssl_single);
 BENCHMARK(des16_single);
 BENCHMARK(ciphra_single);
+BENCHMARK(many_single)->DenseRange(1, 3);
 BENCHMARK(openssl_double);
 BENCHMARK(des16_double);
 BENCHMARK(ciphra_double);
+BENCHMARK(many_double)->DenseRange(1, 3);
 BENCHMARK(openssl_triple);
 BENCHMARK(des16_triple);
 BENCHMARK(ciphra_triple);
+BENCHMARK(many_triple)->DenseRange(1, 3);
+BENCHMARK(many_triple_decrypt)->DenseRange(1, 3);
 
 // Key set-up, once per archive member: des16 rebuilds both permutation tables at every set-key.
 void des16_set_key_8(benchmark::State& state) {
@@ -171,7 +215,8 @@ class RateReporter : public benchmark::ConsoleReporter {
                 continue;
             const auto it = r.counters.find("items_per_second");
             if (it != r.counters.end() && !r.error_occurred)
-                rates[r.run_name.function_name] = it->second.value;
+                rates[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] =
+                    it->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -196,8 +241,9 @@ int main(int argc, char** argv) {
     if (peer <= 0) return 0;
     std::printf("\nBlocks per second, and against OpenSSL's single-DES rate (%.2f M/s):\n", peer / 1e6);
     for (const char* form : {"single", "double", "triple"}) {
-        for (const char* impl : {"openssl", "des16", "ciphra"}) {
-            const std::string name = std::string(impl) + "_" + form;
+        for (const char* impl : {"openssl", "des16", "ciphra", "many/1", "many/2", "many/3"}) {
+            std::string name = std::string(impl) + "_" + form;
+            if (impl[4] == '/') name = std::string("many_") + form + "/" + (impl + 5);
             const double r = rate(name);
             if (r > 0)
                 std::printf(

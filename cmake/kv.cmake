@@ -2,7 +2,7 @@
 function(kv_add_tests name dir)
   file(GLOB _srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT _srcs)
-    return()
+    message(FATAL_ERROR "kv_add_tests(${name}): no test sources in ${dir}")
   endif()
   add_executable(${name} ${_srcs} ${CMAKE_SOURCE_DIR}/cmake/test_main.cpp)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock Threads::Threads)

@@ -1,5 +1,11 @@
 // DES member data: 512-byte reads, each 8-byte block on its own (ECB), filler from the clock in the
 // last block, and one plain count byte at the end.
+//
+// The member is read a chunk of 64 KiB at a time and each chunk enciphered in one call of the block-
+// cipher library's many-block operation when the library has one (block by block otherwise, with the
+// same bytes). The 512-byte reads live on as the slices of a chunk: each is counted into progress and
+// reported in the same order and with the same figures as before, and a stop at a report leaves the
+// output as the reads one by one would have left it.
 #include "engine/des_transform.h"
 #include "engine/block_stream.h"
 #include "win/ciphra.h"
@@ -19,31 +25,61 @@ struct Variant {
     CIPHRA_SETKEYPROC* set_key;
     CIPHRA_BLOCKPROC* encrypt;
     CIPHRA_BLOCKPROC* decrypt;
+    int encrypt_ordinal, decrypt_ordinal; // of the block operations, for the many-block operation
     int report_limit;
 };
 
 static const Variant VARIANTS[4] = {
-    {0, nullptr, nullptr, nullptr, 0},
-    {8, &ciphra_set_key_8, &ciphra_encrypt_8, &ciphra_decrypt_8, 4},
-    {16, &ciphra_set_key_16, &ciphra_encrypt_16, &ciphra_decrypt_16, 2},
-    {24, &ciphra_set_key_24, &ciphra_encrypt_24, &ciphra_decrypt_24, 1},
+    {0, nullptr, nullptr, nullptr, 0, 0, 0},
+    {8, &ciphra_set_key_8, &ciphra_encrypt_8, &ciphra_decrypt_8, CIPHRA_ORD_ENCRYPT_8, CIPHRA_ORD_DECRYPT_8, 4},
+    {16, &ciphra_set_key_16, &ciphra_encrypt_16, &ciphra_decrypt_16, CIPHRA_ORD_ENCRYPT_16, CIPHRA_ORD_DECRYPT_16,
+     2},
+    {24, &ciphra_set_key_24, &ciphra_encrypt_24, &ciphra_decrypt_24, CIPHRA_ORD_ENCRYPT_24, CIPHRA_ORD_DECRYPT_24,
+     1},
 };
 
-// The 512-byte reads and the writes go through a block stream each way.
+static const UINT READ = 512;
+static const UINT CHUNK = 128 * READ;
+
+// The blocks of a chunk in place: through the many-block operation, or one at a time.
+struct Blocks {
+    CIPHRA_ECBPROC many;
+    int ordinal;
+    CIPHRA_BLOCKPROC one;
+    void run(BYTE* data, UINT count) const {
+        if (count == 0) return;
+        if (many && many(ordinal, data, data, count) == 0) return;
+        for (UINT i = 0; i < count; i++)
+            one(data + 8 * i, data + 8 * i);
+    }
+};
+
+// The reads and the writes go through a block stream each way.
 static BlockStream in_stream, out_stream;
+
+// Decrypted blocks [0, count) of a chunk to the output, each after the one held before it; the last
+// stays held.
+static bool emit_plain(const BYTE* data, UINT count) {
+    if (count == 0) return true;
+    if (held_blocks && !stream_write(out_stream, held, 8)) return false;
+    if (count > 1 && !stream_write(out_stream, data, 8 * (count - 1))) return false;
+    std::memcpy(held, data + 8 * (count - 1), 8);
+    held_blocks += (long)count;
+    return true;
+}
 
 CipherResult des_transform(int variant, HFILE in, HFILE out, const char* key, int direction, LONG file_size,
                            const Progress& progress) {
-    static BYTE buffer[4][512];
-    static BYTE plain[512 + 8];
+    static BYTE data[CHUNK];
     if (variant < 1 || variant > 3) return CIPHER_READ_FAILED;
     const Variant& v = VARIANTS[variant];
-    BYTE* data = buffer[variant];
     BYTE key_bytes[24];
     std::memcpy(key_bytes, key, v.key_size);
     held_blocks = 0;
     (*v.set_key)(key_bytes);
-    CIPHRA_BLOCKPROC encrypt = *v.encrypt, decrypt = *v.decrypt;
+    // Bound when the library offers it: an older library goes block by block.
+    const Blocks blocks{reinterpret_cast<CIPHRA_ECBPROC>(ciphra_get_proc(CIPHRA_ORD_ECB)),
+                        direction ? v.encrypt_ordinal : v.decrypt_ordinal, direction ? *v.encrypt : *v.decrypt};
     LONG member = 0;
     int reads = 0;
     int last = 8; // plain bytes in the last block
@@ -52,72 +88,69 @@ CipherResult des_transform(int variant, HFILE in, HFILE out, const char* key, in
     stream_open(out_stream, out);
 
     for (;;) {
-        UINT r = stream_read(in_stream, data, 512);
-        if (r == (UINT)HFILE_ERROR) {
+        const UINT got = stream_read(in_stream, data, CHUNK);
+        if (got == (UINT)HFILE_ERROR) {
             stream_flush(out_stream);
             return CIPHER_READ_FAILED;
         }
-        if (r == 0) break;
-        member += (LONG)r;
-        progress.count((DWORD)r);
-        if (++reads > v.report_limit) {
-            if (progress.report(file_size, member)) {
-                stream_flush(out_stream);
-                return CIPHER_STOPPED;
-            }
-            reads = 0;
-        }
+        if (got == 0) break;
+        // Only the last chunk can end inside a block: a chunk is a whole number of blocks.
+        const UINT full = got / 8, rest = got % 8;
         if (direction) {
-            UINT write = r;
-            for (UINT at = 0; at < r; at += 8) {
-                UINT k = r - at < 8 ? r - at : 8;
-                if (k < 8) {
-                    for (UINT i = k; i < 8; i++)
-                        data[at + i] = (BYTE)filler_clock_ms();
-                    write += 8 - k;
-                }
-                last = (int)k;
-                encrypt(data + at, data + at);
+            UINT write = got;
+            if (rest) {
+                for (UINT i = rest; i < 8; i++)
+                    data[8 * full + i] = (BYTE)filler_clock_ms();
+                write += 8 - rest;
             }
+            blocks.run(data, write / 8);
+            for (UINT at = 0; at < got; at += READ) {
+                const UINT r = got - at < READ ? got - at : READ;
+                member += (LONG)r;
+                progress.count((DWORD)r);
+                if (++reads > v.report_limit) {
+                    if (progress.report(file_size, member)) { // the reads before this one were written
+                        stream_write(out_stream, data, at);
+                        stream_flush(out_stream);
+                        return CIPHER_STOPPED;
+                    }
+                    reads = 0;
+                }
+            }
+            last = rest ? (int)rest : 8;
             any = true;
             if (!stream_write(out_stream, data, write)) return CIPHER_WRITE_FAILED;
         } else {
-            // The plain bytes of one read leave in one write.
-            UINT out_len = 0;
-            auto flush = [&]() -> bool {
-                bool ok = out_len == 0 || stream_write(out_stream, plain, out_len);
-                out_len = 0;
-                return ok;
-            };
-            for (UINT at = 0; at < r; at += 8) {
-                if (count_seen) { // data behind the count byte
-                    flush();
-                    stream_flush(out_stream);
-                    return CIPHER_DAMAGED;
-                }
-                if (r - at >= 8) {
-                    decrypt(data + at, data + at);
-                    if (held_blocks) {
-                        std::memcpy(plain + out_len, held, 8);
-                        out_len += 8;
+            blocks.run(data, full);
+            for (UINT at = 0; at < got; at += READ) {
+                const UINT r = got - at < READ ? got - at : READ;
+                member += (LONG)r;
+                progress.count((DWORD)r);
+                if (++reads > v.report_limit) {
+                    if (progress.report(file_size, member)) { // the reads before this one were written
+                        emit_plain(data, at / 8);
+                        stream_flush(out_stream);
+                        return CIPHER_STOPPED;
                     }
-                    std::memcpy(held, data + at, 8);
-                    held_blocks++;
-                } else {
-                    // The count byte stands alone behind the last block and says 1 to 8; anything
-                    // else is a damaged member, and nothing beyond the held block is ever written.
-                    UINT c = data[at];
-                    if (r - at != 1 || c < 1 || c > 8 || held_blocks == 0) {
-                        if (!flush() || !stream_flush(out_stream)) return CIPHER_WRITE_FAILED;
-                        return CIPHER_DAMAGED;
-                    }
-                    std::memcpy(plain + out_len, held, c);
-                    out_len += c;
-                    count_seen = true;
-                    at = r;
+                    reads = 0;
                 }
             }
-            if (!flush()) return CIPHER_WRITE_FAILED;
+            if (count_seen) { // data behind the count byte
+                stream_flush(out_stream);
+                return CIPHER_DAMAGED;
+            }
+            if (!emit_plain(data, full)) return CIPHER_WRITE_FAILED;
+            if (rest) {
+                // The count byte stands alone behind the last block and says 1 to 8; anything else is
+                // a damaged member, and nothing beyond the held block is ever written.
+                const UINT c = data[8 * full];
+                if (rest != 1 || c < 1 || c > 8 || held_blocks == 0) {
+                    if (!stream_flush(out_stream)) return CIPHER_WRITE_FAILED;
+                    return CIPHER_DAMAGED;
+                }
+                if (!stream_write(out_stream, held, c)) return CIPHER_WRITE_FAILED;
+                count_seen = true;
+            }
         }
     }
     if (direction) {

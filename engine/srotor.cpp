@@ -1,6 +1,7 @@
 // S-Rotor: every byte position turns a rotor of key bytes that changes its own bytes as it turns.
 #include "engine/srotor.h"
 #include "engine/block_stream.h"
+#include "engine/srotor_turn.h"
 #include "win/kernel.h"
 #include <array>
 #include <cstring>
@@ -71,6 +72,7 @@ template <int L> static void block_of(BYTE* buffer, SRotorKey* key) {
 }
 
 void srotor_block(BYTE* buffer, SRotorKey* key) {
+    if (srotor_block_turns(buffer, key->k, key->length, &key->p)) return;
     switch (key->length) {
     case 1: block_of<1>(buffer, key); break;
     case 2: block_of<2>(buffer, key); break;

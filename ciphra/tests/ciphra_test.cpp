@@ -207,7 +207,8 @@ TEST(CiphraExports, OnlyTheEntryTableIsExportedByName) {
         EXPECT_NE(table->entries[i].proc, nullptr);
         ordinals.insert(table->entries[i].ordinal);
     }
-    EXPECT_EQ(ordinals, (std::set<unsigned>{2, 3, 4, 5, 6, 7, 8, 9, 10}));
-    EXPECT_EQ(table->count, 9u);
+    // The nine block operations, the many-block operation and its instruction-set switch.
+    EXPECT_EQ(ordinals, (std::set<unsigned>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(table->count, 11u);
     dlclose(handle);
 }

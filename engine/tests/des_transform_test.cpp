@@ -136,3 +136,79 @@ TEST_F(DesTransform, BlocksEqualOpenSsl) {
         EXPECT_EQ(hex(Bytes(data.begin(), data.begin() + 64)), hex(ssl)) << c.v;
     }
 }
+
+// The block-cipher library's many-block operation against block by block: the engine binds it when
+// the library has it and goes block by block with a library that has only the nine block operations.
+// Both give the same member data, byte for byte, and each decrypts the other's.
+class DesTransformPaths : public DesTransform {
+  protected:
+    static std::string full_library() {
+        const char* bin = std::getenv("KV_BIN_DIR");
+        return std::string(bin ? bin : ".") + "/libciphra.so";
+    }
+    static bool bind(const std::string& path) {
+        static const int all[] = {10, 9, 8, 7, 6, 5, 4, 3, 2};
+        return ciphra_bind_imports_from(path.c_str(), all, 9) == 0;
+    }
+    void TearDown() override {
+        EXPECT_TRUE(bind(full_library())) << ciphra_bind_error();
+        DesTransform::TearDown();
+    }
+};
+
+TEST_F(DesTransformPaths, ManyBlockAndBlockByBlockWriteTheSameMember) {
+    ASSERT_TRUE(bind(full_library())) << ciphra_bind_error();
+    ASSERT_NE(ciphra_get_proc(CIPHRA_ORD_ECB), nullptr);
+    // Around a read, a batch of the library and a chunk of the transform.
+    const std::size_t sizes[] = {1, 7, 8, 9, 511, 512, 513, 4095, 4097, 65535, 65536, 65537, 65536 * 3 + 100};
+    kv::display::headless::set_ms(7000 + 230); // the same filler bytes for both
+    const char* key = "Pa55word-of-24-bytes-ok!";
+    for (int variant = 1; variant <= 3; variant++) {
+        for (std::size_t n : sizes) {
+            SCOPED_TRACE("DES " + std::to_string(variant) + ", " + std::to_string(n) + " bytes");
+            const Bytes plain = pattern_bytes(n, (unsigned)(n * 3 + variant));
+            ASSERT_TRUE(bind(full_library()));
+            const Bytes many = run(variant, plain, key, 1);
+            ASSERT_TRUE(bind(KV_CIPHRA_BLOCKS_ONLY)) << ciphra_bind_error();
+            ASSERT_EQ(ciphra_get_proc(CIPHRA_ORD_ECB), nullptr);
+            const Bytes one = run(variant, plain, key, 1);
+            EXPECT_EQ(many, one);
+            EXPECT_EQ(run(variant, many, key, 0), plain);
+            ASSERT_TRUE(bind(full_library()));
+            EXPECT_EQ(run(variant, one, key, 0), plain);
+        }
+    }
+}
+
+// Reports keep the pace of the 512-byte reads over many chunks, and a stop at a report leaves the
+// output as the reads one by one would have: the reads before it, and when decrypting the last of
+// their blocks still held back.
+TEST_F(DesTransform, StopAtAReportLeavesTheReadsBeforeIt) {
+    const Bytes plain = pattern_bytes(300000, 5);
+    const std::size_t reads = (plain.size() + 511) / 512;
+    for (int variant = 1; variant <= 3; variant++) {
+        SCOPED_TRACE("DES " + std::to_string(variant));
+        const long every = variant == 1 ? 5 : variant == 2 ? 3 : 2;
+        g_rec.reports = 0;
+        const Bytes data = run(variant, plain, "stopkey", 1);
+        EXPECT_EQ(g_rec.reports, (long)(reads / every) + 1);
+        g_rec.reports = 0;
+        EXPECT_EQ(run(variant, data, "stopkey", 0), plain);
+        EXPECT_EQ(g_rec.reports, (long)((data.size() + 511) / 512 / every) + 1);
+
+        // Stopped at the 40th report, which comes at read 40 * every, that read not yet written.
+        const std::size_t stop_read = 40 * (std::size_t)every;
+        g_rec.reports = 0;
+        g_rec.on_report = [] {
+            if (g_rec.reports == 40) g_state.stop = true;
+        };
+        const Bytes part = run(variant, plain, "stopkey", 1, CIPHER_STOPPED);
+        EXPECT_EQ(part, Bytes(data.begin(), data.begin() + (stop_read - 1) * 512));
+        g_state.stop = false;
+        g_rec.reports = 0;
+        const Bytes plain_part = run(variant, data, "stopkey", 0, CIPHER_STOPPED);
+        EXPECT_EQ(plain_part, Bytes(plain.begin(), plain.begin() + (stop_read - 1) * 512 - 8));
+        g_state.stop = false;
+        g_rec.on_report = nullptr;
+    }
+}

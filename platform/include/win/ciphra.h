@@ -28,7 +28,21 @@ enum {
     CIPHRA_ORD_SET_KEY_24 = 4,
     CIPHRA_ORD_ENCRYPT_24 = 3,
     CIPHRA_ORD_DECRYPT_24 = 2,
+    // Optional, found at run time with ciphra_get_proc; a library may lack them.
+    CIPHRA_ORD_ECB = 11,
+    CIPHRA_ORD_ECB_VARIANT = 12,
 };
+
+// Ordinal 11: the block operation whose ordinal is `op` (9, 8, 6, 5, 3 or 2) on each of `blocks`
+// 8-byte blocks from in to out, with the current key of its size; the same bytes as that many calls
+// of the operation. in and out may be the same buffer but must not overlap otherwise. Returns 0, or
+// -1 when op is no block operation (nothing is done).
+using CIPHRA_ECBPROC = int (*)(int op, const unsigned char* in, unsigned char* out, unsigned long blocks);
+// Ordinal 12: which instruction set ordinal 11 uses. 0 picks the best the machine runs, 1 portable
+// 64-bit words, 2 AVX2, 3 AVX-512; any other value only asks. Returns the one in force afterwards,
+// or -1 when the one asked for cannot run on this machine (the one in force stays).
+using CIPHRA_ECBVARIANTPROC = int (*)(int want);
+enum { CIPHRA_ECB_AUTO = 0, CIPHRA_ECB_PORTABLE = 1, CIPHRA_ECB_AVX2 = 2, CIPHRA_ECB_AVX512 = 3 };
 
 // Single DES, 8-byte key.
 extern CIPHRA_SETKEYPROC ciphra_set_key_8; // key
@@ -50,6 +64,10 @@ int ciphra_bind_imports(const int* ordinals, int count);
 int ciphra_bind_imports_from(const char* path, const int* ordinals, int count);
 // The reason of the last failed bind, "" after a successful one.
 const char* ciphra_bind_error();
+// The operation at `ordinal` of the library that the last successful bind used, or nullptr when
+// nothing is bound yet or the library has nothing there; cast it to the operation's type.
+using CIPHRA_PROC = void (*)(void);
+CIPHRA_PROC ciphra_get_proc(int ordinal);
 // Program start: binds, or writes "<program>: cannot start: <reason>" to standard error and exits 1.
 void ciphra_require_imports(const int* ordinals, int count);
 

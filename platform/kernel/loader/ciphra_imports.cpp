@@ -79,6 +79,7 @@ const ImportSlot import_slots[] = {
 struct BindState {
     std::mutex lock;
     std::string error;
+    kv::loader::Module module; // of the last successful bind
 };
 BindState& bind_state() {
     static BindState state;
@@ -128,7 +129,9 @@ int ciphra_bind_imports(const int* ordinals, int count) {
     std::lock_guard<std::mutex> guard(st.lock);
     kv::loader::Module module;
     if (!kv::loader::load_module(CIPHRA_MODULE, CIPHRA_FILE, CIPHRA_OVERRIDE, module, st.error)) return 1;
-    return bind_from(module, ordinals, count, st.error);
+    if (bind_from(module, ordinals, count, st.error) != 0) return 1;
+    st.module = module;
+    return 0;
 }
 
 int ciphra_bind_imports_from(const char* path, const int* ordinals, int count) {
@@ -136,7 +139,16 @@ int ciphra_bind_imports_from(const char* path, const int* ordinals, int count) {
     std::lock_guard<std::mutex> guard(st.lock);
     kv::loader::Module module;
     if (!kv::loader::load_module_file(CIPHRA_MODULE, path, module, st.error)) return 1;
-    return bind_from(module, ordinals, count, st.error);
+    if (bind_from(module, ordinals, count, st.error) != 0) return 1;
+    st.module = module;
+    return 0;
+}
+
+CIPHRA_PROC ciphra_get_proc(int ordinal) {
+    BindState& st = bind_state();
+    std::lock_guard<std::mutex> guard(st.lock);
+    if (!st.module.table || ordinal <= 0) return nullptr;
+    return kv::loader::find_ordinal(st.module, static_cast<unsigned>(ordinal));
 }
 
 const char* ciphra_bind_error() {

@@ -230,3 +230,26 @@ TEST(ModuleLoader, ProgramDirectoryIsWhereTheTestRuns) {
     EXPECT_EQ(kv::loader::program_directory(), self.parent_path().string());
     EXPECT_EQ(kv::loader::program_name(), self.filename().string());
 }
+
+// Optional ordinals are looked up in the library of the last successful bind, and are null where that
+// library has nothing; a failed bind changes nothing.
+TEST(ModuleLoader, OptionalOrdinalsComeFromTheLibraryLastBound) {
+    const int single[] = {10, 9, 8};
+    ASSERT_EQ(ciphra_bind_imports_from(KV_CIPHRA_LIBRARY, single, 3), 0) << ciphra_bind_error();
+    const CIPHRA_PROC many = ciphra_get_proc(CIPHRA_ORD_ECB);
+    EXPECT_NE(many, nullptr);
+    EXPECT_EQ(ciphra_get_proc(CIPHRA_ORD_ENCRYPT_8), reinterpret_cast<CIPHRA_PROC>(ciphra_encrypt_8));
+    EXPECT_EQ(ciphra_get_proc(99), nullptr);
+    EXPECT_EQ(ciphra_get_proc(0), nullptr);
+
+    const int with_seven[] = {10, 9, 8, 7};
+    EXPECT_NE(ciphra_bind_imports_from(KV_STUB_PARTIAL, with_seven, 4), 0);
+    EXPECT_EQ(ciphra_get_proc(CIPHRA_ORD_ECB), many);
+
+    // The stand-in binds 10, 9 and 8 but has no ordinal 11.
+    ASSERT_EQ(ciphra_bind_imports_from(KV_STUB_PARTIAL, single, 3), 0) << ciphra_bind_error();
+    EXPECT_EQ(ciphra_get_proc(CIPHRA_ORD_ECB), nullptr);
+    EXPECT_NE(ciphra_get_proc(CIPHRA_ORD_SET_KEY_8), nullptr);
+    ASSERT_EQ(ciphra_bind_imports_from(KV_CIPHRA_LIBRARY, single, 3), 0) << ciphra_bind_error();
+    EXPECT_EQ(ciphra_get_proc(CIPHRA_ORD_ECB), many);
+}
