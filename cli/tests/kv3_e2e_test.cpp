@@ -339,6 +339,26 @@ INSTANTIATE_TEST_SUITE_P(Methods, Kv3RoundTrip,
                                            Method{"des2", "-DE2-"}, Method{"des3", "-DE3-"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Kv3, RecursiveCollectionIsNotBoundByTheDialogsListBox) {
+    // korvan30's pending list holds 651 lines; kv3 takes a tree of any size the archive can hold.
+    const int files = 1000;
+    for (int d = 0; d < 4; ++d) {
+        mkdir((c + "/many").c_str(), 0700);
+        mkdir((c + "/many/d" + std::to_string(d)).c_str(), 0700);
+        for (int i = 0; i < files / 4; ++i)
+            write_file(c + "/many/d" + std::to_string(d) + "/f" + std::to_string(i) + ".txt",
+                       "file " + std::to_string(d * 1000 + i) + "\n");
+    }
+    Result a = pw({"a", "-q", "-r", "arc.kv3", "many"});
+    ASSERT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(members("arc.kv3").size(), static_cast<size_t>(files));
+    Result x = pw({"x", "-q", "arc.kv3", "-o", "out"});
+    ASSERT_EQ(x.status, 0) << x.err;
+    for (int d = 0; d < 4; ++d)
+        EXPECT_EQ(list_dir(c + "/out/many/d" + std::to_string(d)).size(), static_cast<size_t>(files / 4));
+    EXPECT_EQ(read_file(c + "/out/many/d3/f249.txt"), "file 3249\n");
+}
+
 TEST_F(Kv3, WrongPasswordGivesOtherBytesNotTheFile) {
     make_tree();
     ASSERT_EQ(pw({"a", "-m", "des", "arc.kv3", "src/sub/b.bin"}).status, 0);
