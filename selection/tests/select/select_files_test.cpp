@@ -339,6 +339,27 @@ TEST_F(SelectFilesTest, RejectOfLinesTwoAndFiveRemovesExactlyThose) {
     EXPECT_EQ(totals, "4 Files,     14 KByte"); // 21 KB less F1 (2) and F4 (5)
 }
 
+// Reject disables itself when it has removed the marked lines; the keyboard must still reach the dialog.
+TEST_F(SelectFilesTest, KeysStillWorkAfterRejectDisablesItself) {
+    make_tree();
+    bool focus_in_dialog = false;
+    Script s;
+    s.when(SELECT)
+        .click(ID_SELECT_ALL)
+        .click(ID_UPDATE)
+        .select_lines(ID_PENDING_LIST, {0})
+        .click(ID_REJECT)
+        .call([&](HWND dlg) {
+            HWND f = GetFocus();
+            focus_in_dialog = f && IsChild(dlg, f) && IsWindowEnabled(f);
+        })
+        .press(VK_ESCAPE);
+    User user(s);
+    EXPECT_EQ(run(), 1) << "Escape cancels";
+    EXPECT_TRUE(user.finished()) << user.report();
+    EXPECT_TRUE(focus_in_dialog);
+}
+
 TEST_F(SelectFilesTest, OkTurnsThePendingListIntoTheSelection) {
     make_tree();
     FakePanel panel;
