@@ -214,7 +214,8 @@ void paint(Window* w, HDC dc) {
             TextOut(dc, 2, y, s.c_str(), static_cast<int>(std::min(s.find('\t'), s.size())));
         if (d->focused && i == d->cur) DrawFocusRect(dc, &ir);
     }
-    if (d->focused && n == 0) {
+    if (d->focused && (n == 0 || d->cur < 0 || d->cur >= n)) {
+        // No caret line yet: the frame on the first visible line shows where the keyboard is.
         RECT ir{area.left, 0, area.right, ih};
         DrawFocusRect(dc, &ir);
     }

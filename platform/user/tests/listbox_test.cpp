@@ -332,4 +332,41 @@ TEST_F(UserTest, ListWithoutTabStopsShowsALineUpToItsTab) {
     EXPECT_FALSE(region(stops) == a) << "with tab stops the path shows";
 }
 
+// A list with the focus shows it even before a line is chosen (the output dialog opens so).
+TEST_F(UserTest, FocusedListWithoutACaretLineShowsTheFocus) {
+    Lists ls;
+    HWND l = ls.make(LBS_NOTIFY, 61);
+    add(l, "[-c-]");
+    add(l, "[..]");
+    ASSERT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), LB_ERR);
+    auto first_line = [&] {
+        InvalidateRect(l, nullptr, TRUE);
+        UpdateWindow(ls.parent);
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&m);
+        kv::display::WindowId id = 0;
+        for (auto w : kv::display::headless::windows()) {
+            kv::display::headless::WindowInfo info;
+            if (kv::display::headless::window_info(w, info) && info.title == "Lists") id = w;
+        }
+        kv::display::Surface sf = kv::display::headless::window_pixels(id);
+        RECT r;
+        SendMessage(l, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+        POINT o{r.left, r.top};
+        ClientToScreen(l, &o);
+        ScreenToClient(ls.parent, &o);
+        std::vector<std::uint32_t> px;
+        for (int y = o.y; y < o.y + (r.bottom - r.top); ++y)
+            for (int x = o.x; x < o.x + (r.right - r.left); ++x)
+                px.push_back(sf.pixels[y * sf.stride + x] & 0xFFFFFF);
+        return px;
+    };
+    SetFocus(nullptr);
+    auto without = first_line();
+    SetFocus(l);
+    ASSERT_EQ(GetFocus(), l);
+    EXPECT_FALSE(first_line() == without) << "the focus frame is drawn";
+}
+
 } // namespace
