@@ -171,6 +171,40 @@ TEST_F(SelectFilesTest, ParentOfTheStartingDirectoryInvalidatesIt) {
               "cancel the dialog !");
 }
 
+// A current directory longer than a starting directory holds is refused with a message, not cut or taken
+// as the root; going up to a shorter one and pressing Start Dir then works.
+TEST_F(SelectFilesTest, TooLongACurrentDirectoryIsRefusedAsTheStart) {
+    std::string upper = "DATA\\" + std::string(40, 'L'), deep = std::string(40, 'M'); // C:\DATA\L..\M.. > 80
+    fixture::Drives::write(c() / "DATA" / std::string(40, 'L') / deep / "F.TXT", "f");
+    fixture::Drives::write(c() / "DATA" / std::string(40, 'L') / "G.TXT", "g");
+    ASSERT_EQ(_chdir(("C:\\" + upper + "\\" + deep).c_str()), 0);
+    std::vector<int> enabled_open;
+    std::string dir_open, dir_up;
+    std::vector<std::string> pending;
+    Script s;
+    s.when(SELECT).call([&](HWND dlg) {
+        dir_open = text_of(dlg, ID_DIR_TEXT);
+        for (int id : {ID_START_DIR, ID_SELECT_ALL, ID_UPDATE})
+            if (enabled(dlg, id)) enabled_open.push_back(id);
+    });
+    s.when(SELECT).double_click_text(ID_DIR_LIST, "[..]").click(ID_START_DIR).call([&](HWND dlg) {
+        dir_up = text_of(dlg, ID_DIR_TEXT);
+    });
+    s.when(SELECT).click(ID_SELECT_ALL).click(ID_UPDATE).call([&](HWND dlg) {
+        pending = paths_of(lines_of(dlg, ID_PENDING_LIST));
+    });
+    s.when(SELECT).answer(IDCANCEL);
+    User user(s);
+    EXPECT_EQ(run(), 1);
+    EXPECT_TRUE(user.finished()) << user.report();
+    ASSERT_EQ(infos().size(), 1u);
+    EXPECT_EQ(infos()[0].rfind("The directory is too long to be the starting directory", 0), 0u) << infos()[0];
+    EXPECT_EQ(dir_open, "");
+    EXPECT_EQ(enabled_open, std::vector<int>{ID_START_DIR});
+    EXPECT_EQ(dir_up, "C:\\" + upper);
+    EXPECT_EQ(pending, std::vector<std::string>{"C:\\" + upper + "\\G.TXT"});
+}
+
 TEST_F(SelectFilesTest, StartDirAfterLeavingMakesTheNewDirectoryTheStart) {
     make_tree();
     std::string dir;
