@@ -172,14 +172,10 @@ void start_dir(HWND dlg) {
     if (cwd.empty()) {
         // A directory longer than a starting directory can hold would be cut (or taken as "\"), and its
         // files could not be named relative to it: refuse it and say so; the user can go up and retry.
-        char where[OFS_MAXPATHNAME + 1] = "";
-        if (!_getcwd(where, sizeof where)) where[0] = 0;
         SetDlgItemText(dlg, ID_DIR_TEXT, "");
         g_select.start_valid = FALSE;
         reject_all(dlg);
-        std::string text = "The directory is too long to be the starting directory (80 characters at most): " +
-                           to_ansi(shorten_path(where, 40));
-        set_message(text.c_str());
+        set_message("The current directory is too long for a starting directory (80 characters at most).");
         show_information_box();
         refresh(dlg);
         return;

@@ -198,7 +198,7 @@ TEST_F(SelectFilesTest, TooLongACurrentDirectoryIsRefusedAsTheStart) {
     EXPECT_EQ(run(), 1);
     EXPECT_TRUE(user.finished()) << user.report();
     ASSERT_EQ(infos().size(), 1u);
-    EXPECT_EQ(infos()[0].rfind("The directory is too long to be the starting directory", 0), 0u) << infos()[0];
+    EXPECT_EQ(infos()[0].rfind("The current directory is too long for a starting directory", 0), 0u) << infos()[0];
     EXPECT_EQ(dir_open, "");
     EXPECT_EQ(enabled_open, std::vector<int>{ID_START_DIR});
     EXPECT_EQ(dir_up, "C:\\" + upper);
