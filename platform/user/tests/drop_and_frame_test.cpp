@@ -29,7 +29,7 @@ LRESULT drop_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProc(h, msg, wp, lp);
 }
 
-class DropFiles : public kvtest::UserTest {
+class DropEvent : public kvtest::UserTest {
   protected:
     std::string root;
     void SetUp() override {
@@ -64,7 +64,7 @@ class DropFiles : public kvtest::UserTest {
 
 // The display's drop event reaches the window that accepts files as DOS paths in the ANSI set; a
 // window that does not accept them gets nothing, and neither does a host file outside every drive.
-TEST_F(DropFiles, DisplayEventBecomesWmDropFiles) {
+TEST_F(DropEvent, DisplayEventBecomesWmDropFiles) {
     HWND w = CreateWindow("DropTarget", "Target", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200, nullptr,
                           nullptr, nullptr, nullptr);
     ASSERT_TRUE(w);
