@@ -11,7 +11,7 @@
 const char* const METHOD_TAGS[4] = {"-SRT-", "-DES-", "-DE2-", "-DE3-"};
 
 static WORD crc_table[256];
-static WORD crc_slices[7][256]; // the table applied to one to seven further zero bytes
+static WORD crc_slices[15][256]; // the table applied to one to fifteen further zero bytes
 
 void crc16_init_table() {
     for (unsigned i = 0; i < 256; i++) {
@@ -22,7 +22,7 @@ void crc16_init_table() {
     }
     for (unsigned i = 0; i < 256; i++) {
         WORD c = crc_table[i];
-        for (int k = 0; k < 7; k++) {
+        for (int k = 0; k < 15; k++) {
             c = (WORD)((c >> 8) ^ crc_table[c & 0xFF]);
             crc_slices[k][i] = c;
         }
@@ -32,18 +32,27 @@ void crc16_init_table() {
 WORD crc16_update(WORD crc, const void* buffer, UINT count) {
     if (crc_table[1] == 0) crc16_init_table();
     const BYTE* p = (const BYTE*)buffer;
-    // Eight or four bytes at a time through the sliced tables; the same value as one byte at a time.
-    while (count >= 8) {
-        WORD x = (WORD)(crc ^ (p[0] | p[1] << 8));
-        crc = (WORD)(crc_slices[6][x & 0xFF] ^ crc_slices[5][x >> 8] ^ crc_slices[4][p[2]] ^
-                     crc_slices[3][p[3]] ^ crc_slices[2][p[4]] ^ crc_slices[1][p[5]] ^ crc_slices[0][p[6]] ^
-                     crc_table[p[7]]);
+    // Sixteen, eight or four bytes at a time through the sliced tables, every byte through its own
+    // table independently of the others: the same value as one byte at a time.
+    const WORD(&t)[15][256] = crc_slices;
+    while (count >= 16) {
+        const WORD x = (WORD)(crc ^ (p[0] | p[1] << 8));
+        crc = (WORD)(t[14][x & 0xFF] ^ t[13][x >> 8] ^ t[12][p[2]] ^ t[11][p[3]] ^ t[10][p[4]] ^ t[9][p[5]] ^
+                     t[8][p[6]] ^ t[7][p[7]] ^ t[6][p[8]] ^ t[5][p[9]] ^ t[4][p[10]] ^ t[3][p[11]] ^
+                     t[2][p[12]] ^ t[1][p[13]] ^ t[0][p[14]] ^ crc_table[p[15]]);
+        p += 16;
+        count -= 16;
+    }
+    if (count >= 8) {
+        const WORD x = (WORD)(crc ^ (p[0] | p[1] << 8));
+        crc = (WORD)(t[6][x & 0xFF] ^ t[5][x >> 8] ^ t[4][p[2]] ^ t[3][p[3]] ^ t[2][p[4]] ^ t[1][p[5]] ^
+                     t[0][p[6]] ^ crc_table[p[7]]);
         p += 8;
         count -= 8;
     }
     if (count >= 4) {
-        WORD x = (WORD)(crc ^ (p[0] | p[1] << 8));
-        crc = (WORD)(crc_slices[2][x & 0xFF] ^ crc_slices[1][x >> 8] ^ crc_slices[0][p[2]] ^ crc_table[p[3]]);
+        const WORD x = (WORD)(crc ^ (p[0] | p[1] << 8));
+        crc = (WORD)(t[2][x & 0xFF] ^ t[1][x >> 8] ^ t[0][p[2]] ^ crc_table[p[3]]);
         p += 4;
         count -= 4;
     }

@@ -16,14 +16,14 @@ TEST(Crc16, CheckValueAndEmpty) {
 // The sliced tables give the bit-by-bit value for every length and start, whatever the running value.
 TEST(Crc16, SlicedMatchesBitwise) {
     crc16_init_table();
-    BYTE data[80];
+    BYTE data[160];
     DWORD s = 2463534242u;
     for (BYTE& b : data) {
         s ^= s << 13, s ^= s >> 17, s ^= s << 5;
         b = (BYTE)s;
     }
     for (WORD start : {(WORD)0, (WORD)0x1D0F, (WORD)0xFFFF})
-        for (UINT at = 0; at < 8; at++)
+        for (UINT at = 0; at < 16; at++)
             for (UINT n = 0; n + at <= sizeof data; n++) {
                 WORD want = start;
                 for (UINT i = 0; i < n; i++) {
