@@ -271,6 +271,13 @@ void console_information() {
     draw_progress(true);
 }
 
+// A notice reports no failure: shown, not counted.
+void console_notice() {
+    clear_progress_line();
+    write_stderr("kv3: " + box_text() + "\n");
+    draw_progress(true);
+}
+
 // Warning box: "&Yes" 1, "&No" 0.
 int console_warning() {
     static const char* const words[] = {"yes", "no"};
@@ -308,6 +315,7 @@ void console_presenter_install(const ConsoleSettings& settings) {
     g_presenter.information = console_information;
     g_presenter.warning = console_warning;
     g_presenter.question = console_question;
+    g_presenter.notice = console_notice;
     // The engine lets windows run after reports and after every merged member: the moments at which
     // korvan30's Cancel button is seen.
     g_presenter.pump = console_poll_interrupt;

@@ -34,7 +34,7 @@ const OptionInfo OPTIONS[] = {
     {"default-password", 0, false, CRYPT},
     {"method", 'm', true, bit(KV3_ADD)},
     {"replace", 0, false, bit(KV3_ADD)},
-    {"recursive", 'r', false, bit(KV3_ADD)},
+    {"recursive", 'r', false, bit(KV3_ADD) | bit(KV3_WIPE)},
     {"directory", 'C', true, bit(KV3_ADD)},
     {"output", 'o', true, bit(KV3_EXTRACT)},
     {"flat", 0, false, bit(KV3_EXTRACT)},
@@ -271,6 +271,7 @@ const char* kv3_usage_text() {
            "  -o, --output=DIR        output directory (default: the current directory)\n"
            "      --flat              drop stored directories (CDR off)\n"
            "Options of wipe:\n"
+           "  -r, --recursive         wipe the files of the named directories and below\n"
            "      --delete            simple delete instead of wiping (DNW on)\n"
            "      --remove-empty-dirs remove directories left empty (RED on)\n"
            "Questions (a, x, wipe):\n"

@@ -23,7 +23,7 @@ struct Kv3Args {
     std::vector<std::string> files; // a: files and directories; x: member names; wipe: files
     int algorithm = -1;             // a: -m, 0 S-Rotor .. 3 DES III; -1 from the archive or "DEA"
     bool replace = false;           // a: replace an existing archive instead of merging
-    bool recurse = false;           // a: -r
+    bool recurse = false;           // a, wipe: -r
     std::string start_dir;          // a: -C
     std::string output_dir;         // x: -o
     bool flat = false;              // x: --flat ("CDR" off)

@@ -48,6 +48,10 @@ int list_find(void* c, LPCSTR text) {
     return -1;
 }
 
+void keep_note(int what, LPCSTR dir, LPCSTR name, void* context) {
+    static_cast<std::vector<TreeNoteLine>*>(context)->push_back({what, dir, name});
+}
+
 } // namespace
 
 void kv3_load_program_state(bool default_passwords) {
@@ -56,22 +60,54 @@ void kv3_load_program_state(bool default_passwords) {
     if (default_passwords) load_default_passwords();
 }
 
-int collect_files_below(const std::string& dos_dir, std::vector<Entry>& out) {
+int collect_files_below(const std::string& dos_dir, bool case_twins, std::vector<Entry>& out,
+                        std::vector<TreeNoteLine>& notes) {
     LineList list;
     ListAccess access{&list, list_add, list_count, list_get, list_find};
     std::string dir = dos_dir;
     if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
     // Display names in the lines are relative to the starting directory; kv3 only reads the paths back.
     lstrcpyn(g_selection.start_dir, (dir + "\\").c_str(), sizeof g_selection.start_dir);
-    g_collect.pending = &access;
-    g_collect.bytes = 0;
-    g_collect.list_full = FALSE;
+    g_collect = TreeCollection{&access, 0, FALSE};
+    g_collect.note = keep_note;
+    g_collect.context = &notes;
+    g_collect.case_twins = case_twins ? TRUE : FALSE;
     int n = collect_tree(dir.c_str(), "*.*", FALSE);
-    g_collect.pending = nullptr;
+    g_collect = TreeCollection{nullptr, 0, FALSE};
     if (n < 0) return -(PENDING_LIST_LIMIT + 1);
     for (const std::string& line : list.lines)
         out.push_back({path_from_line(line.c_str()), size_from_line(line.c_str())});
     return n;
+}
+
+std::string tree_note_reason(int what) {
+    switch (what) {
+    case TREE_LINK_TO_FILE: return "a symbolic link to a file";
+    case TREE_LINK_TO_DIR: return "a symbolic link to a directory, which is not followed";
+    case TREE_DANGLING_LINK: return "a symbolic link that leads nowhere";
+    case TREE_SPECIAL: return "not a regular file (a pipe, socket or device)";
+    case TREE_NO_DOS_NAME: return "its name has no DOS (code page 437) form";
+    case TREE_CASE_TWIN:
+        return "its name differs from another in the same directory only in case, which DOS names cannot "
+               "tell apart";
+    case TREE_UNREADABLE: return "it cannot be read";
+    case TREE_PATH_TOO_LONG: return "its path would be longer than 255 characters";
+    case TREE_HIDDEN: return "hidden (its name begins with '.')";
+    default: return "left out";
+    }
+}
+
+bool tree_note_is_link(int what) {
+    return what == TREE_LINK_TO_FILE || what == TREE_LINK_TO_DIR || what == TREE_DANGLING_LINK;
+}
+bool tree_note_is_hidden(int what) {
+    return what == TREE_HIDDEN;
+}
+bool tree_note_is_taken_link(int what) {
+    return what == TREE_LINK_TO_FILE;
+}
+bool tree_note_is_case_twin(int what) {
+    return what == TREE_CASE_TWIN;
 }
 
 bool look_up_size(const std::string& dos_path, LONG& size) {

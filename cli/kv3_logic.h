@@ -16,10 +16,25 @@ struct Entry {
 // Loads the settings record from KORVAN30.INI (and, when asked, the stored default passwords).
 void kv3_load_program_state(bool default_passwords);
 
+// What the tree walk said about an entry it left out (or a link it took): a TreeNote of
+// selection/selection_list.h, the folder (DOS, OEM) and the name (OEM; UTF-8 when it has no DOS form).
+struct TreeNoteLine {
+    int what;
+    std::string dir;
+    std::string name;
+};
 // The files below a DOS directory as the Select Files dialog's recursive update collects them (mask
-// "*.*"). Returns the number collected, or the negated limit when the tree holds more than a selection
+// "*.*"), with a note for everything it leaves out; case_twins takes names that differ only in case
+// too. Returns the number collected, or the negated limit when the tree holds more than a selection
 // takes.
-int collect_files_below(const std::string& dos_dir, std::vector<Entry>& out);
+int collect_files_below(const std::string& dos_dir, bool case_twins, std::vector<Entry>& out,
+                        std::vector<TreeNoteLine>& notes);
+// Why the tree walk left an entry out, for the terminal.
+std::string tree_note_reason(int what);
+bool tree_note_is_link(int what);
+bool tree_note_is_hidden(int what);
+bool tree_note_is_taken_link(int what);
+bool tree_note_is_case_twin(int what);
 // Size of one file; false when it is not found.
 bool look_up_size(const std::string& dos_path, LONG& size);
 

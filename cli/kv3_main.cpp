@@ -19,6 +19,7 @@
 #include "engine/settings_record.h"
 #include "engine/temp_drives.h"
 #include "engine/wipe.h"
+#include "selection/selection_list.h"
 #include "win/ciphra.h"
 #include "win/dos.h"
 #include "win/kernel.h"
@@ -101,22 +102,78 @@ int oem_compare_nocase(const std::string& a, const std::string& b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-// The selection list's order (the list controls sort without regard to case); a file named twice is
-// taken once.
+std::string terminal_path(const std::string& dos_dir, const std::string& name, bool utf8_name) {
+    std::string dir = dos_for_terminal(dos_dir);
+    if (name.empty()) return dir;
+    if (dir.empty() || dir.back() != '\\') dir += '\\';
+    return dir + (utf8_name ? name : dos_for_terminal(name));
+}
+
+// The selection list's order (the list controls sort without regard to case). A file named twice is
+// taken once. Two names that differ only in case are two files: a wipe takes both, an archive cannot
+// hold both (DOS names cannot tell them apart), so the second is named and left out.
 void sort_entries() {
     std::stable_sort(g_entries.begin(), g_entries.end(),
                      [](const Entry& a, const Entry& b) { return oem_compare_nocase(a.path, b.path) < 0; });
-    g_entries.erase(
-        std::unique(g_entries.begin(), g_entries.end(),
-                    [](const Entry& a, const Entry& b) { return oem_compare_nocase(a.path, b.path) == 0; }),
-        g_entries.end());
+    std::vector<Entry> kept;
+    size_t group = 0; // first entry of the run of names equal without regard to case
+    for (const Entry& e : g_entries) {
+        if (kept.empty() || oem_compare_nocase(kept[group].path, e.path) != 0) {
+            group = kept.size();
+            kept.push_back(e);
+            continue;
+        }
+        bool same = false;
+        for (size_t i = group; i < kept.size(); ++i)
+            if (kept[i].path == e.path) same = true;
+        if (same) continue;
+        if (g_args.command == KV3_WIPE) {
+            kept.push_back(e);
+            continue;
+        }
+        error_line(dos_for_terminal(e.path) + ": left out: its name differs from " +
+                   dos_for_terminal(kept[group].path) + " only in case, which DOS names cannot tell apart");
+    }
+    g_entries = std::move(kept);
+}
+
+// The wipe's trees (full DOS paths of the directories named with -r).
+std::vector<std::string> g_trees;
+int g_hidden_left = 0; // hidden files and directories the tree walks left out
+
+// What the tree walk of one named directory said: for an archive everything left out is an error
+// line (links to files are taken: their data is stored under the link's name); for a wipe, links of
+// every kind are removed themselves and only named.
+void report_tree_notes(const std::vector<TreeNoteLine>& notes) {
+    bool wipe = g_args.command == KV3_WIPE;
+    for (const TreeNoteLine& n : notes) {
+        std::string where = terminal_path(n.dir, n.name, n.what == TREE_NO_DOS_NAME);
+        if (tree_note_is_hidden(n.what)) {
+            ++g_hidden_left;
+            continue;
+        }
+        if (tree_note_is_taken_link(n.what) && !wipe) continue;
+        if (tree_note_is_case_twin(n.what) && wipe) continue; // both are wiped
+        if (wipe && tree_note_is_link(n.what)) {
+            if (!tree_note_is_taken_link(n.what)) {
+                std::string dir = n.dir;
+                if (dir.empty() || dir.back() != '\\') dir += '\\';
+                g_entries.push_back({dir + n.name, 0});
+            }
+            say(where + ": " + tree_note_reason(n.what) + ": only the link is removed");
+            continue;
+        }
+        error_line(where + ": " + (wipe ? "left as it is: " : "left out: ") + tree_note_reason(n.what));
+    }
 }
 
 // Adds the files named on the command line. A file is looked up as the selection does; a directory is
 // collected with the selection's tree walk (mask "*.*"; hidden files and directories are left out).
+// Whatever cannot be taken is named with its reason (and makes the exit status 1).
 // Returns 0, KV3_EXIT_USAGE or KV3_EXIT_ERRORS.
 int collect_inputs(bool directories_allowed) {
     int missing = 0;
+    bool wipe = g_args.command == KV3_WIPE;
     for (const std::string& arg : g_args.files) {
         std::string host = host_path_keep_name(arg);
         struct stat lst;
@@ -125,14 +182,31 @@ int collect_inputs(bool directories_allowed) {
             ++missing;
             continue;
         }
-        if (S_ISLNK(lst.st_mode) && g_args.command == KV3_WIPE) {
-            error_line(arg + ": is a symbolic link; name the file it points to");
-            return KV3_EXIT_USAGE;
+        struct stat st;
+        bool reachable = stat(host.c_str(), &st) == 0;
+        if (S_ISLNK(lst.st_mode)) {
+            if (wipe) {
+                error_line(arg + ": is a symbolic link; name the file it points to");
+                return KV3_EXIT_USAGE;
+            }
+            if (!reachable) {
+                error_line(arg + ": left out: " + tree_note_reason(TREE_DANGLING_LINK));
+                continue;
+            }
+            if (S_ISDIR(st.st_mode)) {
+                error_line(arg + ": left out: " + tree_note_reason(TREE_LINK_TO_DIR));
+                continue;
+            }
+        }
+        if (reachable && !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
+            error_line(arg + ": " + (wipe ? "left as it is: " : "left out: ") + tree_note_reason(TREE_SPECIAL));
+            continue;
         }
         std::string dos, why;
-        if (is_directory(host)) {
+        if (reachable && S_ISDIR(st.st_mode)) {
             if (!directories_allowed) {
-                error_line(arg + ": is a directory (use -r to add its files)");
+                error_line(arg + (wipe ? ": is a directory (use -r to wipe the whole tree)"
+                                       : ": is a directory (use -r to add its files)"));
                 return KV3_EXIT_USAGE;
             }
             if (host_to_dos(real_host_path(host), 255, dos, why)) {
@@ -140,22 +214,24 @@ int collect_inputs(bool directories_allowed) {
                 return KV3_EXIT_USAGE;
             }
             g_from_tree = true;
+            if (wipe) g_trees.push_back(dos);
             std::vector<Entry> found;
-            int r = collect_files_below(dos, found);
+            std::vector<TreeNoteLine> notes;
+            int r = collect_files_below(dos, wipe, found, notes);
             if (r < 0) {
                 error_line(arg + ": " + loaded_string(130) + " (at most " + std::to_string(-r) +
                            " files are collected per directory tree)");
                 return KV3_EXIT_ERRORS;
             }
             g_entries.insert(g_entries.end(), found.begin(), found.end());
+            report_tree_notes(notes);
             continue;
         }
         if (host_to_dos(host, 255, dos, why)) {
             error_line(why);
             return KV3_EXIT_USAGE;
         }
-        struct stat st;
-        if (stat(host.c_str(), &st) == 0 && st.st_size > MAX_JOB_BYTES) {
+        if (reachable && st.st_size > MAX_JOB_BYTES) {
             error_line(catalogue(MSG_TOO_LARGE, arg));
             return KV3_EXIT_ERRORS;
         }
@@ -168,6 +244,10 @@ int collect_inputs(bool directories_allowed) {
         g_entries.push_back({dos, size});
     }
     if (missing) return KV3_EXIT_ERRORS;
+    if (g_hidden_left)
+        say(std::to_string(g_hidden_left) + (g_hidden_left == 1 ? " hidden file or directory" : " hidden files and directories") +
+            " (names beginning with '.') " + (wipe ? "left as they are" : "left out") +
+            ", as the selection leaves hidden entries out");
     sort_entries();
     if (static_cast<long>(g_entries.size()) > MAX_JOB_FILES) {
         error_line("too many files for one job (" + std::to_string(g_entries.size()) + ", at most " +
@@ -280,10 +360,22 @@ int take_password(Algorithm algorithm, bool encrypting) {
     return 0;
 }
 
+int enter_directory(const std::string& dos) {
+    if (change_directory_to(dos.c_str()) != 0) {
+        error_line(loaded_string(119) + " (" + dos_for_terminal(dos) + ")");
+        return KV3_EXIT_ERRORS;
+    }
+    return 0;
+}
+
 // What the Select Output Directory dialog does before a job: renew the temporary-drive record, note the
 // free space of the target drive and refuse a target without room or that cannot be written.
-// drive: 1 = A. Returns 0 or an exit status.
-int check_target(int drive, LONG total) {
+// dir_dos: the target directory (it becomes the current directory). Returns 0 or an exit status.
+int check_target(const std::string& dir_dos, LONG total) {
+    // The writability test is made in the target directory itself, as the dialog makes it in the
+    // directory the user chose.
+    if (int rc = enter_directory(dir_dos)) return rc;
+    int drive = dir_dos[0] - 'A' + 1;
     set_selection_total(total);
     scan_temp_drives_for_job();
     LONG free = free_space(drive);
@@ -346,13 +438,6 @@ int job_result(int stopped) {
     return KV3_EXIT_OK;
 }
 
-int enter_directory(const std::string& dos) {
-    if (change_directory_to(dos.c_str()) != 0) {
-        error_line(loaded_string(119) + " (" + dos_for_terminal(dos) + ")");
-        return KV3_EXIT_ERRORS;
-    }
-    return 0;
-}
 
 // ---- kv3 a -------------------------------------------------------------------------------------------
 
@@ -417,7 +502,7 @@ int command_add() {
     if (total == 0) {
         // As korvan30: a selection of 0 bytes starts no job (empty files are never stored).
         say("nothing to encrypt: empty files are not stored");
-        return KV3_EXIT_OK;
+        return g_preparation_errors ? KV3_EXIT_ERRORS : KV3_EXIT_OK; // what was left out is named above
     }
 
     // An existing output file: an archive is merged into (or replaced with --replace); another file is
@@ -446,7 +531,7 @@ int command_add() {
         set_current_algorithm(before);
     }
 
-    if (int rc = check_target(archive_dos[0] - 'A' + 1, total)) return rc;
+    if (int rc = check_target(archive_dos.substr(0, archive_dos.rfind('\\') + 1), total)) return rc;
     if (int rc = take_password(algorithm, true)) return rc;
     set_current_algorithm(algorithm);
     if (console_interrupted()) return KV3_EXIT_STOPPED;
@@ -636,7 +721,7 @@ int command_extract() {
     }
     out_dos = with_backslash(out_dos);
 
-    if (int rc = check_target(out_dos[0] - 'A' + 1, total)) return rc;
+    if (int rc = check_target(out_dos, total)) return rc;
     if (int rc = enter_directory(out_dos)) return rc;
     if (int rc = take_password(algorithm, false)) return rc;
     if (console_interrupted()) return KV3_EXIT_STOPPED;
@@ -660,10 +745,11 @@ int command_extract() {
 // ---- kv3 wipe ----------------------------------------------------------------------------------------
 
 int command_wipe() {
-    if (int rc = collect_inputs(true)) return rc;
+    // A tree is wiped only when -r says so: a directory's name alone never destroys it.
+    if (int rc = collect_inputs(g_args.recurse)) return rc;
     if (g_entries.empty()) {
         say("nothing to wipe");
-        return KV3_EXIT_OK;
+        return g_preparation_errors ? KV3_EXIT_ERRORS : KV3_EXIT_OK; // what was left out is named above
     }
     if (g_args.simple_delete) g_settings.DNW = 1;
     if (g_args.remove_empty_dirs) g_settings.RED = 1;
@@ -689,6 +775,12 @@ int command_wipe() {
     g_job.count = static_cast<WORD>(names.size());
     g_job.total = total;
     g_job.selection_list = g_from_tree || g_args.remove_empty_dirs;
+    // Emptied directories go up to the named trees themselves, never above them.
+    std::vector<const char*> trees;
+    for (const std::string& t : g_trees)
+        trees.push_back(t.c_str());
+    g_job.trees = trees.empty() ? nullptr : trees.data();
+    g_job.tree_count = static_cast<WORD>(trees.size());
     open_status("", current_algorithm());
     if (console_interrupted()) return KV3_EXIT_STOPPED;
     int stopped = run_wipe_job(filled_request());

@@ -23,4 +23,8 @@ struct JobRequest {
     HWND status_window = nullptr;
     HWND list_window = nullptr;
     bool selection_list = false; // the names come from a selection list (wipe may remove emptied dirs)
+    // Wipe: the directory trees the names were collected from (DOS paths). Emptied directories are
+    // then removed up to and including these, never above; without them, up to the current directory.
+    const char* const* trees = nullptr;
+    WORD tree_count = 0;
 };

@@ -45,6 +45,8 @@ extern NewArchive g_new_archive;
 struct WipeState {
     bool ask_again = false;
     std::vector<std::string> emptied_dirs;
+    std::vector<std::string> trees;    // the request's wiped trees (full DOS paths); empty: none named
+    std::vector<std::string> noted_fs; // file systems this job has said do not overwrite in place
 };
 extern WipeState g_wipe;
 

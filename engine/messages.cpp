@@ -8,6 +8,12 @@
 void show_information_box() {
     if (g_presenter.information) g_presenter.information();
 }
+void show_notice_box() {
+    if (g_presenter.notice)
+        g_presenter.notice();
+    else
+        show_information_box();
+}
 int show_warning_box() {
     return g_presenter.warning ? g_presenter.warning() : 0;
 }
@@ -38,6 +44,8 @@ static const char* built_in(WORD n) {
     case MSG_NO_STRING: return "Error loading string ressource";
     case MSG_TOO_LARGE: return "File too large for the archive format: ";
     case MSG_PATH_TOO_LONG: return "The path is too long for an output file ";
+    case MSG_OTHER_NAMES: return " has other names (hard links); wiping it zeroes all of them. Wipe even so ?";
+    case MSG_NOT_IN_PLACE: return "The old data may survive: no overwriting in place on ";
     default: return nullptr;
     }
 }

@@ -50,6 +50,8 @@ enum : WORD {
 #define MSG_NO_STRING 203
 #define MSG_TOO_LARGE 204 // a plain file beyond the 32-bit sizes of the archive format
 #define MSG_PATH_TOO_LONG 205 // a directory whose output path would not fit the job's 80 characters
+#define MSG_OTHER_NAMES 230   // wipe question: the file has hard links (name first)
+#define MSG_NOT_IN_PLACE 231  // wipe notice: copy-on-write or log-structured file system (its name follows)
 
 // Shows message `number` followed by `suffix` in the Information box. Returns 1 when a box was shown
 // (also for the substitute message 203), 0 when the number is not in the catalogue.

@@ -16,11 +16,15 @@ struct Presenter {
     // front end shows progress here and may stop the job (JobState::stop).
     void (*progress)(LONG total, LONG remaining, LONG done, LONG file_size, LONG file_done);
     void (*pump)();
+    // A notice that reports no failure (the Information box when nothing is installed); a console
+    // front end shows it without counting it as an error.
+    void (*notice)();
 };
 
 // Nothing installed: no box is shown, warnings answer "&No", questions "&No".
 extern Presenter g_presenter;
 
 void show_information_box();
+void show_notice_box();
 int show_warning_box();
 int show_question_box();

@@ -57,7 +57,41 @@ static void report_forced_removal(const char* name, bool errors_on_4) {
     }
 }
 
+// A symbolic link in the list: the link itself goes, never what it leads to (a file elsewhere must not
+// be overwritten or deleted because a link to it lay in a wiped tree).
+static void remove_link_itself(const char* name) {
+    if (kv::dos::remove_link(name) != 0) {
+        show_error(MSG_CANNOT_REMOVE, name);
+        g_state.errors = true;
+    } else {
+        note_directory(name);
+    }
+}
+
+static bool is_link(const char* name) {
+    return kv::dos::entry_info(name).kind == kv::dos::ENTRY_LINK;
+}
+
+// "Name has other names (hard links) ... Wipe even so ?" in the Warning box: 1 yes, 0 no.
+static int ask_other_names(const char* name) {
+    char ansi[300];
+    lstrcpyn(ansi, name, sizeof ansi);
+    OemToAnsi(ansi, ansi);
+    set_message(ansi);
+    append_message(message_text(MSG_OTHER_NAMES));
+    HWND status = g_state.status_window;
+    if (status) EnableWindow(status, FALSE);
+    int answer = show_warning_box();
+    if (status) EnableWindow(status, TRUE);
+    return answer;
+}
+
 static int simple_delete(const char* name, LONG size, const Progress& progress) {
+    if (is_link(name)) {
+        remove_link_itself(name);
+        progress.count((DWORD)size);
+        return progress.report(size, size);
+    }
     int r = remove_file(name, g_wipe.ask_again ? 1 : 0);
     if (r == 2) {
         int answer = ask_write_protected(name);
@@ -79,6 +113,15 @@ static int simple_delete(const char* name, LONG size, const Progress& progress) 
 }
 
 int wipe_file(const char* path, LONG size, const Progress& progress) {
+    kv::dos::EntryInfo entry = kv::dos::entry_info(path);
+    if (entry.kind == kv::dos::ENTRY_LINK) {
+        remove_link_itself(path);
+        progress.count((DWORD)size);
+        return progress.report(size, size);
+    }
+    // Zeroing one name of a file zeroes what all its names show: only after the user said so.
+    if (entry.kind == kv::dos::ENTRY_FILE && entry.names > 1 && ask_other_names(path) != 1) return 0;
+
     char target[300];
     lstrcpyn(target, path, sizeof target - 2);
     char* cut = std::strrchr(target, '\\');
@@ -193,9 +236,36 @@ static void remove_empty_below(const std::string& dir) {
         if ((f.attrib & _A_SUBDIR) && f.name[0] != '.') subdirs.push_back(dir + "\\" + f.name);
     }
     for (const std::string& s : subdirs) {
+        if (is_link(s.c_str())) continue; // a link to a directory elsewhere: nothing of the job's tree
         remove_empty_below(s);
         _rmdir(s.c_str()); // fails quietly while it holds anything
     }
+}
+
+// True when nothing but directories lies in and below dir: no file, link or other entry of any kind.
+static bool holds_only_directories(const std::string& dir) {
+    std::vector<kv::dos::UnlistedEntry> unlisted;
+    if (!kv::dos::unlisted_entries(dir.c_str(), unlisted) || !unlisted.empty()) return false;
+    find_t f;
+    std::string mask = dir + "\\*.*";
+    std::vector<std::string> subdirs;
+    for (unsigned r = _dos_findfirst(mask.c_str(), _A_SUBDIR | _A_HIDDEN | _A_SYSTEM, &f); r == 0;
+         r = _dos_findnext(&f)) {
+        if (std::strcmp(f.name, ".") == 0 || std::strcmp(f.name, "..") == 0) continue;
+        if (!(f.attrib & _A_SUBDIR)) {
+            _dos_findclose(&f);
+            return false;
+        }
+        subdirs.push_back(dir + "\\" + f.name);
+    }
+    for (const std::string& s : subdirs)
+        if (is_link(s.c_str()) || !holds_only_directories(s)) return false;
+    return true;
+}
+
+static bool same_or_below(const std::string& d, const std::string& top) {
+    if (d.size() < top.size() || lstrcmpi(d.substr(0, top.size()).c_str(), top.c_str()) != 0) return false;
+    return d.size() == top.size() || d[top.size()] == '\\' || (!top.empty() && top.back() == '\\');
 }
 
 void remove_empty_dirs() {
@@ -203,26 +273,57 @@ void remove_empty_dirs() {
     if (!_getcwd(cwd, sizeof cwd)) return;
     std::string base = cwd;
     if (!base.empty() && base.back() == '\\') base.pop_back();
-    std::string prefix = base + "\\";
-    auto below = [&](const std::string& d) {
-        return d.size() > prefix.size() && lstrcmpi(d.substr(0, prefix.size()).c_str(), prefix.c_str()) == 0;
+    // How far up a directory may go: with named trees, up to and including the tree that holds it;
+    // otherwise up to, not including, the current directory. Nothing outside those is touched.
+    auto top_of = [&](const std::string& d, bool& inclusive) -> std::string {
+        std::string best;
+        for (const std::string& t : g_wipe.trees)
+            if (same_or_below(d, t) && t.size() > best.size()) best = t;
+        inclusive = !g_wipe.trees.empty();
+        if (g_wipe.trees.empty() && same_or_below(d, base) && d.size() > base.size()) best = base;
+        return best;
     };
-    // Only the trees the job wiped from: the directories that held wiped files with their empty
-    // subdirectories, then their parents up to the current directory, deepest first.
-    std::vector<std::string> dirs;
-    for (const std::string& d : g_wipe.emptied_dirs)
-        if (below(d)) dirs.push_back(d);
+    std::vector<std::string> dirs = g_wipe.emptied_dirs;
     std::sort(dirs.begin(), dirs.end(), [](const std::string& a, const std::string& b) {
         return std::count(a.begin(), a.end(), '\\') > std::count(b.begin(), b.end(), '\\');
     });
     for (const std::string& d : dirs) {
+        bool inclusive = false;
+        std::string top = top_of(d, inclusive);
+        if (top.empty()) continue;
+        auto within = [&](const std::string& up) {
+            return same_or_below(up, top) && (inclusive || up.size() > top.size());
+        };
+        // The emptied directory loses its empty subdirectories; then it and each parent go while
+        // nothing but empty directories is left in them, empty directories from before included.
         remove_empty_below(d);
         std::string up = d;
-        while (below(up)) {
+        while (within(up)) {
+            if (!holds_only_directories(up)) break;
+            remove_empty_below(up);
             if (_rmdir(up.c_str()) != 0) break;
-            up.erase(up.find_last_of('\\'));
+            size_t cut = up.find_last_of('\\');
+            if (cut == std::string::npos || cut < 3) break;
+            up.erase(cut);
         }
     }
+}
+
+// Zeros written over a file on a copy-on-write or log-structured file system land in new blocks: the
+// user hears so once per file system and job.
+static void note_not_in_place(const char* name) {
+    std::string fs;
+    if (kv::dos::overwrites_in_place(name, fs)) return;
+    for (const std::string& n : g_wipe.noted_fs)
+        if (n == fs) return;
+    g_wipe.noted_fs.push_back(fs);
+    char ansi[300];
+    lstrcpyn(ansi, name, sizeof ansi);
+    OemToAnsi(ansi, ansi);
+    set_message(message_text(MSG_NOT_IN_PLACE));
+    append_message((fs + " for ").c_str());
+    append_message(shorten_path(ansi, 22)); // a path does not wrap in the box
+    show_notice_box();
 }
 
 int run_wipe_job(const JobRequest& job) {
@@ -236,6 +337,15 @@ int run_wipe_job(const JobRequest& job) {
     g_state.done = 0;
     g_wipe.ask_again = false;
     g_wipe.emptied_dirs.clear();
+    g_wipe.noted_fs.clear();
+    g_wipe.trees.clear();
+    for (WORD i = 0; i < job.tree_count; i++) {
+        char full[300];
+        if (!_fullpath(full, job.trees[i], sizeof full)) continue;
+        std::string t = full;
+        if (t.size() > 3 && t.back() == '\\') t.pop_back();
+        g_wipe.trees.push_back(t);
+    }
     if (count == 0) return 0;
 
     char drive_letter = (char)std::toupper((unsigned char)names[0][0]);
@@ -255,6 +365,7 @@ int run_wipe_job(const JobRequest& job) {
         if (g_settings.DNW) {
             if (simple_delete(names[i], size, progress)) return 1;
         } else {
+            note_not_in_place(names[i]);
             wipe_file(names[i], size, progress);
         }
         if (g_state.stop) return 1;

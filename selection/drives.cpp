@@ -6,6 +6,7 @@
 #include "selection/selection_list.h"
 #include "win/dos.h"
 #include "win/kernel.h"
+#include <cstdio>
 #include <cstring>
 
 LONG (*g_free_space_query)(int drive) = free_space;
@@ -18,22 +19,26 @@ int probe_writable(int drive, UINT type, BOOL remote_allowed) {
     if (type != DRIVE_REMOVABLE && type != DRIVE_FIXED && type != DRIVE_REMOTE) return 0;
     unsigned drives;
     _dos_setdrive((unsigned)drive + 1, &drives);
-    if (type == DRIVE_FIXED) return 1;
     if (type == DRIVE_REMOTE && !remote_allowed) return 0;
-    // Somebody's own "~~toto" is neither overwritten nor removed: the probe is created exclusively, and
-    // when one is there already, opening it for writing without changing it tells as much.
-    int h = HFILE_ERROR;
-    unsigned rc = _dos_creatnew(PROBE_FILE, 0, &h);
-    if (rc == 80) {
-        HFILE existing = _lopen(PROBE_FILE, OF_READWRITE);
-        if (existing == HFILE_ERROR) return 0;
-        _lclose(existing);
+    // Every type is tested in the directory itself: a fixed drive can be a read-only mount or a
+    // directory the user may not write to (Z:\USR with Z: = /). Only a file made new here proves that
+    // the directory takes new files; somebody's own "~~toto" proves nothing and is neither
+    // overwritten nor removed, so the test goes on with the next free name beside it.
+    char name[16];
+    for (int i = 0; i < 100; i++) {
+        if (i == 0)
+            std::strcpy(name, PROBE_FILE);
+        else
+            std::snprintf(name, sizeof name, "%s.%d", PROBE_FILE, i);
+        int h = HFILE_ERROR;
+        unsigned rc = _dos_creatnew(name, 0, &h);
+        if (rc == 80) continue; // exists
+        if (rc != 0) return 0;
+        _lclose(h);
+        _unlink(name);
         return 1;
     }
-    if (rc != 0) return 0;
-    _lclose(h);
-    _unlink(PROBE_FILE);
-    return 1;
+    return 0;
 }
 
 int change_directory(LPCSTR path) {

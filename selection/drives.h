@@ -5,8 +5,9 @@
 #include "win/types.h"
 
 // 1 when the drive (0 = A) of the given type can take files, else 0. Makes the drive current when the
-// type is removable, fixed or remote. Removable and (when allowed) remote drives are tested with the
-// file "~~toto" in their current directory; an existing file of that name is left as it is.
+// type is removable, fixed or remote. Every such drive (remote ones only when allowed) is tested by
+// making the file "~~toto" in its current directory and removing it again; an existing file of that
+// name is left as it is, and the test takes the next free name "~~toto.N" instead.
 int probe_writable(int drive, UINT type, BOOL remote_allowed);
 // Changes the current drive (when the path names one) and directory; 0 on success.
 int change_directory(LPCSTR path);

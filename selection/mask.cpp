@@ -1,5 +1,7 @@
 // The mask matcher of the selection dialogs: byte by byte, case-sensitive, '.' has no special meaning.
 #include "selection/selection_list.h"
+#include "win/dos.h"
+#include "win/kernel.h"
 #include <cstring>
 #include <vector>
 
@@ -107,4 +109,11 @@ BOOL match_mask(LPCSTR name, LPCSTR mask) {
     memo.mask0 = mask;
     memo.mask_len = std::strlen(mask);
     return match_from(memo, name, mask);
+}
+
+BOOL match_listed_name(LPCSTR name, LPCSTR mask) {
+    char upper[KV_MAX_FOUND_NAME + 2]; // a found name and the '.' the tree collection may append
+    lstrcpyn(upper, name, sizeof upper);
+    kv_oem_strupr(upper);
+    return match_mask(upper, mask);
 }

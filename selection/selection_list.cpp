@@ -112,10 +112,45 @@ int fill_job_list(const ListAccess* list, BOOL relative) {
     return n;
 }
 
+namespace {
+
+bool hex_digit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// Where the size field of a line begins: the number right before the tab (selection lines), or right
+// before the CRC and method fields (listing lines). Read from the tab backwards, so that blanks and
+// digits in the display name before it do not matter. nullptr when the line has no such field.
+LPCSTR size_field(LPCSTR line) {
+    LPCSTR tab = std::strchr(line, '\t');
+    if (!tab) return nullptr;
+    LPCSTR end = tab;
+    std::ptrdiff_t len = tab - line;
+    // " %04X %5.5s   " of a listing line
+    if (len >= 15 && end[-1] == ' ' && end[-2] == ' ' && end[-3] == ' ' && end[-9] == ' ' && end[-14] == ' ' &&
+        hex_digit(end[-13]) && hex_digit(end[-12]) && hex_digit(end[-11]) && hex_digit(end[-10]))
+        end -= 14;
+    while (end > line && end[-1] == ' ')
+        end--;
+    LPCSTR p = end;
+    while (p > line && p[-1] >= '0' && p[-1] <= '9')
+        p--;
+    if (p == end) return nullptr;
+    if (p > line && (p[-1] == '-' || p[-1] == '+')) p--;
+    if (p > line && p[-1] != ' ') return nullptr; // digits that end the display name itself
+    return p;
+}
+
+} // namespace
+
 LONG size_from_line(LPCSTR line) {
-    LPCSTR p = line;
-    while (*p && *p != ' ' && *p != '\t')
-        p++;
+    LPCSTR p = size_field(line);
+    if (!p) {
+        // Not one of the four formats: the first number after the first blank or tab.
+        p = line;
+        while (*p && *p != ' ' && *p != '\t')
+            p++;
+    }
     // A 32-bit long, as the C library of the time read it.
     long long v = std::strtoll(p, nullptr, 10);
     if (v > LONG_MAX || v > 0x7FFFFFFFLL) return 0x7FFFFFFF;
@@ -134,21 +169,44 @@ LPCSTR relative_name(LPCSTR path) {
     return path + (k <= n ? k : n);
 }
 
-BOOL look_up_file(LPCSTR path, FoundFile* found) {
-    char upper[SELECTION_PATH_MAX + 1];
-    char oem[SELECTION_PATH_MAX + 1];
-    lstrcpyn(upper, path, sizeof upper);
-    AnsiUpper(upper);
-    AnsiToOem(upper, oem);
+namespace {
+
+// The first directory entry that the path names, when its name is the one the path asks for: the
+// search matches DOS masks, which must not make another file stand in for it. A last component with
+// wildcards keeps the first match.
+bool find_named(LPCSTR path, struct find_t& f) {
     const unsigned mask = _A_RDONLY | _A_HIDDEN | _A_SYSTEM | _A_SUBDIR | _A_ARCH;
-    struct find_t f;
-    if (_dos_findfirst(oem, mask, &f) != 0) {
-        // Lines collected from directory listings hold OEM names already; read as ANSI, a name with
-        // accented letters would never be found and the file would drop out of the job unseen.
-        lstrcpyn(oem, path, sizeof oem);
-        if (_dos_findfirst(oem, mask, &f) != 0) return FALSE;
-    }
+    if (_dos_findfirst(path, mask, &f) != 0) return false;
     _dos_findclose(&f);
+    LPCSTR last = std::strrchr(path, '\\');
+    last = last ? last + 1 : (path[0] && path[1] == ':' ? path + 2 : path);
+    if (std::strpbrk(last, "*?")) return true;
+    char want[SELECTION_PATH_MAX + 1], got[sizeof f.name];
+    lstrcpyn(want, last, sizeof want);
+    lstrcpyn(got, f.name, sizeof got);
+    // "README." is README, as DOS reads names (the FWE rule makes such paths).
+    size_t n = std::strlen(want);
+    while (n > 0 && (want[n - 1] == '.' || want[n - 1] == ' '))
+        want[--n] = 0;
+    kv_oem_strupr(want);
+    kv_oem_strupr(got);
+    return std::strcmp(want, got) == 0;
+}
+
+} // namespace
+
+BOOL look_up_file(LPCSTR path, FoundFile* found) {
+    // Paths come from selection lines and listings, in OEM: that reading first. Only a path that
+    // names nothing that way is read as ANSI text (an edit field's), converted to OEM.
+    struct find_t f;
+    if (!find_named(path, f)) {
+        char upper[SELECTION_PATH_MAX + 1];
+        char oem[SELECTION_PATH_MAX + 1];
+        lstrcpyn(upper, path, sizeof upper);
+        AnsiUpper(upper);
+        AnsiToOem(upper, oem);
+        if (!find_named(oem, f)) return FALSE;
+    }
     if (found) {
         found->attrib = (BYTE)f.attrib;
         found->time = f.wr_time;

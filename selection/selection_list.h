@@ -62,12 +62,37 @@ BOOL look_up_file(LPCSTR path, FoundFile* found);
 // and negation. It picks files on disk; the engine's match_stored_name picks archive members (plain '*'
 // and '?' only).
 BOOL match_mask(LPCSTR name, LPCSTR mask);
+// A file name (OEM) against a mask as DOS listings showed names: the name's upper-case form is matched,
+// so a name kept in its real case on disk matches an upper-case mask. The tree collection and the Select
+// Files dialog's Mask command both match this way.
+BOOL match_listed_name(LPCSTR name, LPCSTR mask);
+
+// What the tree collection tells about an entry it leaves out (or, for a link to a file, takes).
+enum TreeNote {
+    TREE_LINK_TO_FILE,  // taken: the data of the file it leads to, under the link's name
+    TREE_LINK_TO_DIR,   // not entered: a directory reached through a link lies outside the tree
+    TREE_DANGLING_LINK, // a link that leads nowhere
+    TREE_SPECIAL,       // a pipe, socket or device
+    TREE_NO_DOS_NAME,   // code page 437 cannot hold the name (the name is given in UTF-8)
+    TREE_CASE_TWIN,     // differs from the name before it in the same folder only in case
+    TREE_UNREADABLE,    // the directory (name empty) or the entry cannot be read
+    TREE_PATH_TOO_LONG, // the path would pass the selection's 255 characters
+    TREE_HIDDEN,        // a hidden file or directory: the selection leaves those out
+};
 
 // Context of a recursive update of the Select Files dialog's pending list.
 struct TreeCollection {
     const ListAccess* pending; // the pending list
     LONG bytes;                // bytes added by this update
     BOOL list_full;            // the pending list reached its limit
+    // When set, hears of every entry of the tree that is left out and why: dir is the DOS path of
+    // the folder, name the entry's name (OEM, or UTF-8 for TREE_NO_DOS_NAME).
+    void (*note)(int what, LPCSTR dir, LPCSTR name, void* context) = nullptr;
+    void* context = nullptr;
+    // Take names that differ from another of their folder only in case (noted all the same). A job
+    // that stores names relative to a folder cannot tell them apart and may leave them out; a wipe
+    // takes them, and so does the Select Files dialog, which serves both.
+    BOOL case_twins = TRUE;
 };
 extern TreeCollection g_collect;
 

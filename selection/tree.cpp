@@ -4,6 +4,8 @@
 #include "win/dos.h"
 #include "win/kernel.h"
 #include <cstring>
+#include <string>
+#include <vector>
 
 TreeCollection g_collect = {nullptr, 0, FALSE};
 
@@ -24,6 +26,52 @@ bool is_subdir(const find_t& f) {
     return (f.attrib & _A_SUBDIR) != 0;
 }
 
+void note(int what, LPCSTR dir, LPCSTR name) {
+    if (g_collect.note) g_collect.note(what, dir, name, g_collect.context);
+}
+
+// The name as the mask sees it: with FWE a name without extension ends in '.'.
+std::string mask_name(LPCSTR found) {
+    std::string name = found;
+    if (g_settings.FWE && name.find('.') == std::string::npos) name += '.';
+    return name;
+}
+
+bool matches(const std::string& name, LPCSTR mask) {
+    return match_listed_name(name.c_str(), mask) != 0;
+}
+
+bool same_but_case(const std::string& a, const std::string& b) {
+    std::string x = a, y = b;
+    kv_oem_strupr(x.data());
+    kv_oem_strupr(y.data());
+    return x == y;
+}
+
+// What the directory search does not show of dir, told to the note hook.
+void note_unlisted(LPCSTR dir, LPCSTR mask) {
+    std::vector<kv::dos::UnlistedEntry> unlisted;
+    if (!kv::dos::unlisted_entries(dir, unlisted)) {
+        note(TREE_UNREADABLE, dir, "");
+        return;
+    }
+    for (const kv::dos::UnlistedEntry& u : unlisted) {
+        if (u.dos_path.empty()) {
+            note(u.reason == kv::dos::UNLISTED_UNREADABLE ? TREE_UNREADABLE : TREE_NO_DOS_NAME, dir,
+                 u.host_name.c_str());
+            continue;
+        }
+        std::string name = u.dos_path.substr(u.dos_path.rfind('\\') + 1);
+        if (u.reason == kv::dos::UNLISTED_UNREADABLE) {
+            note(TREE_UNREADABLE, dir, name.c_str());
+            continue;
+        }
+        if (name[0] == '.') continue; // hidden: told with the hidden entries
+        if (!matches(mask_name(name.c_str()), mask)) continue;
+        note(u.reason == kv::dos::UNLISTED_SPECIAL ? TREE_SPECIAL : TREE_DANGLING_LINK, dir, name.c_str());
+    }
+}
+
 } // namespace
 
 int collect_tree(LPCSTR dir, LPCSTR mask, BOOL check_duplicates) {
@@ -31,25 +79,44 @@ int collect_tree(LPCSTR dir, LPCSTR mask, BOOL check_duplicates) {
     int n = 0;
     bool has_subdirs = false;
     char search[SELECTION_PATH_MAX + 1];
-    if (!join(search, dir, "*.*")) return 0;
+    if (!join(search, dir, "*.*")) {
+        note(TREE_PATH_TOO_LONG, dir, "");
+        return 0;
+    }
+    // Hidden entries are found as well, only to be told about: the selection leaves them out.
+    const unsigned attributes = g_collect.note ? (_A_SUBDIR | _A_HIDDEN) : _A_SUBDIR;
+    if (g_collect.note) note_unlisted(dir, mask);
 
-    // First pass: the directory's own files.
+    // First pass: the directory's own files. The search lists names in upper-case order, so names
+    // that differ only in case come one after the other.
+    std::string previous;
     struct find_t f;
-    for (unsigned rc = _dos_findfirst(search, _A_SUBDIR, &f); rc == 0; rc = _dos_findnext(&f)) {
+    for (unsigned rc = _dos_findfirst(search, attributes, &f); rc == 0; rc = _dos_findnext(&f)) {
         if (is_subdir(f)) {
             if (f.name[0] != '.') has_subdirs = true;
+            if ((f.attrib & _A_HIDDEN) && std::strcmp(f.name, ".") && std::strcmp(f.name, ".."))
+                note(TREE_HIDDEN, dir, f.name);
             continue;
         }
-        char name[KV_MAX_FOUND_NAME + 2];
-        std::strcpy(name, f.name);
-        if (g_settings.FWE && !std::strchr(name, '.')) std::strcat(name, ".");
-        // The mask is matched against the name as DOS lists it, in upper case.
-        char upper[KV_MAX_FOUND_NAME + 2];
-        std::strcpy(upper, name);
-        kv_oem_strupr(upper);
-        if (!match_mask(upper, mask)) continue;
+        std::string name = mask_name(f.name);
+        if (!matches(name, mask)) continue;
+        if (f.attrib & _A_HIDDEN) {
+            note(TREE_HIDDEN, dir, f.name);
+            continue;
+        }
+        bool twin = !previous.empty() && same_but_case(previous, f.name);
+        previous = f.name;
+        if (twin) {
+            note(TREE_CASE_TWIN, dir, f.name);
+            if (!g_collect.case_twins) continue;
+        }
         char path[SELECTION_PATH_MAX + 1];
-        if (!join(path, dir, name)) continue; // beyond the selection's path limit
+        if (!join(path, dir, name.c_str())) {
+            note(TREE_PATH_TOO_LONG, dir, name.c_str());
+            continue;
+        }
+        if (g_collect.note && kv::dos::entry_info(path).kind == kv::dos::ENTRY_LINK)
+            note(TREE_LINK_TO_FILE, dir, f.name);
         if (list->count_lines(list->control) > PENDING_LIST_LIMIT) g_collect.list_full = TRUE;
         n++;
         char line[SELECTION_LINE_MAX];
@@ -68,11 +135,27 @@ int collect_tree(LPCSTR dir, LPCSTR mask, BOOL check_duplicates) {
     }
     if (!has_subdirs) return n;
 
-    // Second pass: each subdirectory, depth first, in directory order.
+    // Second pass: each subdirectory, depth first, in directory order; never one reached through a
+    // link, which would lead out of the tree (a link to ".." would bring the same files again and
+    // again).
+    previous.clear();
     for (unsigned rc = _dos_findfirst(search, _A_SUBDIR, &f); rc == 0; rc = _dos_findnext(&f)) {
         if (!is_subdir(f) || f.name[0] == '.') continue;
+        bool twin = !previous.empty() && same_but_case(previous, f.name);
+        previous = f.name;
         char sub[SELECTION_PATH_MAX + 1];
-        if (!join(sub, dir, f.name)) continue;
+        if (!join(sub, dir, f.name)) {
+            note(TREE_PATH_TOO_LONG, dir, f.name);
+            continue;
+        }
+        if (kv::dos::entry_info(sub).kind == kv::dos::ENTRY_LINK) {
+            note(TREE_LINK_TO_DIR, dir, f.name);
+            continue;
+        }
+        if (twin) {
+            note(TREE_CASE_TWIN, dir, f.name);
+            if (!g_collect.case_twins) continue;
+        }
         int r = collect_tree(sub, mask, check_duplicates);
         if (r < 0) {
             _dos_findclose(&f);

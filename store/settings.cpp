@@ -2,6 +2,7 @@
 #include "store/settings.h"
 #include "win/kernel.h"
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -63,9 +64,33 @@ void load_settings_record(void) {
             (std::int16_t)GetPrivateProfileInt(SETTINGS_SECTION, f.key, g_settings.*f.field, SETTINGS_FILE);
     }
     g_settings.DEA = (std::int16_t)GetPrivateProfileInt(SETTINGS_SECTION, "DEA", 3, SETTINGS_FILE);
+    reload_extension();
+}
+
+void reload_extension(void) {
     // Three characters at most; what the file holds is used unchecked.
     GetPrivateProfileString(SETTINGS_SECTION, "EXT", BUILTIN_EXTENSION, g_settings.EXT, sizeof g_settings.EXT,
                             SETTINGS_FILE);
+}
+
+Algorithm default_algorithm(void) {
+    switch (g_settings.DEA) {
+    case 0: return ALG_SROTOR;
+    case 1: return ALG_DES1;
+    case 2: return ALG_DES2;
+    }
+    return ALG_DES3;
+}
+
+int read_window_position(LPCSTR key, int def) {
+    char text[16];
+    if (GetPrivateProfileString(SETTINGS_SECTION, key, "", text, sizeof text, SETTINGS_FILE) <= 0) return def;
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (end == text) return def;
+    if (v < -32768) v = -32768;
+    if (v > 32767) v = 32767;
+    return (int)v;
 }
 
 BOOL save_settings(LPCSTR extension) {

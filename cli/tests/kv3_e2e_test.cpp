@@ -500,7 +500,7 @@ TEST_F(Kv3, WipeFilesAndTrees) {
     EXPECT_EQ(w.status, 0) << w.err;
     EXPECT_FALSE(exists(c + "/loose.txt"));
 
-    Result tree = run({"wipe", "src", "--remove-empty-dirs"});
+    Result tree = run({"wipe", "-r", "src", "--remove-empty-dirs"});
     EXPECT_EQ(tree.status, 0) << tree.err;
     EXPECT_FALSE(exists(c + "/src"));
     // Nothing under the one-character name is left behind.
@@ -528,6 +528,151 @@ TEST_F(Kv3, SimpleDelete) {
     Result r = run({"wipe", "--delete", "x.txt"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(exists(c + "/x.txt"));
+}
+
+// A directory's name alone never destroys its tree.
+TEST_F(Kv3, WipeOfADirectoryNeedsRecursive) {
+    make_tree();
+    Result bare = run({"wipe", "src"});
+    EXPECT_EQ(bare.status, 64) << bare.err;
+    EXPECT_NE(bare.err.find("use -r"), std::string::npos) << bare.err;
+    EXPECT_EQ(read_file(c + "/src/a.txt"), "alpha\n");
+    Result r = run({"wipe", "-r", "src"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(exists(c + "/src/a.txt"));
+}
+
+// Links in a wiped tree lose only themselves; nothing outside the tree is overwritten or removed, and
+// the tree goes completely, empty directories from before included.
+TEST_F(Kv3, WipeStaysInsideTheTree) {
+    make_tree();
+    std::string out = root + "/outside";
+    write_file(out + "/secret.txt", "outside data");
+    mkdir((out + "/empty").c_str(), 0700);
+    ASSERT_EQ(symlink((out + "/secret.txt").c_str(), (c + "/src/tofile").c_str()), 0);
+    ASSERT_EQ(symlink(out.c_str(), (c + "/src/todir").c_str()), 0);
+    ASSERT_EQ(symlink("..", (c + "/src/sub/up").c_str()), 0);
+    ASSERT_EQ(symlink((out + "/gone").c_str(), (c + "/src/dangling").c_str()), 0);
+    mkdir((c + "/src/old").c_str(), 0700);
+    mkdir((c + "/src/old/older").c_str(), 0700);
+    mkdir((c + "/beside").c_str(), 0700);
+    Result r = run({"wipe", "-r", "src", "--remove-empty-dirs"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(out + "/secret.txt"), "outside data");
+    EXPECT_TRUE(exists(out + "/empty"));
+    EXPECT_FALSE(exists(c + "/src")) << r.err;
+    EXPECT_TRUE(exists(c + "/beside"));
+    EXPECT_NE(r.err.find("only the link is removed"), std::string::npos) << r.err;
+}
+
+// Wiping one name of a file with other names: asked, answered by -y, refused without a terminal.
+TEST_F(Kv3, WipeOfAHardLinkAsks) {
+    write_file(c + "/one.txt", "shared");
+    ASSERT_EQ(link((c + "/one.txt").c_str(), (c + "/two.txt").c_str()), 0);
+    Result unanswered = run({"wipe", "one.txt"});
+    EXPECT_EQ(unanswered.status, 1) << unanswered.err;
+    EXPECT_NE(unanswered.err.find("other names"), std::string::npos) << unanswered.err;
+    EXPECT_EQ(read_file(c + "/two.txt"), "shared");
+    EXPECT_TRUE(exists(c + "/one.txt"));
+    Result pty = run_pty({"wipe", "one.txt"}, {{"Wipe even so ?", "n\r"}});
+    EXPECT_EQ(pty.status, 0) << pty.out; // answered No: the file stays, nothing failed
+    EXPECT_EQ(read_file(c + "/two.txt"), "shared");
+    Result yes = run({"wipe", "-y", "one.txt"});
+    EXPECT_EQ(yes.status, 0) << yes.err;
+    EXPECT_FALSE(exists(c + "/one.txt"));
+    EXPECT_EQ(read_file(c + "/two.txt"), std::string(6, '\0'));
+}
+
+// A tree that holds nothing to wipe but a pipe still fails: the pipe is named and left.
+TEST_F(Kv3, WipeOfATreeWithOnlyAPipeFails) {
+    mkdir((c + "/p").c_str(), 0700);
+    ASSERT_EQ(mkfifo((c + "/p/fifo").c_str(), 0600), 0);
+    Result r = run({"wipe", "-r", "p"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("fifo: left as it is: not a regular file"), std::string::npos) << r.err;
+    EXPECT_TRUE(exists(c + "/p/fifo"));
+}
+
+// ---- what a tree gives an archive ----------------------------------------------------------------------
+
+// Every file of the tree is stored or named on stderr with its reason, and the run then ends with 1.
+TEST_F(Kv3, AddNamesEveryFileItLeavesOut) {
+    make_tree();
+    std::string src = c + "/src";
+    write_file(src + "/with space.txt", "blank in the name");
+    ASSERT_EQ(mkfifo((src + "/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(symlink((src + "/gone").c_str(), (src + "/dangling").c_str()), 0);
+    write_file(src + "/\xe2\x82\xac.txt", "euro");
+    write_file(src + "/Twin.txt", "first");
+    write_file(src + "/twin.TXT", "second");
+    ASSERT_EQ(symlink("..", (src + "/sub/up").c_str()), 0);
+    write_file(root + "/outside/o.txt", "outside");
+    ASSERT_EQ(symlink((root + "/outside").c_str(), (src + "/todir").c_str()), 0);
+    ASSERT_EQ(symlink((root + "/outside/o.txt").c_str(), (src + "/tofile.txt").c_str()), 0);
+    std::string deep = src + "/" + std::string(120, 'd');
+    mkdir(deep.c_str(), 0700);
+    mkdir((deep + "/" + std::string(120, 'e')).c_str(), 0700);
+    write_file(deep + "/" + std::string(120, 'e') + "/long.txt", "long");
+
+    Result a = pw({"a", "-r", "arc.kv3", "src"});
+    EXPECT_EQ(a.status, 1) << a.err;
+    for (const char* part : {"pipe: left out: not a regular file", "dangling: left out: a symbolic link that leads nowhere",
+                             "\xe2\x82\xac.txt: left out: its name has no DOS", "twin.TXT: left out: its name differs",
+                             "todir: left out: a symbolic link to a directory", "long.txt: left out: its path would be longer"})
+        EXPECT_NE(a.err.find(part), std::string::npos) << part << "\n" << a.err;
+    EXPECT_NE(a.err.find("sub\\up: left out: a symbolic link to a directory"), std::string::npos) << a.err;
+    std::vector<std::string> names = members("arc.kv3");
+    EXPECT_EQ(names, (std::vector<std::string>{"src\\a.txt", "src\\sub\\b.bin", "src\\tofile.txt",
+                                               "src\\Twin.txt", "src\\with space.txt"}));
+    // The blank in the name no longer makes the file count as empty.
+    for (const std::string& l : listing("arc.kv3"))
+        if (l.find("with space.txt") == 0) EXPECT_NE(l.find(" 17 "), std::string::npos) << l;
+    Result x = pw({"x", "arc.kv3", "-o", "out"});
+    EXPECT_EQ(x.status, 0) << x.err;
+    EXPECT_EQ(read_file(c + "/out/src/with space.txt"), "blank in the name");
+    EXPECT_EQ(read_file(c + "/out/src/tofile.txt"), "outside"); // a link to a file stores its data
+}
+
+// Hidden entries are left out by the selection's rule: counted in one line, not a failure.
+TEST_F(Kv3, AddCountsHiddenEntriesWithoutFailing) {
+    make_tree();
+    write_file(c + "/src/.env", "hidden");
+    mkdir((c + "/src/.git").c_str(), 0700);
+    Result a = pw({"a", "-r", "arc.kv3", "src"});
+    EXPECT_EQ(a.status, 0) << a.err;
+    EXPECT_NE(a.err.find("2 hidden files and directories"), std::string::npos) << a.err;
+    EXPECT_EQ(members("arc.kv3").size(), 2u);
+}
+
+TEST_F(Kv3, AddNamesAnUnreadableDirectory) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+    make_tree();
+    chmod((c + "/src/sub").c_str(), 0);
+    Result a = pw({"a", "-r", "arc.kv3", "src"});
+    chmod((c + "/src/sub").c_str(), 0700);
+    EXPECT_EQ(a.status, 1) << a.err;
+    EXPECT_NE(a.err.find("sub: left out: it cannot be read"), std::string::npos) << a.err;
+    EXPECT_EQ(members("arc.kv3"), (std::vector<std::string>{"src\\a.txt"}));
+}
+
+// Names of the command line: twins in case, a link to a directory, a pipe.
+TEST_F(Kv3, AddNamesWhatTheCommandLineCannotGive) {
+    write_file(c + "/note.txt", "lower");
+    write_file(c + "/NOTE.TXT", "upper");
+    mkdir((c + "/real").c_str(), 0700);
+    write_file(c + "/real/r.txt", "r");
+    ASSERT_EQ(symlink((c + "/real").c_str(), (c + "/dirlink").c_str()), 0);
+    ASSERT_EQ(mkfifo((c + "/fifo").c_str(), 0600), 0);
+    Result a = pw({"a", "-r", "arc.kv3", "note.txt", "NOTE.TXT", "dirlink", "fifo"});
+    EXPECT_EQ(a.status, 1) << a.err;
+    EXPECT_NE(a.err.find("only in case"), std::string::npos) << a.err;
+    EXPECT_NE(a.err.find("dirlink: left out: a symbolic link to a directory"), std::string::npos) << a.err;
+    EXPECT_NE(a.err.find("fifo: left out: not a regular file"), std::string::npos) << a.err;
+    EXPECT_EQ(members("arc.kv3").size(), 1u);
+    // The same file named twice is simply stored once.
+    Result same = pw({"a", "arc2.kv3", "note.txt", "./note.txt"});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(members("arc2.kv3"), std::vector<std::string>{"note.txt"});
 }
 
 // ---- passwords ----------------------------------------------------------------------------------------

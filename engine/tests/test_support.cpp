@@ -22,7 +22,13 @@ static void rec_information() {
 }
 static int rec_warning() {
     g_rec.warnings.push_back(g_message);
-    return 1;
+    if (g_rec.warning_answers.empty()) return 1;
+    int a = g_rec.warning_answers.front();
+    g_rec.warning_answers.pop_front();
+    return a;
+}
+static void rec_notice() {
+    g_rec.notices.push_back(g_message);
 }
 static int rec_question() {
     g_rec.questions.push_back(g_message);
@@ -66,7 +72,7 @@ void EngineTest::SetUp() {
     _chdir("D:\\SRC");
 
     g_rec = Recorder{};
-    g_presenter = Presenter{rec_information, rec_warning, rec_question, rec_line, rec_progress, rec_pump};
+    g_presenter = Presenter{rec_information, rec_warning, rec_question, rec_line, rec_progress, rec_pump, rec_notice};
     g_temp_drives = TempDriveRecord{4, 5, 100000000, 100000000};
     set_passwords("secret", "secret", "secret");
 }

@@ -24,6 +24,8 @@ struct Recorder {
     std::vector<std::string> infos;     // texts of Information boxes
     std::vector<std::string> questions; // texts of Question boxes
     std::vector<std::string> warnings;
+    std::deque<int> warning_answers; // 1 yes, 0 no; empty: yes
+    std::vector<std::string> notices; // texts of notices (no failure)
     std::deque<int> question_answers; // 0 yes, 1 no, 2 all; empty: yes
     std::vector<std::string> lines;   // listing lines
     long reports = 0;

@@ -119,6 +119,122 @@ TEST_F(Wipe, RemovesOnlyEmptiedTrees) {
     EXPECT_TRUE(exists("D:\\SRC\\UNRELATED\\EMPTY"));
 }
 
+// A wiped tree that held an empty directory from before goes completely; a sibling tree stays.
+TEST_F(Wipe, EmptyDirectoriesFromBeforeGoWithTheirTree) {
+    write_text("D:\\SRC\\T\\S1\\F1", "1");
+    std::filesystem::create_directories(host("D:\\SRC\\T\\OLD\\DEEPER"));
+    std::filesystem::create_directories(host("D:\\SRC\\T2\\EMPTY"));
+    _chdir("D:\\SRC");
+    g_job.selection_list = true;
+    g_settings.RED = 1;
+    EXPECT_EQ(wipe({"D:\\SRC\\T\\S1\\F1"}), 0);
+    EXPECT_FALSE(exists("D:\\SRC\\T"));
+    EXPECT_TRUE(exists("D:\\SRC\\T2\\EMPTY"));
+    EXPECT_TRUE(exists("D:\\SRC"));
+}
+
+// Named trees bound the removal: each may go itself, nothing above or beside it does, wherever the
+// current directory is.
+TEST_F(Wipe, NamedTreesBoundTheRemoval) {
+    write_text("D:\\A\\B\\T\\S\\F1", "1");
+    std::filesystem::create_directories(host("D:\\A\\B\\T\\EMPTY"));
+    std::filesystem::create_directories(host("D:\\A\\B\\SIBLING"));
+    _chdir("D:\\SRC");
+    static const char* trees[] = {"D:\\A\\B\\T"};
+    g_job.trees = trees;
+    g_job.tree_count = 1;
+    g_job.selection_list = true;
+    g_settings.RED = 1;
+    EXPECT_EQ(wipe({"D:\\A\\B\\T\\S\\F1"}), 0);
+    EXPECT_FALSE(exists("D:\\A\\B\\T"));
+    EXPECT_TRUE(exists("D:\\A\\B\\SIBLING"));
+    g_job.trees = nullptr;
+    g_job.tree_count = 0;
+}
+
+// A symbolic link in the list loses only itself: the file it leads to keeps its data, its name and
+// its mode, wiped or deleted.
+TEST_F(Wipe, LinkGoesButNotWhatItLeadsTo) {
+    for (int dnw = 0; dnw < 2; dnw++) {
+        SCOPED_TRACE(dnw ? "simple delete" : "wipe");
+        std::string outside = root + "/outside.txt";
+        std::filesystem::remove(outside);
+        { std::ofstream(outside) << "keep me"; }
+        std::filesystem::permissions(outside, std::filesystem::perms::owner_read);
+        std::filesystem::create_directories(host("D:\\W"));
+        ASSERT_EQ(::symlink(outside.c_str(), (host("D:\\W") + "/LNK").c_str()), 0);
+        g_settings.DNW = dnw;
+        g_rec = Recorder{};
+        EXPECT_EQ(wipe({"D:\\W\\LNK"}, {7}), 0);
+        EXPECT_FALSE(std::filesystem::is_symlink(host("D:\\W") + "/LNK"));
+        Bytes kept = read_file_host(outside);
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep me");
+        EXPECT_EQ(std::filesystem::status(outside).permissions(), std::filesystem::perms::owner_read);
+        EXPECT_TRUE(g_rec.questions.empty());
+        EXPECT_TRUE(g_rec.infos.empty());
+        EXPECT_FALSE(g_state.errors);
+        std::filesystem::permissions(outside, std::filesystem::perms::owner_all);
+    }
+}
+
+// Removing empty directories never follows a link to a directory elsewhere.
+TEST_F(Wipe, EmptyDirectoriesAreNotRemovedThroughLinks) {
+    std::filesystem::create_directories(root + "/elsewhere/EMPTY");
+    write_text("D:\\SRC\\T\\F1", "1");
+    ASSERT_EQ(::symlink((root + "/elsewhere").c_str(), (host("D:\\SRC\\T") + "/LD").c_str()), 0);
+    _chdir("D:\\SRC");
+    g_job.selection_list = true;
+    g_settings.RED = 1;
+    EXPECT_EQ(wipe({"D:\\SRC\\T\\F1"}), 0);
+    EXPECT_TRUE(std::filesystem::exists(root + "/elsewhere/EMPTY"));
+    EXPECT_TRUE(std::filesystem::is_symlink(host("D:\\SRC\\T") + "/LD")); // not the job's to remove
+}
+
+// A file with other names: the Warning box asks first; "No" leaves every name's data as it was,
+// "Yes" wipes (and the other name then shows zeros).
+TEST_F(Wipe, HardLinkAsksFirst) {
+    write_text("D:\\W\\A.TXT", "shared data");
+    ASSERT_EQ(::link(host("D:\\W\\A.TXT").c_str(), (host("D:\\W") + "/B.TXT").c_str()), 0);
+    g_rec.warning_answers = {0};
+    EXPECT_EQ(wipe({"D:\\W\\A.TXT"}), 0);
+    ASSERT_EQ(g_rec.warnings.size(), 1u);
+    EXPECT_EQ(g_rec.warnings[0], "D:\\W\\A.TXT has other names (hard links); wiping it zeroes all of them. "
+                                 "Wipe even so ?");
+    EXPECT_TRUE(exists("D:\\W\\A.TXT"));
+    EXPECT_EQ(read_file("D:\\W\\B.TXT"), Bytes({'s', 'h', 'a', 'r', 'e', 'd', ' ', 'd', 'a', 't', 'a'}));
+
+    g_rec.warning_answers = {1};
+    EXPECT_EQ(wipe({"D:\\W\\A.TXT"}), 0);
+    EXPECT_EQ(g_rec.warnings.size(), 2u);
+    EXPECT_FALSE(exists("D:\\W\\A.TXT"));
+    EXPECT_EQ(read_file("D:\\W\\B.TXT"), Bytes(11, 0));
+    // A file with one name is wiped without a question.
+    write_text("D:\\W\\C.TXT", "single");
+    EXPECT_EQ(wipe({"D:\\W\\C.TXT"}), 0);
+    EXPECT_EQ(g_rec.warnings.size(), 2u);
+}
+
+// On a file system that does not overwrite in place the wipe goes on, and says so once as a notice.
+TEST_F(Wipe, CopyOnWriteFileSystemIsNamed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root for an overlay mount";
+    std::string ov = root + "/ov";
+    for (const char* d : {"/l", "/u", "/w", "/m"})
+        std::filesystem::create_directories(ov + d);
+    std::string mount = "mount -t overlay overlay -o lowerdir=" + ov + "/l,upperdir=" + ov + "/u,workdir=" +
+                        ov + "/w " + ov + "/m 2>/dev/null";
+    if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "overlay mount failed";
+    engine->drives.add_drive('G', ov + "/m");
+    { std::ofstream(ov + "/m/ONE.TXT") << "one"; }
+    { std::ofstream(ov + "/m/TWO.TXT") << "two"; }
+    EXPECT_EQ(wipe({"G:\\ONE.TXT", "G:\\TWO.TXT"}), 0);
+    bool gone = !std::filesystem::exists(ov + "/m/ONE.TXT") && !std::filesystem::exists(ov + "/m/TWO.TXT");
+    std::system(("umount " + ov + "/m").c_str());
+    EXPECT_TRUE(gone);
+    ASSERT_EQ(g_rec.notices.size(), 1u);
+    EXPECT_EQ(g_rec.notices[0], "The old data may survive: no overwriting in place on overlay for G:\\ONE.TXT");
+    EXPECT_TRUE(g_rec.infos.empty());
+}
+
 // The zero bytes reach the device: after the wipe the file system image no longer holds the text.
 TEST_F(Wipe, ReachesTheDisk) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root for a loop mount";

@@ -37,6 +37,7 @@ enum class EventType {
     FocusIn, // the top-level window became the active one
     FocusOut,
     Quit, // the session ends
+    DropFile, // a file dropped from the desktop onto the window: text = its host path (UTF-8), x/y where
 };
 
 enum : unsigned { MOD_SHIFT = 1, MOD_CTRL = 2, MOD_ALT = 4 };
@@ -52,6 +53,7 @@ struct Event {
     unsigned ch = 0;
     unsigned mods = 0;
     int screen_x = 0, screen_y = 0; // mouse events: the position in screen pixels
+    std::string text;               // DropFile: the host path
 };
 
 enum class Cursor { Arrow, Wait, IBeam };
@@ -87,6 +89,10 @@ class Backend {
     // Cursor confinement in screen pixels; nullptr-equivalent (width 0) frees it.
     virtual void clip_cursor(int left, int top, int right, int bottom) = 0;
     virtual void grab_keyboard(WindowId, bool grab) = 0;
+    // Moves the pointer to screen pixels x, y (SetCursorPos); a back-end without a pointer keeps its own.
+    virtual void warp_pointer(int /*x*/, int /*y*/) {}
+    // Keyboard and pointer of one window (GrabInput); back-ends without a pointer grab take the keyboard.
+    virtual void grab_input(WindowId id, bool grab) { grab_keyboard(id, grab); }
     virtual void beep() = 0;
 
     virtual int screen_width() = 0;

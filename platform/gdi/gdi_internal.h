@@ -117,4 +117,8 @@ void bind_face(Font* f);
 void fill_device(Dc& dc, RECT r, std::uint32_t px); // r in device pixels, clipped to dc.st.clip
 bool clip_to(RECT& r, const RECT& clip);
 
+// Live objects (stock objects included) and device contexts, for the heap report.
+std::size_t live_object_count();
+std::size_t live_dc_count();
+
 } // namespace kv::gdi

@@ -171,6 +171,13 @@ int region_kind(const RECT& r) {
 
 } // namespace
 
+std::size_t live_object_count() {
+    return live_objects().size();
+}
+std::size_t live_dc_count() {
+    return live_dcs().size();
+}
+
 Dc* dc_of(HDC hdc) {
     Dc* dc = reinterpret_cast<Dc*>(hdc);
     return (dc && live_dcs().count(dc)) ? dc : nullptr;

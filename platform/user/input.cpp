@@ -84,6 +84,8 @@ BOOL SetCursorPos(int x, int y) {
         s.mouse.x = std::clamp(s.mouse.x, s.clip.left, std::max(s.clip.left, s.clip.right - 1));
         s.mouse.y = std::clamp(s.mouse.y, s.clip.top, std::max(s.clip.top, s.clip.bottom - 1));
     }
+    // On a real display the pointer the person sees moves too.
+    kv::display::backend().warp_pointer(s.mouse.x, s.mouse.y);
     return TRUE;
 }
 

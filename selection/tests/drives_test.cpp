@@ -6,7 +6,10 @@
 #include "selection/selection_list.h"
 #include "win/dos.h"
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -24,8 +27,8 @@ TEST(ProbeWritable, ByDriveType) {
     fixture::capture();
     EXPECT_EQ(probe_writable(3, DRIVE_FIXED, FALSE), 1);
     EXPECT_EQ(_getdrive(), 4);
-    EXPECT_EQ(probe_writable(2, DRIVE_FIXED, FALSE), 1); // fixed: no test file at all
-    EXPECT_FALSE(fs::exists(d.drive('C') / "~~toto"));
+    EXPECT_EQ(probe_writable(2, DRIVE_FIXED, FALSE), 1);
+    EXPECT_FALSE(fs::exists(d.drive('C') / "~~toto")); // the test file is gone again
     EXPECT_EQ(probe_writable(3, DRIVE_REMOVABLE, FALSE), 1);
     EXPECT_FALSE(fs::exists(d.drive('D') / "~~toto")); // the test file is gone again
     EXPECT_EQ(probe_writable(4, DRIVE_REMOTE, FALSE), 0);
@@ -43,6 +46,61 @@ TEST(ProbeWritable, ExistingTestFileIsKept) {
     std::ifstream in(d.drive('D') / "~~toto");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "keep me");
+}
+
+// A directory that takes no new files is unusable on every drive type, also when a "~~toto" that
+// opens is there already.
+TEST(ProbeWritable, TestsTheDirectoryOnEveryDriveType) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+    Drives d({{'C', "fixed"}, {'D', "removable"}, {'E', "remote"}});
+    for (char letter : {'C', 'D', 'E'}) {
+        fs::create_directories(d.drive(letter) / "RO");
+        Drives::write(d.drive(letter) / "RO" / "~~toto", "theirs");
+        chmod((d.drive(letter) / "RO").c_str(), 0555);
+    }
+    ASSERT_EQ(change_directory("C:\\RO"), 0);
+    ASSERT_EQ(change_directory("D:\\RO"), 0);
+    ASSERT_EQ(change_directory("E:\\RO"), 0);
+    EXPECT_EQ(probe_writable(2, DRIVE_FIXED, TRUE), 0);
+    EXPECT_EQ(probe_writable(3, DRIVE_REMOVABLE, TRUE), 0);
+    EXPECT_EQ(probe_writable(4, DRIVE_REMOTE, TRUE), 0);
+    for (char letter : {'C', 'D', 'E'})
+        chmod((d.drive(letter) / "RO").c_str(), 0755);
+}
+
+// A read-only mount under a fixed drive (Z:\USR with Z: = /, say) is unusable; root is refused there
+// too, so this runs as root.
+TEST(ProbeWritable, ReadOnlyMountOnAFixedDrive) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root for a mount";
+    Drives d({{'C', "fixed"}, {'D', "fixed"}});
+    fs::path ro = d.drive('D') / "USR";
+    fs::create_directories(ro);
+    if (std::system(("mount -t tmpfs -o size=1m tmpfs '" + ro.string() + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "tmpfs mount failed";
+    Drives::write(ro / "~~toto", "theirs"); // opens for reading, proves nothing
+    bool remounted = std::system(("mount -o remount,ro '" + ro.string() + "'").c_str()) == 0;
+    int in_usr = change_directory("D:\\USR");
+    int fixed = probe_writable(3, DRIVE_FIXED, TRUE);
+    int removable = probe_writable(3, DRIVE_REMOVABLE, TRUE);
+    change_directory("D:\\");
+    std::system(("umount '" + ro.string() + "'").c_str());
+    ASSERT_TRUE(remounted);
+    EXPECT_EQ(in_usr, 0);
+    EXPECT_EQ(fixed, 0);
+    EXPECT_EQ(removable, 0);
+}
+
+// An existing "~~toto" is kept; the test file then takes the next free name, and goes again.
+TEST(ProbeWritable, ExistingTestFileIsNoProof) {
+    Drives d({{'C', "fixed"}, {'D', "fixed"}});
+    Drives::write(d.drive('D') / "~~toto", "keep me");
+    Drives::write(d.drive('D') / "~~toto.1", "keep me too");
+    EXPECT_EQ(probe_writable(3, DRIVE_FIXED, FALSE), 1);
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(d.drive('D')))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"~~toto", "~~toto.1"}));
 }
 
 TEST(ProbeWritable, WriteProtectedDiskette) {

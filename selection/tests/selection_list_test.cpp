@@ -25,6 +25,15 @@ TEST(SelectionLine, SizeAndPath) {
         {"NOBLANK", 0, ""},
         {"A +99999999999 \tP", 0x7FFFFFFF, "P"},
         {"", 0, ""},
+        // Display names with blanks and digits, in every format.
+        {"WITH SPACE.TXT" + std::string(27, ' ') + "     5678    \tC:\\WITH SPACE.TXT", 5678, "C:\\WITH SPACE.TXT"},
+        {"MY 2 FILES\\A 1.TXT" + std::string(27, ' ') + "       42    \tC:\\D\\A 1.TXT", 42, "C:\\D\\A 1.TXT"},
+        {"my file 7.txt" + std::string(22, ' ') + "      300 00AB -SRT-   \tmy file 7.txt", 300, "my file 7.txt"},
+        {"A B" + std::string(32, ' ') + "        9 FFFF -D2 -   \tA B", 9, "A B"},
+        {"NEG ONE" + std::string(39, ' ') + "       -1    \tC:\\NEG ONE", -1, "C:\\NEG ONE"},
+        // Display names with blanks: the size is found from the end of the columns.
+        {"MY LETTER.TXT" + std::string(28, ' ') + "     1234    \tC:\\MY LETTER.TXT", 1234, "C:\\MY LETTER.TXT"},
+        {"CAFE 2 MENU.TXT                       77 0F0F -DE3-   \tCAFE 2 MENU.TXT", 77, "CAFE 2 MENU.TXT"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(size_from_line(c.line.c_str()), c.size) << c.line;
@@ -209,6 +218,28 @@ TEST_F(SelectionListTest, LookUpFileFindsOemNamesFromListings) {
     EXPECT_EQ(f.size, 4);
     EXPECT_TRUE(look_up_file("C:\\DATA\\\xfc" "ber.txt", &f));
     EXPECT_EQ(f.size, 4);
+}
+
+// An OEM name from a listing is found as itself even where its ANSI reading names another file.
+TEST_F(SelectionListTest, LookUpFileTakesTheOemReadingFirst) {
+    char ansi_read[] = "\x82.TXT"; // OEM 0x82 is e-acute; as ANSI text it is another character
+    char other[16];
+    AnsiUpper(ansi_read);
+    AnsiToOem(ansi_read, other);
+    ASSERT_STRNE(other, "\x82.TXT");
+    fixture::Drives::write(drives.drive('C') / "DATA" / "\xc3\xa9.txt", "1234");               // e-acute
+    fixture::Drives::write(drives.drive('C') / "DATA" / kv::oem_to_utf8(other), "other file"); // ANSI reading
+    FoundFile f{};
+    ASSERT_TRUE(look_up_file("C:\\DATA\\\x82.TXT", &f));
+    EXPECT_EQ(f.size, 4);
+}
+
+// The FWE rule's paths ("NAME." for a name without extension) still find their file.
+TEST_F(SelectionListTest, LookUpFileFindsFweNames) {
+    fixture::Drives::write(drives.drive('C') / "DATA" / "PLAIN", "12");
+    FoundFile f{};
+    EXPECT_TRUE(look_up_file("C:\\DATA\\PLAIN.", &f));
+    EXPECT_EQ(f.size, 2);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "engine/settings_record.h"
 #include "fixture.h"
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <set>
+#include <sys/stat.h>
 
 namespace {
 
@@ -114,6 +116,83 @@ TEST_F(CollectTree, RootDirectory) {
     std::strcpy(g_selection.start_dir, "C:\\");
     EXPECT_EQ(collect_tree("C:\\", "A.TXT", FALSE), 1);
     EXPECT_EQ(paths(), (std::set<std::string>{"C:\\DATA\\A.TXT"}));
+}
+
+// Links never lead the collection out of the tree: a link to ".." would bring the same files again
+// and again, a link elsewhere files from outside.
+TEST_F(CollectTree, NeverEntersADirectoryThroughALink) {
+    auto c = drives.drive('C') / "DATA";
+    std::filesystem::create_symlink("..", c / "UP");
+    Drives::write(drives.drive('C') / "ELSEWHERE" / "X.TXT", "x");
+    std::filesystem::create_symlink(drives.drive('C') / "ELSEWHERE", c / "SUB" / "OUT");
+    EXPECT_EQ(collect_tree("C:\\DATA", "*.TXT", FALSE), 4);
+    EXPECT_EQ(paths(), (std::set<std::string>{"C:\\DATA\\A.TXT", "C:\\DATA\\SUB\\B.TXT",
+                                              "C:\\DATA\\SUB\\DEEP\\C.TXT", "C:\\DATA\\lower\\e.txt"}));
+}
+
+// With a note hook every entry left out is told, with its reason; a link to a file is taken (and
+// told); names that differ only in case are told, and taken only when twins are asked for.
+TEST_F(CollectTree, TellsEveryEntryItLeavesOut) {
+    auto c = drives.drive('C') / "DATA";
+    Drives::write(drives.drive('C') / "ELSEWHERE" / "X.TXT", "x");
+    ASSERT_EQ(::mkfifo((c / "pipe.txt").c_str(), 0600), 0);
+    std::filesystem::create_symlink(c / "gone.txt", c / "dead.txt");
+    Drives::write(c / "\xe2\x82\xac.txt", "euro");
+    Drives::write(c / "a.txt", "twin");
+    std::filesystem::create_symlink(drives.drive('C') / "ELSEWHERE" / "X.TXT", c / "tofile.txt");
+    std::filesystem::create_symlink(drives.drive('C') / "ELSEWHERE", c / "todir");
+    Drives::write(c / "Sub" / "F.TXT", "case twin of a directory");
+    std::string deep(120, 'd');
+    Drives::write(c / deep / deep / "LONG.TXT", "l");
+
+    std::set<std::pair<int, std::string>> notes;
+    g_collect.note = [](int what, LPCSTR dir, LPCSTR name, void* ctx) {
+        static_cast<std::set<std::pair<int, std::string>>*>(ctx)->insert({what, std::string(dir) + "|" + name});
+    };
+    g_collect.context = &notes;
+    g_collect.case_twins = FALSE; // as for an archive
+    collect_tree("C:\\DATA", "*.TXT", FALSE);
+    std::string long_dir = "C:\\DATA\\" + deep + "\\" + deep; // 249 characters: LONG.TXT does not fit
+    std::set<std::pair<int, std::string>> want = {
+        {TREE_SPECIAL, "C:\\DATA|pipe.txt"},
+        {TREE_DANGLING_LINK, "C:\\DATA|dead.txt"},
+        {TREE_NO_DOS_NAME, "C:\\DATA|\xe2\x82\xac.txt"},
+        {TREE_CASE_TWIN, "C:\\DATA|a.txt"},
+        {TREE_LINK_TO_FILE, "C:\\DATA|tofile.txt"},
+        {TREE_LINK_TO_DIR, "C:\\DATA|todir"},
+        {TREE_CASE_TWIN, "C:\\DATA|Sub"},
+        {TREE_HIDDEN, "C:\\DATA|.secret.txt"},
+        {TREE_HIDDEN, "C:\\DATA|.hid"},
+        {TREE_PATH_TOO_LONG, long_dir + "|LONG.TXT"},
+    };
+    EXPECT_EQ(notes, want);
+    std::set<std::string> got = paths();
+    EXPECT_TRUE(got.count("C:\\DATA\\tofile.txt"));
+    EXPECT_TRUE(got.count("C:\\DATA\\A.TXT"));
+    EXPECT_FALSE(got.count("C:\\DATA\\a.txt"));
+    EXPECT_FALSE(got.count("C:\\DATA\\Sub\\F.TXT"));
+
+    // A wipe (and the Select Files dialog) takes both twins.
+    pending.lines.clear();
+    g_collect.case_twins = TRUE;
+    collect_tree("C:\\DATA", "*.TXT", FALSE);
+    EXPECT_TRUE(paths().count("C:\\DATA\\a.txt"));
+    EXPECT_TRUE(paths().count("C:\\DATA\\Sub\\F.TXT"));
+    g_collect = TreeCollection{&list, 0, FALSE};
+}
+
+TEST_F(CollectTree, TellsOfAnUnreadableDirectory) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+    auto c = drives.drive('C') / "DATA";
+    std::filesystem::permissions(c / "SUB", std::filesystem::perms::none);
+    std::vector<std::string> notes;
+    g_collect.note = [](int what, LPCSTR dir, LPCSTR, void* ctx) {
+        if (what == TREE_UNREADABLE) static_cast<std::vector<std::string>*>(ctx)->push_back(dir);
+    };
+    g_collect.context = &notes;
+    collect_tree("C:\\DATA", "*.TXT", FALSE);
+    EXPECT_EQ(notes, std::vector<std::string>{"C:\\DATA\\SUB"});
+    g_collect = TreeCollection{&list, 0, FALSE};
 }
 
 } // namespace

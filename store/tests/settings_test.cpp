@@ -183,3 +183,46 @@ TEST(Extension, Validity) {
 }
 
 } // namespace
+
+namespace {
+
+struct DeaCase {
+    const char* name;
+    const char* text;
+    Algorithm algorithm;
+};
+class DefaultAlgorithm : public Settings, public ::testing::WithParamInterface<DeaCase> {};
+
+TEST_P(DefaultAlgorithm, DeaNamesTheAlgorithmAndAnyOtherValueIsDesIII) {
+    config.write("KORVAN30.INI", std::string("[KORVAN30]\nDEA=") + GetParam().text + "\n");
+    load_settings_record();
+    EXPECT_EQ(default_algorithm(), GetParam().algorithm);
+}
+INSTANTIATE_TEST_SUITE_P(Values, DefaultAlgorithm,
+                         ::testing::Values(DeaCase{"SRotor", "0", ALG_SROTOR}, DeaCase{"DesI", "1", ALG_DES1},
+                                           DeaCase{"DesII", "2", ALG_DES2}, DeaCase{"DesIII", "3", ALG_DES3},
+                                           DeaCase{"Seven", "7", ALG_DES3}, DeaCase{"Text", "abc", ALG_SROTOR}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Settings, ReloadingTheExtensionReadsOnlyExt) {
+    config.write("KORVAN30.INI", "[KORVAN30]\nEXT=DAT\nPBW=0\n");
+    load_settings_record();
+    lstrcpyn(g_settings.EXT, ".X", sizeof g_settings.EXT);
+    g_settings.PBW = 1;
+    config.write("KORVAN30.INI", "[KORVAN30]\nEXT=ABCD\nPBW=0\n");
+    reload_extension();
+    EXPECT_STREQ(g_settings.EXT, "ABC");
+    EXPECT_EQ(g_settings.PBW, 1);
+}
+
+TEST_F(Settings, WindowPositionReadsBackNegativeAndDefaultsWhenMissing) {
+    config.write("KORVAN30.INI", "");
+    EXPECT_EQ(read_window_position("L", 0), 0);
+    save_window_position(-12, 340);
+    EXPECT_EQ(read_window_position("L", 0), -12);
+    EXPECT_EQ(read_window_position("T", 0), 340);
+    config.write("KORVAN30.INI", "[KORVAN30]\nL=left\n");
+    EXPECT_EQ(read_window_position("L", 7), 7);
+}
+
+} // namespace

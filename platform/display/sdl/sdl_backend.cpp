@@ -267,6 +267,7 @@ class SdlBackend final : public Backend {
 
     void clip_cursor(int left, int top, int right, int bottom) override {
         bool on = right > left && bottom > top;
+        clip_ = on ? SDL_Rect{left, top, right - left, bottom - top} : SDL_Rect{0, 0, 0, 0};
         for (auto& [id, w] : wins_) {
             if (!on) {
                 SDL_SetWindowMouseRect(w.win, nullptr);
@@ -288,6 +289,26 @@ class SdlBackend final : public Backend {
         }
     }
 
+    void warp_pointer(int x, int y) override {
+        SDL_WarpMouseGlobal(x, y);
+    }
+
+    // The window's keyboard grab keeps the window manager's keys (Alt+Tab) away, its mouse grab keeps the
+    // pointer inside it; SDL applies both while the window has the input focus.
+    void grab_input(WindowId id, bool grab) override {
+        if (HostWindow* w = find(id)) {
+            SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, "1");
+            SDL_SetWindowKeyboardGrab(w->win, grab ? SDL_TRUE : SDL_FALSE);
+            // A confinement asked before the window had the focus is applied to it now, in its pixels.
+            if (grab && clip_.w > 0) {
+                SDL_Rect r{clip_.x - w->x, clip_.y - w->y, clip_.w, clip_.h};
+                SDL_SetWindowMouseRect(w->win, &r);
+            }
+            if (!grab) SDL_SetWindowMouseRect(w->win, nullptr);
+            SDL_SetWindowMouseGrab(w->win, grab ? SDL_TRUE : SDL_FALSE);
+        }
+    }
+
     void beep() override {
         // No sound device is assumed; let the window manager draw attention instead.
         for (auto& [id, w] : wins_)
@@ -306,6 +327,7 @@ class SdlBackend final : public Backend {
     }
 
   private:
+    SDL_Rect clip_{0, 0, 0, 0}; // the cursor confinement in screen pixels, w 0 when free
     HostWindow* find(WindowId id) {
         auto it = wins_.find(id);
         return it == wins_.end() ? nullptr : &it->second;
@@ -430,6 +452,25 @@ class SdlBackend final : public Backend {
             ev.key = vk;
             ev.mods = map_mods(e.key.keysym.mod);
             queue_.push_back(ev);
+            break;
+        }
+        case SDL_DROPFILE: {
+            // One event per file; the drop point is where the pointer is.
+            if (e.drop.file) {
+                ev.type = EventType::DropFile;
+                ev.window = e.drop.windowID;
+                ev.text = e.drop.file;
+                SDL_free(e.drop.file);
+                int gx = 0, gy = 0;
+                SDL_GetGlobalMouseState(&gx, &gy);
+                if (HostWindow* w = find(ev.window)) {
+                    ev.x = gx - w->x;
+                    ev.y = gy - w->y;
+                }
+                ev.screen_x = gx;
+                ev.screen_y = gy;
+                queue_.push_back(ev);
+            }
             break;
         }
         case SDL_TEXTINPUT: {

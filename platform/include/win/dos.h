@@ -25,6 +25,7 @@
 #include "win/types.h"
 
 #include <string>
+#include <vector>
 
 // DOS extended error codes the layer reports.
 #define DOSERR_INVALID_FUNCTION 1
@@ -157,4 +158,37 @@ bool to_dos_path(const std::string& host_path, std::string& dos_path);
 // Forgets all DOS state: the drive map (read again at next use), the current drive and directories,
 // open searches and cached directory listings. Open file handles stay open (they are KERNEL's).
 void reset();
+
+// What a DOS path names on the host. The last component is not followed when it is a symbolic link:
+// callers that must never act through a link (wipe, tree collection) look here first.
+enum EntryKind { ENTRY_MISSING, ENTRY_FILE, ENTRY_DIRECTORY, ENTRY_LINK, ENTRY_SPECIAL };
+struct EntryInfo {
+    EntryKind kind = ENTRY_MISSING;
+    EntryKind target = ENTRY_MISSING; // a link: what it leads to (ENTRY_MISSING when it dangles)
+    unsigned long names = 0;          // a file: its number of hard links
+};
+EntryInfo entry_info(const char* dos_path);
+// Removes a symbolic link itself, never what it leads to. 0 or a DOS error code.
+int remove_link(const char* dos_path);
+
+// Entries of a DOS directory that the directory search does not show, and why.
+enum UnlistedReason {
+    UNLISTED_NO_DOS_NAME,   // code page 437 cannot hold the name, or DOS cannot spell it
+    UNLISTED_SPECIAL,       // a pipe, socket or device
+    UNLISTED_DANGLING_LINK, // a symbolic link that leads nowhere
+    UNLISTED_UNREADABLE,    // the entry cannot be examined
+};
+struct UnlistedEntry {
+    std::string host_name; // UTF-8
+    std::string dos_path;  // the full DOS path (OEM); empty when the name has no DOS form
+    UnlistedReason reason;
+};
+// Fills out with what the directory search of dos_dir leaves out. false when the directory itself
+// cannot be read (its listing then shows nothing at all).
+bool unlisted_entries(const char* dos_dir, std::vector<UnlistedEntry>& out);
+
+// Whether overwriting a file at this path writes over its old blocks: false on copy-on-write and
+// log-structured file systems (btrfs, ZFS, overlays, F2FS, ...), whose old blocks can survive.
+// fs_name gets the file system's name when it is one of those.
+bool overwrites_in_place(const char* dos_path, std::string& fs_name);
 } // namespace kv::dos

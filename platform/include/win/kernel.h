@@ -169,6 +169,14 @@ UINT GetSystemDirectory(LPSTR buffer, UINT size);
 DWORD GetWinFlags(void);
 DWORD GetVersion(void); // low word: Windows 3.10 (0x0A03), high word: DOS 6.0 (0x0600)
 
+// The system modules "KERNEL", "USER" and "GDI" (case-insensitive); nullptr for any other name.
+HMODULE GetModuleHandle(LPCSTR name);
+// The local heap of USER or GDI: free bytes in the low word, heap size in the high word. The layer keeps
+// its windows and objects in ordinary memory; the report counts them at the fixed per-record sizes of a
+// 64 KB heap (USER: windows, classes, menus' owners, timers, hooks; GDI: objects and device contexts),
+// so it falls as a program makes them and rises as it frees them. 0 for another module.
+DWORD GetHeapSpaces(HMODULE module);
+
 #define DRIVE_UNKNOWN 0
 #define DRIVE_NO_ROOT_DIR 1
 #define DRIVE_REMOVABLE 2

@@ -11,6 +11,7 @@
 #include "resources/korvan30_ids.h"
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 using kv::scripted::Script;
 using kv::scripted::User;
@@ -130,6 +131,33 @@ TEST_F(StatusDialog, WipeWithAFailureEndsWithSeveralErrors) {
     EXPECT_EQ(info, "Cannot open the file D:\\SRC\\MISSING.TXT");
     EXPECT_EQ(end_text, "There are several errors");
     EXPECT_FALSE(std::filesystem::exists(host("SRC/W1.TXT")));
+}
+
+// korvan30 asks in its Warning box before it wipes a file with other names; "No" keeps the data that
+// every name shows, "Yes" wipes.
+TEST_F(StatusDialog, WipeOfAHardLinkAsksInTheWarningBox) {
+    write_text("SRC/H.TXT", "shared");
+    ASSERT_EQ(::link(host("SRC/H.TXT").c_str(), host("SRC/OTHER.TXT").c_str()), 0);
+    static const char* wn[] = {"D:\\SRC\\H.TXT"};
+    static LONG ws[] = {6};
+    for (int answer : {IDNO, IDYES}) {
+        g_job.names = wn;
+        g_job.sizes = ws;
+        g_job.count = 1;
+        g_job.total = 6;
+        std::string question;
+        Script s;
+        s.when("Warning").call([&](HWND) { question = g_message; }).answer(answer);
+        s.when("Status Information").answer(IDOK);
+        User user(s);
+        run_status_dialog(nullptr, nullptr, JOB_WIPE);
+        EXPECT_TRUE(user.finished()) << user.report();
+        EXPECT_EQ(question, "D:\\SRC\\H.TXT has other names (hard links); wiping it zeroes all of them. Wipe even so ?");
+        std::ifstream other(host("SRC/OTHER.TXT"), std::ios::binary);
+        std::string data((std::istreambuf_iterator<char>(other)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(data, answer == IDNO ? std::string("shared") : std::string(6, '\0'));
+        EXPECT_EQ(std::filesystem::exists(host("SRC/H.TXT")), answer == IDNO);
+    }
 }
 
 TEST_F(StatusDialog, FailedArchiveJobEndsCanceled) {

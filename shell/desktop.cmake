@@ -1,0 +1,55 @@
+# What `cmake --install` puts on a desktop, to any prefix:
+#   lib/korvan/        the programs, libciphra.so (found beside them) and the help file
+#   bin/               links to the programs
+#   share/applications korvan30.desktop; share/mime/packages the KV3 archive type;
+#   share/icons        the KORVAN30 icon; share/man/man1 kv3's page (cli/)
+set(KV_INSTALL_PROGRAM_DIR lib/korvan CACHE STRING "Where the programs, the library and the help file go")
+set(KV_DESKTOP_DIR ${CMAKE_SOURCE_DIR}/resources/desktop)
+
+install(FILES ${KV_HELP_FILE} DESTINATION ${KV_INSTALL_PROGRAM_DIR})
+install(FILES ${KV_DESKTOP_DIR}/korvan30.desktop DESTINATION share/applications)
+install(FILES ${KV_DESKTOP_DIR}/korvan30-mime.xml DESTINATION share/mime/packages RENAME korvan30.xml)
+# The window icon, as the resources carry it.
+install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/korvan30.png DESTINATION share/icons/hicolor/32x32/apps)
+
+# The programs are known once every folder has been read (desprobe is wired at the end).
+function(kv_install_programs)
+  set(programs)
+  foreach(t korvan30 kv3 desprobe dosprobe)
+    if(TARGET ${t})
+      install(TARGETS ${t} RUNTIME DESTINATION ${KV_INSTALL_PROGRAM_DIR})
+      list(APPEND programs ${t})
+    endif()
+  endforeach()
+  if(TARGET ciphra)
+    install(TARGETS ciphra LIBRARY DESTINATION ${KV_INSTALL_PROGRAM_DIR})
+  endif()
+  # bin/ links to the programs: they resolve to lib/korvan, where the library and the help file lie.
+  install(CODE "
+    set(_root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+    file(MAKE_DIRECTORY \"\${_root}/bin\")
+    foreach(p ${programs})
+      file(REMOVE \"\${_root}/bin/\${p}\")
+      file(CREATE_LINK \"../${KV_INSTALL_PROGRAM_DIR}/\${p}\" \"\${_root}/bin/\${p}\" SYMBOLIC)
+    endforeach()
+    # The desktop's caches, where the tools are there and no staging directory is used.
+    if(NOT DEFINED ENV{DESTDIR} OR \"\$ENV{DESTDIR}\" STREQUAL \"\")
+      find_program(_umd update-mime-database)
+      if(_umd)
+        execute_process(COMMAND \${_umd} \"\${_root}/share/mime\" OUTPUT_QUIET ERROR_QUIET)
+      endif()
+      find_program(_udd update-desktop-database)
+      if(_udd)
+        execute_process(COMMAND \${_udd} \"\${_root}/share/applications\" OUTPUT_QUIET ERROR_QUIET)
+      endif()
+    endif()
+  ")
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kv_install_programs)
+
+add_test(NAME DesktopInstall COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/desktop/install_test.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(DesktopInstall PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+# korvan30 in a real window under Xvfb, driven by xdotool (skipped without them).
+add_test(NAME KorvanRealWindow COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/desktop/xvfb_test.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(KorvanRealWindow PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
