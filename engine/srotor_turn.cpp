@@ -102,10 +102,17 @@ const WideTables& wide_tables() {
 
 int wide_variant = SROTOR_WIDE_AUTO;
 
-inline std::uint32_t load32(const BYTE* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
+// Window bytes 0-3 and 4 to L-1 of the window at x as the dwords the multiply-adds take; bytes beyond
+// the window (times zero anyway) are not read.
+template <int L> inline int window_low(const BYTE* x) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, x, L < 4 ? L : 4);
+    return (int)v;
+}
+template <int L> inline int window_high(const BYTE* x) {
+    std::uint32_t v = 0;
+    if (L > 4) std::memcpy(&v, x + 4, L - 4);
+    return (int)v;
 }
 
 #define KV_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vnni,avx512vbmi")))
@@ -117,7 +124,7 @@ template <int L> KV_WIDE_TARGET inline void wide_values(const WideTables& t, BYT
     const __m512i w0 = _mm512_load_si512(t.window[L][0]), w1 = _mm512_load_si512(t.window[L][1]);
     const __m512i low = _mm512_set1_epi32(0xFF), zero = _mm512_setzero_si512();
     int s = L;
-    __m512i a0 = _mm512_set1_epi32((int)load32(x)), a1 = _mm512_set1_epi32((int)load32(x + 4));
+    __m512i a0 = _mm512_set1_epi32(window_low<L>(x)), a1 = _mm512_set1_epi32(window_high<L>(x));
     while (s < end) {
         __m512i v0 = _mm512_dpbusd_epi32(zero, a0, c0), v1 = _mm512_dpbusd_epi32(zero, a0, c2);
         if (L > 4) {
@@ -136,8 +143,8 @@ template <int L> KV_WIDE_TARGET inline void wide_values(const WideTables& t, BYT
             const int i = __builtin_ctz(zeros);
             x[s + i] = 1;
             s += i + 1;
-            a0 = _mm512_set1_epi32((int)load32(x + s - L));
-            a1 = _mm512_set1_epi32((int)load32(x + s - L + 4));
+            a0 = _mm512_set1_epi32(window_low<L>(x + s - L));
+            a1 = _mm512_set1_epi32(window_high<L>(x + s - L));
         }
     }
 }
@@ -150,7 +157,6 @@ template <int L> KV_WIDE_TARGET void wide_keystream(BYTE* ks, BYTE (*keys)[8], i
         const int n = blocks < WIDE_BLOCKS ? blocks : WIDE_BLOCKS;
         for (int i = 0; i < L; i++)
             x[i] = k[(p + i) % L];
-        std::memset(x + L, 0, 8); // read beside the window by the first round, times zero
         wide_values<L>(t, x, L + STEPS * n);
         for (int b = 0; b < n; b++) {
             const BYTE* q = t.position[L][(p + STEPS * b) % L];
