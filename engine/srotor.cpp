@@ -97,18 +97,21 @@ void srotor_block(BYTE* buffer, SRotorKey* key) {
 static BlockStream in_stream, out_stream;
 
 // The key state's evolution does not depend on the data: a worker thread turns the rotor ahead of the
-// job thread and hands it each block's keystream (the block's bytes processed from zero) with the key
-// bytes after that block, through a ring of slots. The job thread only XORs, reads, writes, counts and
-// reports as before, and puts each block's key bytes into the key buffer as it uses the block, so that
-// the buffer turns exactly as with the rotor on the job thread. The worker reports nothing and touches
-// nothing of the job; it is stopped and joined on every way out of a transform.
+// job thread and hands it, through a ring of slots, each block's keystream (the block's bytes processed
+// from zero) or, where the wide rotor runs, the key values the keystream is made of, with the key bytes
+// after that block. The job thread XORs (finishing the keystream from its values, which costs it
+// little and the worker a quarter of its time), reads, writes, counts and reports as before, and puts
+// each block's key bytes into the key buffer as it uses the block, so that the buffer turns exactly as
+// with the rotor on the job thread. The worker reports nothing and touches nothing of the job; it is
+// stopped and joined on every way out of a transform.
 namespace {
 
-constexpr int AHEAD_BLOCKS = 512; // blocks a slot
+constexpr int AHEAD_BLOCKS = 256; // blocks a slot
 constexpr unsigned AHEAD_SLOTS = 16;
 
 struct AheadSlot {
-    BYTE ks[AHEAD_BLOCKS][128];
+    // A block's keystream (its first 128 bytes), or its 32 columns of 16 key values.
+    alignas(64) BYTE data[AHEAD_BLOCKS][32][16];
     BYTE key[AHEAD_BLOCKS][8];
 };
 
@@ -125,6 +128,9 @@ class Rotor {
     Rotor(SRotorKey st, DWORD blocks) : st_(st) {
         if ((long)blocks < ahead_from_blocks) return;
         std::memcpy(start_, st.k, (size_t)st.length);
+        BYTE probe[8] = {};
+        int p = 0;
+        columns_ = srotor_key_columns(nullptr, nullptr, 0, probe, st.length, &p);
         try {
             worker_ = std::thread(&Rotor::turn_ahead, this);
         } catch (...) { // no thread to be had: the rotor turns on the job thread
@@ -156,8 +162,14 @@ class Rotor {
             for (unsigned have; (have = ready_.load(std::memory_order_acquire)) <= slot_;)
                 ready_.wait(have);
         const AheadSlot& s = slots[slot_ % AHEAD_SLOTS];
-        for (int i = 0; i < 128; i++)
-            block[i] ^= s.ks[at_][i];
+        if (columns_) {
+            srotor_apply_columns(block, s.data[at_], st_.length, st_.p);
+            st_.p = (st_.p + 1024) % st_.length;
+        } else {
+            const BYTE* ks = reinterpret_cast<const BYTE*>(&s.data[at_]);
+            for (int i = 0; i < 128; i++)
+                block[i] ^= ks[i];
+        }
         std::memcpy(st_.k, s.key[at_], (size_t)st_.length);
         ++at_;
     }
@@ -175,10 +187,12 @@ class Rotor {
                 released_.wait(free_from);
             }
             AheadSlot& s = slots[n % AHEAD_SLOTS];
-            if (!srotor_keystream(s.ks[0], s.key, AHEAD_BLOCKS, k, st.length, &st.p))
+            if (columns_)
+                srotor_key_columns(s.data[0], s.key, AHEAD_BLOCKS, k, st.length, &st.p);
+            else
                 for (int b = 0; b < AHEAD_BLOCKS; b++) {
                     if ((b & 31) == 0 && stop_.load(std::memory_order_relaxed)) return;
-                    keystream_block(s.ks[b], &st);
+                    keystream_block(reinterpret_cast<BYTE*>(&s.data[b]), &st);
                     std::memcpy(s.key[b], k, 8);
                 }
             ready_.store(n + 1, std::memory_order_release);
@@ -189,6 +203,7 @@ class Rotor {
     static AheadSlot slots[AHEAD_SLOTS]; // one transform runs at a time
     SRotorKey st_;
     BYTE start_[8] = {};
+    bool columns_ = false; // the worker hands over key values, not keystream
     std::thread worker_;
     std::atomic<unsigned> ready_{0};    // slots the worker has filled
     std::atomic<unsigned> released_{0}; // slots the job thread has used up

@@ -42,6 +42,52 @@ bool srotor_block_turns(BYTE* buffer, BYTE* key, int length, int* p) {
     return true;
 }
 
+namespace {
+
+// The key position of the step that output byte 32r + j of a block is (step 32j + r of the block),
+// for each key length and position at the block's start.
+struct KeyPositions {
+    BYTE at[9][8][128];
+    KeyPositions() {
+        std::memset(at, 0, sizeof at);
+        for (int L = 1; L <= 8; L++)
+            for (int p = 0; p < L; p++)
+                for (int r = 0; r < 4; r++)
+                    for (int j = 0; j < 32; j++)
+                        at[L][p][32 * r + j] = (BYTE)((p + 32 * j + r) % L);
+    }
+};
+
+const KeyPositions& key_positions() {
+    static const KeyPositions positions;
+    return positions;
+}
+
+template <int L> void apply_columns(BYTE* block, const BYTE (*cols)[16], int p) {
+    const BYTE* q = key_positions().at[L][p];
+    for (int r = 0; r < 4; r++)
+        for (int j = 0; j < 32; j++) {
+            const int i = 32 * r + j;
+            const BYTE* at = cols[j] + r;
+            block[i] ^= (BYTE)(at[0] ^ (BYTE)(q[i] * at[L - q[i]]));
+        }
+}
+
+} // namespace
+
+void srotor_apply_columns(BYTE* block, const BYTE (*cols)[16], int length, int p) {
+    switch (length) {
+    case 2: apply_columns<2>(block, cols, p); break;
+    case 3: apply_columns<3>(block, cols, p); break;
+    case 4: apply_columns<4>(block, cols, p); break;
+    case 5: apply_columns<5>(block, cols, p); break;
+    case 6: apply_columns<6>(block, cols, p); break;
+    case 7: apply_columns<7>(block, cols, p); break;
+    case 8: apply_columns<8>(block, cols, p); break;
+    default: break;
+    }
+}
+
 // Many blocks of keystream with AVX-512.
 //
 // Each step sets one key byte to k[p] + k[p + 1] (k[0] at p = L - 1), zero made one. Written as the
@@ -64,10 +110,10 @@ constexpr int WIDE_BLOCKS = 8; // blocks of x values at a time
 constexpr int STEPS = 1024;    // steps a block
 
 struct WideTables {
-    alignas(64) signed char coef[9][4]
-                                [64]; // [L][part]: 0/1 values 0-15 by window bytes 0-3/4-7, 2/3 values 16-31
+    // [L][part]: parts 0 and 1 make values 0-15 of a round from window bytes 0-3 and 4-7, parts 2
+    // and 3 values 16-31.
+    alignas(64) signed char coef[9][4][64];
     alignas(64) signed char window[9][2][64]; // the byte shuffles that make the next window of a round
-    BYTE position[9][8][128];                 // [L][p at block start][output byte]: the step's key position q
     bool usable = false;
     WideTables() {
         usable = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -87,11 +133,6 @@ struct WideTables {
                 for (int b = 0; b < 64; b++)
                     window[L][h][b] = (signed char)((4 * (16 - L + 4 * h + b % 4)) & 63);
         }
-        for (int L = 1; L <= 8; L++)
-            for (int p = 0; p < L; p++)
-                for (int r = 0; r < 4; r++)
-                    for (int j = 0; j < 32; j++) // output byte 32r + j is step 32j + r of the block
-                        position[L][p][32 * r + j] = (BYTE)((p + 32 * j + r) % L);
     }
 };
 
@@ -149,8 +190,11 @@ template <int L> KV_WIDE_TARGET inline void wide_values(const WideTables& t, BYT
     }
 }
 
-template <int L> KV_WIDE_TARGET void wide_keystream(BYTE* ks, BYTE (*keys)[8], int blocks, BYTE* k, int* pp) {
+// The keystream of the blocks (ks), or the values it is made of (cols, for srotor_apply_columns).
+template <int L>
+KV_WIDE_TARGET void wide_keystream(BYTE* ks, BYTE (*cols)[16], BYTE (*keys)[8], int blocks, BYTE* k, int* pp) {
     const WideTables& t = wide_tables();
+    const KeyPositions& positions = key_positions();
     alignas(64) BYTE x[L + STEPS * WIDE_BLOCKS + 2 * ROUND];
     int p = *pp;
     while (blocks > 0) {
@@ -159,15 +203,20 @@ template <int L> KV_WIDE_TARGET void wide_keystream(BYTE* ks, BYTE (*keys)[8], i
             x[i] = k[(p + i) % L];
         wide_values<L>(t, x, L + STEPS * n);
         for (int b = 0; b < n; b++) {
-            const BYTE* q = t.position[L][(p + STEPS * b) % L];
             const BYTE* x0 = x + STEPS * b;
-            BYTE* out = ks + 128 * b;
-            for (int r = 0; r < 4; r++)
-                for (int j = 0; j < 32; j++) {
-                    const int i = 32 * r + j;
-                    const BYTE* at = x0 + 32 * j + r;
-                    out[i] = (BYTE)(at[0] ^ (BYTE)(q[i] * at[L - q[i]]));
-                }
+            if (cols) {
+                for (int j = 0; j < 32; j++)
+                    std::memcpy(cols[32 * b + j], x0 + 32 * j, 16);
+            } else {
+                const BYTE* q = positions.at[L][(p + STEPS * b) % L];
+                BYTE* out = ks + 128 * b;
+                for (int r = 0; r < 4; r++)
+                    for (int j = 0; j < 32; j++) {
+                        const int i = 32 * r + j;
+                        const BYTE* at = x0 + 32 * j + r;
+                        out[i] = (BYTE)(at[0] ^ (BYTE)(q[i] * at[L - q[i]]));
+                    }
+            }
             if (keys) {
                 const int after = (p + STEPS * (b + 1)) % L;
                 std::memcpy(keys[b], k, 8);
@@ -178,27 +227,36 @@ template <int L> KV_WIDE_TARGET void wide_keystream(BYTE* ks, BYTE (*keys)[8], i
         p = (p + STEPS * n) % L;
         for (int i = 0; i < L; i++)
             k[(p + i) % L] = x[STEPS * n + i];
-        ks += 128 * n;
+        if (ks) ks += 128 * n;
+        if (cols) cols += 32 * n;
         if (keys) keys += n;
         blocks -= n;
     }
     *pp = p;
 }
 
+bool wide(BYTE* ks, BYTE (*cols)[16], BYTE (*keys)[8], int blocks, BYTE* k, int length, int* p) {
+    if (wide_variant == SROTOR_WIDE_NONE || length < 2 || length > 8 || !wide_tables().usable) return false;
+    switch (length) {
+    case 2: wide_keystream<2>(ks, cols, keys, blocks, k, p); break;
+    case 3: wide_keystream<3>(ks, cols, keys, blocks, k, p); break;
+    case 4: wide_keystream<4>(ks, cols, keys, blocks, k, p); break;
+    case 5: wide_keystream<5>(ks, cols, keys, blocks, k, p); break;
+    case 6: wide_keystream<6>(ks, cols, keys, blocks, k, p); break;
+    case 7: wide_keystream<7>(ks, cols, keys, blocks, k, p); break;
+    default: wide_keystream<8>(ks, cols, keys, blocks, k, p); break;
+    }
+    return true;
+}
+
 } // namespace
 
 bool srotor_keystream(BYTE* ks, BYTE (*keys)[8], int blocks, BYTE* k, int length, int* p) {
-    if (wide_variant == SROTOR_WIDE_NONE || length < 2 || length > 8 || !wide_tables().usable) return false;
-    switch (length) {
-    case 2: wide_keystream<2>(ks, keys, blocks, k, p); break;
-    case 3: wide_keystream<3>(ks, keys, blocks, k, p); break;
-    case 4: wide_keystream<4>(ks, keys, blocks, k, p); break;
-    case 5: wide_keystream<5>(ks, keys, blocks, k, p); break;
-    case 6: wide_keystream<6>(ks, keys, blocks, k, p); break;
-    case 7: wide_keystream<7>(ks, keys, blocks, k, p); break;
-    default: wide_keystream<8>(ks, keys, blocks, k, p); break;
-    }
-    return true;
+    return wide(ks, nullptr, keys, blocks, k, length, p);
+}
+
+bool srotor_key_columns(BYTE (*cols)[16], BYTE (*keys)[8], int blocks, BYTE* k, int length, int* p) {
+    return wide(nullptr, cols, keys, blocks, k, length, p);
 }
 
 int srotor_keystream_variant(int variant) {
@@ -211,6 +269,10 @@ int srotor_keystream_variant(int variant) {
 #else
 
 bool srotor_keystream(BYTE*, BYTE (*)[8], int, BYTE*, int, int*) {
+    return false;
+}
+
+bool srotor_key_columns(BYTE (*)[16], BYTE (*)[8], int, BYTE*, int, int*) {
     return false;
 }
 
