@@ -20,9 +20,11 @@
 #include "engine/temp_drives.h"
 #include "engine/wipe.h"
 #include "selection/selection_list.h"
+#include "store/secrets.h"
 #include "win/ciphra.h"
 #include "win/dos.h"
 #include "win/kernel.h"
+#include "win/secrets.h"
 #include "win/user.h"
 
 #include <algorithm>
@@ -31,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -281,16 +284,51 @@ void scrub(std::string& s) {
     s.clear();
 }
 
+// A password text in memory locked against swapping (where the limit allows), room for the longest
+// line reserved up front so that it never moves, cleared when it goes.
+struct LockedText {
+    std::string s;
+    LockedText() {
+        s.reserve(KV3_PASSWORD_LINE_MAX + 1);
+        kv_lock_secret(s.data(), s.capacity());
+    }
+    ~LockedText() { kv_release_secret(s.data(), s.capacity()); }
+    LockedText(const LockedText&) = delete;
+    LockedText& operator=(const LockedText&) = delete;
+};
+
+// A DES II or DES III key from a password no longer than the next smaller key is zero-padded to the
+// same strength as that shorter variant: the user is told.
+void warn_short_key(Algorithm algorithm, size_t length) {
+    if (algorithm == ALG_DES2 && length <= 8)
+        say("warning: a DES II password of 8 characters or fewer is padded with zero bytes; the archive is "
+            "no stronger than with DES I");
+    else if (algorithm == ALG_DES3 && length <= 16)
+        say("warning: a DES III password of 16 characters or fewer is padded with zero bytes; the archive "
+            "is no stronger than with DES II");
+}
+
+// The real millisecond clock for the DES filler bytes (kv3's window layer has a virtual one).
+DWORD real_clock_ms() {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<DWORD>(ts.tv_sec * 1000 + ts.tv_nsec / 1000000);
+}
+
 // Gets the password and puts it into the key buffers. Returns 0, or an exit status.
 int take_password(Algorithm algorithm, bool encrypting) {
-    std::string typed, error;
+    LockedText typed_text, again_text, a_text, b_text, key_text;
+    std::string& typed = typed_text.s;
+    std::string error;
     if (g_args.default_password) {
-        std::string def = default_password_of(algorithm);
+        std::string& def = key_text.s;
+        def = default_password_of(algorithm);
         if (def.empty()) {
             error_line("no default password is stored for " + std::string(algorithm_name(algorithm)) + ": " +
                        catalogue(1, " !"));
             return KV3_EXIT_ERRORS;
         }
+        if (encrypting) warn_short_key(algorithm, def.size());
         fill_key_buffers(def.c_str());
         scrub(def);
         return 0;
@@ -325,12 +363,12 @@ int take_password(Algorithm algorithm, bool encrypting) {
                 continue;
             }
             if (!encrypting) break;
-            std::string again;
+            std::string& again = again_text.s;
             if (prompt_password_tty("Confirmation: ", again, error)) {
                 error_line(error);
                 return KV3_EXIT_ERRORS;
             }
-            std::string a, b, why;
+            std::string &a = a_text.s, &b = b_text.s, why;
             bool ok_a = password_to_key_text(typed, a, why), ok_b = password_to_key_text(again, b, why);
             bool same = ok_a && ok_b && a == b;
             scrub(again);
@@ -344,7 +382,7 @@ int take_password(Algorithm algorithm, bool encrypting) {
             tell_tty(catalogue(2, " !"));
         }
     }
-    std::string key;
+    std::string& key = key_text.s;
     bool ok = password_to_key_text(typed, key, error);
     scrub(typed);
     if (!ok) {
@@ -355,6 +393,7 @@ int take_password(Algorithm algorithm, bool encrypting) {
         error_line(catalogue(1, " !"));
         return KV3_EXIT_ERRORS;
     }
+    if (encrypting) warn_short_key(algorithm, key.size());
     fill_key_buffers(key.c_str());
     scrub(key);
     return 0;
@@ -432,12 +471,13 @@ int job_result(int stopped) {
         return KV3_EXIT_ERRORS;
     }
     if (failed) {
-        say(loaded_string(34));
+        // "There are several errors" only when there were; one error is named as one.
+        int errors = console_messages_shown() + g_preparation_errors + (console_question_unanswered() ? 1 : 0);
+        say(errors > 1 ? loaded_string(34) : std::string("the job ended with an error (see above)"));
         return KV3_EXIT_ERRORS;
     }
     return KV3_EXIT_OK;
 }
-
 
 // ---- kv3 a -------------------------------------------------------------------------------------------
 
@@ -515,7 +555,7 @@ int command_add() {
         Algorithm before = current_algorithm();
         int r = is_archive(archive_dos.c_str());
         if (r < 0) {
-            show_error(MSG_CANNOT_OPEN, archive_dos.c_str());
+            show_error_name(MSG_CANNOT_OPEN, archive_dos.c_str());
             return KV3_EXIT_ERRORS;
         }
         if (r == 1) {
@@ -587,9 +627,28 @@ int open_archive_path(std::string& archive_dos) {
     return 0;
 }
 
+// l, t and x give one answer for a file that is no archive (an empty file among them): the archive
+// rule's, with the file's name. An archive of empty files alone is the end marker by itself.
+int check_archive(const std::string& archive_dos) {
+    int r = is_archive(archive_dos.c_str());
+    if (r < 0) {
+        show_error_name(MSG_CANNOT_OPEN, archive_dos.c_str());
+        return KV3_EXIT_ERRORS;
+    }
+    if (r == 1) return 0;
+    HFILE f = _lopen(archive_dos.c_str(), OF_READ);
+    BYTE head[2] = {1, 1};
+    UINT got = f == HFILE_ERROR ? 0 : _lread(f, head, 2);
+    if (f != HFILE_ERROR) _lclose(f);
+    if (got == 1 && head[0] == 0) return 0;
+    error_line(g_args.archive + ": " + catalogue(16, " !"));
+    return KV3_EXIT_ERRORS;
+}
+
 int command_list() {
     std::string archive_dos;
     if (int rc = open_archive_path(archive_dos)) return rc;
+    if (int rc = check_archive(archive_dos)) return rc;
     g_job.list_window = console_list_window(print_line, nullptr);
     g_job.status_window = nullptr;
     console_reset_counts();
@@ -603,6 +662,7 @@ int command_list() {
 int command_test() {
     std::string archive_dos;
     if (int rc = open_archive_path(archive_dos)) return rc;
+    if (int rc = check_archive(archive_dos)) return rc;
     console_reset_counts();
     open_status(archive_dos, current_algorithm());
     // The progress total: the archive's length, clipped to what the job counters hold.
@@ -639,15 +699,7 @@ int command_test() {
 int command_extract() {
     std::string archive_dos;
     if (int rc = open_archive_path(archive_dos)) return rc;
-    int r = is_archive(archive_dos.c_str());
-    if (r < 0) {
-        show_error(MSG_CANNOT_OPEN, archive_dos.c_str());
-        return KV3_EXIT_ERRORS;
-    }
-    if (r == 0) {
-        error_line(g_args.archive + ": " + catalogue(16, " !"));
-        return KV3_EXIT_ERRORS;
-    }
+    if (int rc = check_archive(archive_dos)) return rc;
     Algorithm algorithm = current_algorithm();
 
     // The members, as the decrypt dialog lists them; names and packed sizes come back out of the lines.
@@ -656,7 +708,10 @@ int command_extract() {
     g_job.status_window = nullptr;
     console_reset_counts();
     run_archive_job('L', filled_request());
+    // A header the listing could not read is an error of this run too, even when every member
+    // before it is extracted.
     int listing_messages = console_messages_shown();
+    g_preparation_errors += listing_messages;
 
     std::vector<std::string> wanted;
     for (const std::string& m : g_args.files) {
@@ -687,7 +742,7 @@ int command_extract() {
     for (size_t i = 0; i < wanted.size(); ++i)
         if (!found[i]) error_line(dos_for_terminal(wanted[i]) + ": no such member in " + g_args.archive);
     if (member_names.empty()) {
-        if (g_preparation_errors || listing_messages) return KV3_EXIT_ERRORS;
+        if (g_preparation_errors) return KV3_EXIT_ERRORS;
         say(g_args.archive + ": no members to extract");
         return KV3_EXIT_OK;
     }
@@ -790,6 +845,9 @@ int command_wipe() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before any password is read: no core dump can hold one, and the key buffers stay out of swap
+    // where the locked-memory limit allows (else they are used unlocked, still cleared after use).
+    protect_program_secrets();
     std::string error;
     if (parse_kv3_args(argc, argv, g_args, error)) {
         std::fprintf(stderr, "kv3: %s\nTry 'kv3 --help' for more information.\n", error.c_str());
@@ -808,6 +866,7 @@ int main(int argc, char** argv) {
     console_presenter_install(console);
     console_catch_interrupt();
     kv3_load_program_state(g_args.default_password);
+    g_filler_clock = real_clock_ms;
 
     int status = KV3_EXIT_USAGE;
     switch (g_args.command) {
@@ -819,6 +878,6 @@ int main(int argc, char** argv) {
     default: break;
     }
     // The keys do not outlive the job in this process's memory.
-    explicit_bzero(&g_keys, sizeof g_keys);
+    clear_program_secrets();
     return status;
 }

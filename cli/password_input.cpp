@@ -133,7 +133,7 @@ bool password_to_key_text(const std::string& utf8, std::string& key_text, std::s
         error = "the password holds a zero byte";
         return false;
     }
-    if (ansi.size() > 24) ansi.resize(24);
-    key_text = ansi;
+    key_text.assign(ansi, 0, ansi.size() > 24 ? 24 : ansi.size());
+    explicit_bzero(ansi.data(), ansi.size()); // the text is not left behind in freed memory
     return true;
 }

@@ -201,12 +201,22 @@ int read_header(HFILE archive) {
     // sum does not match is not to be trusted.
     int n = size > HDR_NAMELEN ? h.bytes[HDR_NAMELEN] : 0;
     if (got != size || size < HDR_FIXED || n > size - HDR_FIXED || sum_bytes(h.bytes, size) != h.checksum) {
-        show_error(MSG_INVALID_HEADER, " !");
+        // Not the end of the archive: whatever follows is lost to this run, which must not succeed.
+        g_state.bad_header = true;
+        g_state.errors = true;
+        if (g_state.archive_name && g_state.archive_name[0]) {
+            char suffix[JOB_PATH_SIZE + 8];
+            std::snprintf(suffix, sizeof suffix, ": %s !", g_state.archive_name);
+            show_error_name(MSG_INVALID_HEADER, suffix);
+        } else {
+            show_error(MSG_INVALID_HEADER, " !");
+        }
         return 0;
     }
     h.packed = get_le(h.bytes, HDR_PACKED, 4);
     h.data_left = h.packed;
     h.stored_crc = (WORD)get_le(h.bytes, size - 5, 2);
+    h.next_size = (WORD)get_le(h.bytes, size - 2, 2);
     h.bytes[HDR_NAME + n] = 0;
     return 1;
 }
@@ -229,7 +239,7 @@ const char* header_name() {
     return name;
 }
 
-int write_header(HFILE out) {
+int write_header(HFILE out, WORD next_size) {
     HeaderRecord& h = g_header;
     int n = h.bytes[HDR_NAMELEN];
     h.size = (BYTE)(HDR_FIXED + n);
@@ -237,7 +247,7 @@ int write_header(HFILE out) {
     h.bytes[HDR_ATTR] = 0x20;
     h.bytes[HDR_LEVEL] = 0x01;
     h.bytes[HDR_NAME + n + 2] = 0x20;
-    put_le(h.bytes, HDR_NAME + n + 3, 0, 2);
+    put_le(h.bytes, HDR_NAME + n + 3, next_size, 2);
     h.checksum = sum_bytes(h.bytes, h.size);
     BYTE buf[2 + 256];
     buf[0] = h.size;

@@ -19,9 +19,10 @@ DWORD get_le(const BYTE* bytes, int offset, int width);
 // Reads one header into g_header: 1, or 0 at the end marker, at the end of the file or after an invalid
 // header (message 11 with " !"). The file is left at the first data byte.
 int read_header(HFILE archive);
-// Completes and writes g_header at the current position (the CRC is taken from g_header.stored_crc).
-// Returns 1 when all bytes were written.
-int write_header(HFILE out);
+// Completes and writes g_header at the current position (the CRC is taken from g_header.stored_crc),
+// H = 25 + N with its checksum made again. next_size: the size of the extended header that follows
+// (0: none; a copied member keeps its own). Returns 1 when all bytes were written.
+int write_header(HFILE out, WORD next_size = 0);
 // Sets the tag and the name of g_header for a new member (name truncated to MAX_STORED_NAME).
 void set_header_name(const char* name);
 const char* header_name(); // the stored name of the current header, terminated

@@ -25,4 +25,5 @@ struct HeaderRecord {
     DWORD data_left; // data bytes still to read
     WORD stored_crc;
     WORD running_crc;
+    WORD next_size; // the size of the extended header behind the header read last (0: none)
 };

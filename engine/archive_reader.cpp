@@ -11,9 +11,11 @@
 #include "engine/settings_record.h"
 #include "engine/temp_files.h"
 #include "win/dos.h"
+#include "win/host_files.h"
 #include "win/kernel.h"
 #include "win/timelib.h"
 #include "win/user.h"
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -62,28 +64,7 @@ static bool same_file(const char* a, const char* b) {
 
 static char output_dir_now[300];
 
-static int make_directories(const char* path) {
-    // Each backslash after the first character of the directory part ends a directory to make.
-    std::size_t start = (path[0] && path[1] == ':') ? 2 : 0;
-    const char* last = std::strrchr(path, '\\');
-    if (!last) return 0;
-    std::size_t end = (std::size_t)(last - path);
-    char dir[300];
-    for (std::size_t i = start + 1; i <= end && i < sizeof dir; i++) {
-        if (path[i] != '\\') continue;
-        std::memcpy(dir, path, i);
-        dir[i] = 0;
-        unsigned attrib = 0;
-        if (_dos_getfileattr(dir, &attrib) == 0) {
-            if (!(attrib & _A_SUBDIR)) return -1;
-        } else if (_mkdir(dir) != 0) {
-            return -1;
-        }
-    }
-    return 0;
-}
-
-HFILE create_output_file(const char* output_dir, const char* output_name, const char* archive_path) {
+int create_output_file(const char* output_dir, const char* output_name, const char* archive_path, KvPending* out) {
     char path[300];
     join_path(path, sizeof path, output_dir, output_name);
     // The running program and the archive being read are never written over, asked or not.
@@ -121,11 +102,21 @@ HFILE create_output_file(const char* output_dir, const char* output_name, const 
             }
         }
     }
-    HFILE h = _lcreat(path, 0);
-    if (h != HFILE_ERROR) return h;
-    if (make_directories(path) != 0) return OUTPUT_FAILED;
-    h = _lcreat(path, 0);
-    return h == HFILE_ERROR ? OUTPUT_FAILED : h;
+    // The member is written beside its output and takes the output's name only when it is complete and
+    // right. Its directories are found (and made) below the output directory without following links.
+    char rel[300];
+    lstrcpyn(rel, output_name, sizeof rel);
+    const char* leaf = rel;
+    char* slash = std::strrchr(rel, '\\');
+    if (slash) {
+        *slash = 0;
+        leaf = slash + 1;
+    } else {
+        rel[0] = 0;
+        leaf = output_name;
+    }
+    if (kv_pending_create_below(output_dir, rel, leaf, 1, "extracting", out) != 0) return OUTPUT_FAILED;
+    return OUTPUT_OPEN;
 }
 
 static void account_skipped() {
@@ -166,89 +157,98 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
         if (!_getcwd(output_dir_now, sizeof output_dir_now)) output_dir_now[0] = 0;
         dir = output_dir_now;
     }
-    char path[300];
-    join_path(path, sizeof path, dir, output_name);
 
-    bool safe = safe_stored_name(stored) != 0;
-    HFILE out = safe ? create_output_file(dir, output_name, job.archive_path) : OUTPUT_FAILED;
-    if (out == OUTPUT_FAILED || out == OUTPUT_SKIP) {
-        if (out == OUTPUT_FAILED) show_error(MSG_CANNOT_CREATE, safe ? output_name : stored);
+    // An unknown method is found before any output exists: a file of that name stays as it is.
+    int alg = algorithm_of_tag(g_header.bytes + HDR_METHOD);
+    if (alg < 0) {
+        char suffix[MAX_STORED_NAME + 8];
+        std::snprintf(suffix, sizeof suffix, ": %s !", stored);
+        show_error_name(MSG_UNKNOWN_FORMAT, suffix);
+        g_state.errors = true;
+        account_skipped();
+        pass_over_data(archive);
+        return;
+    }
+    bool safe = safe_stored_name(stored) != 0 && std::strchr(output_name, '/') == nullptr;
+    KvPending out;
+    int made = safe ? create_output_file(dir, output_name, job.archive_path, &out) : OUTPUT_FAILED;
+    if (made != OUTPUT_OPEN) {
+        if (made == OUTPUT_FAILED) {
+            show_error_name(MSG_CANNOT_CREATE, safe ? output_name : stored);
+            g_state.errors = true;
+        }
         account_skipped();
         pass_over_data(archive);
         return;
     }
     g_header.running_crc = 0;
     set_status_word("Copying");
-    int alg = algorithm_of_tag(g_header.bytes + HDR_METHOD);
-    if (alg < 0) {
-        // Unknown method: nothing to decrypt; the empty output file goes again.
-        _lclose(out);
-        remove_file(path, 1);
-        show_error(MSG_UNKNOWN_FORMAT, " !");
-        account_skipped();
-        pass_over_data(archive);
-        return;
-    }
     if (skip_extended_headers(archive) != 0) {
-        show_error(MSG_READ_ERROR, " !");
+        show_error_name(MSG_READ_ERROR, job.archive_path);
         g_state.stop = true;
-        _lclose(out);
+        kv_pending_discard(&out);
         return;
     }
-    DataCopy copy{archive, out};
+    // The stored bytes go into a work file under the CRC; only bytes whose CRC is right are decrypted
+    // into the output.
+    KvPending work;
+    if (create_work_file(job.temp.first_drive, &work) != 0) {
+        kv_pending_discard(&out);
+        g_state.stop = true;
+        return;
+    }
+    DataCopy copy{archive, work.file};
     copy.count = g_header.data_left;
     copy.crc = &g_header.running_crc;
     DWORD moved = 0;
     int failed = copy_data(copy, &moved);
     g_header.data_left -= moved;
     if (failed) {
-        show_error((WORD)failed, " !");
+        show_error_name((WORD)failed, failed == MSG_READ_ERROR ? job.archive_path : "work file");
         g_state.stop = true;
-        _lclose(out);
+        drop_work_file(&work);
+        kv_pending_discard(&out);
         return;
     }
     set_current_algorithm((Algorithm)alg);
     if (job.status_window) CheckRadioButton(job.status_window, 373, 376, RADIO_OF[alg]);
-    _lclose(out);
     if (g_header.running_crc != g_header.stored_crc) {
-        show_error(MSG_CRC_ERROR, " !");
+        show_error_name(MSG_CRC_ERROR, stored);
         g_state.stop = true;
+        drop_work_file(&work);
+        kv_pending_discard(&out);
         return;
     }
-    out = _lopen(path, OF_READ);
-    if (out == HFILE_ERROR) {
-        show_error(MSG_CANNOT_OPEN, output_name);
-        return;
-    }
-    char work_name[261];
-    HFILE work = create_temp_file(job.temp.first_drive, work_name, sizeof work_name);
-    if (work == HFILE_ERROR) {
-        show_error(MSG_CANNOT_CREATE, work_name);
-        if (work_name[0]) remove_file(work_name, 1);
-        _lclose(out);
+    if (_llseek(work.file, 0, SEEK_SET) != 0) {
+        show_error_name(MSG_READ_ERROR, "work file");
         g_state.stop = true;
+        drop_work_file(&work);
+        kv_pending_discard(&out);
         return;
     }
     set_status_word("Decrypting");
-    transform_member(out, work, 0, (Algorithm)alg, *job.keys, size, job_progress(job.total));
+    transform_member(work.file, out.file, 0, (Algorithm)alg, *job.keys, size, job_progress(job.total), stored,
+                     output_name);
+    drop_work_file(&work);
     if (g_state.stop) {
-        _lclose(out);
-        _lclose(work);
-        remove_temp_file(work_name);
+        kv_pending_discard(&out); // a partial output is never left behind
         return;
     }
-    _lclose(out);
     // Members dated before 1980 get the earliest DOS time, 1980-01-01 00:00:00.
     long stamp = (long)(std::int32_t)get_le(g_header.bytes, HDR_TIME, 4);
     WORD date = 0x21, time = 0;
     struct tm local;
     kv_localtime(stamp, &local);
     if (local.tm_year >= 80) kv_unix_to_dos(stamp, &date, &time);
-    if (_dos_setftime(work, date, time) != 0) show_error(MSG_CANNOT_SET_TIME, " !");
-    _lclose(work);
-    int r = copy_file(work_name, path);
-    if (r != 0) show_error((WORD)r, " !"); // copy_file answers with a message number
-    remove_temp_file(work_name);
+    if (_dos_setftime(out.file, date, time) != 0) show_error_name(MSG_CANNOT_SET_TIME, output_name);
+    const char* leaf = std::strrchr(output_name, '\\');
+    leaf = leaf ? leaf + 1 : output_name;
+    unsigned e = kv_pending_finish(&out, leaf, 0);
+    if (e != 0) {
+        show_error_name(e == DOSERR_WRITE_FAULT ? (WORD)MSG_WRITE_ERROR : (WORD)MSG_CANNOT_CREATE, output_name);
+        g_state.stop = e == DOSERR_WRITE_FAULT;
+        g_state.errors = true;
+    }
 }
 
 void test_member(const JobRequest& job, HFILE archive) {
@@ -261,7 +261,7 @@ void test_member(const JobRequest& job, HFILE archive) {
     g_state.processed++;
     DWORD before = g_header.data_left;
     if (skip_extended_headers(archive) != 0) {
-        show_error(MSG_READ_ERROR, " !");
+        show_error_name(MSG_READ_ERROR, job.archive_path);
         g_state.stop = true;
         return;
     }
@@ -270,7 +270,9 @@ void test_member(const JobRequest& job, HFILE archive) {
     count_done(&g_state.done, &g_state.remaining, (DWORD)skipped);
     if (algorithm_of_tag(g_header.bytes + HDR_METHOD) < 0) {
         // A member that extraction cannot decrypt counts as damaged.
-        show_error(MSG_UNKNOWN_FORMAT, " !");
+        char suffix[MAX_STORED_NAME + 8];
+        std::snprintf(suffix, sizeof suffix, ": %s !", stored);
+        show_error_name(MSG_UNKNOWN_FORMAT, suffix);
         g_state.errors = true;
         g_state.damaged++;
         account_skipped();
@@ -290,12 +292,12 @@ void test_member(const JobRequest& job, HFILE archive) {
     g_header.data_left -= moved;
     if (result == 1) return;
     if (result) {
-        show_error((WORD)result, " !");
+        show_error_name((WORD)result, job.archive_path);
         g_state.stop = true;
         return;
     }
     if (g_header.running_crc != g_header.stored_crc) {
-        show_error(MSG_CRC_ERROR, stored);
+        show_error_name(MSG_CRC_ERROR, stored);
         g_state.errors = true;
         g_state.damaged++;
     }

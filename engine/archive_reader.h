@@ -1,6 +1,7 @@
 // Modes 'L', 'X' and 'T': listing members, extracting them, and testing their CRC.
 #pragma once
 #include "engine/job_request.h"
+#include "win/host_files.h"
 #include "win/types.h"
 
 void list_member(const JobRequest& job, HFILE archive);
@@ -9,10 +10,12 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size);
 // Checks the CRC of the member just read without writing anything: a mismatch is reported with the
 // stored name and counted as an error, the job goes on; a short read stops the job.
 void test_member(const JobRequest& job, HFILE archive);
-// Returns an open file, or OUTPUT_SKIP / OUTPUT_FAILED. The running program and the job's archive are
-// never written over.
+// OUTPUT_OPEN with *out the file that becomes output_name below output_dir once it is finished, or
+// OUTPUT_SKIP / OUTPUT_FAILED. The running program and the job's archive are never written over, and
+// nothing is written through a link.
+#define OUTPUT_OPEN 0
 #define OUTPUT_SKIP (-2)
 #define OUTPUT_FAILED (-1)
-HFILE create_output_file(const char* output_dir, const char* output_name, const char* archive_path);
+int create_output_file(const char* output_dir, const char* output_name, const char* archive_path, KvPending* out);
 // 1 when a stored name may be written below the output directory.
 int safe_stored_name(const char* name);

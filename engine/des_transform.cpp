@@ -8,6 +8,7 @@
 // output as the reads one by one would have left it.
 #include "engine/des_transform.h"
 #include "engine/block_stream.h"
+#include "engine/job_state.h"
 #include "win/ciphra.h"
 #include "win/kernel.h"
 #include "win/user.h"
@@ -17,7 +18,7 @@ static BYTE held[8];
 static long held_blocks;
 
 unsigned filler_clock_ms() {
-    return (unsigned)(GetTickCount() % 1000) / 10 * 10;
+    return (unsigned)(g_filler_clock() % 1000) / 10 * 10;
 }
 
 struct Variant {

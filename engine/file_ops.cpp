@@ -88,6 +88,7 @@ int copy_file(const char* from, const char* to) {
 }
 
 int move_file(const char* from, const char* to) {
+    // _rename copies across the host file systems one drive may hold.
     if (std::toupper((unsigned char)from[0]) == std::toupper((unsigned char)to[0]))
         return _rename(from, to) == 0 ? 0 : -1;
     int r = copy_file(from, to);
@@ -112,16 +113,4 @@ LONG free_space(int drive) {
         (unsigned long long)df.avail_clusters * df.sectors_per_cluster * df.bytes_per_sector;
     if (bytes > 0x7FFFFFFFull) bytes = 0x7FFFFFFFull;
     return (LONG)bytes;
-}
-
-int commit_file(const char* path) {
-    HFILE h = _lopen(path, OF_READ);
-    if (h == HFILE_ERROR) return -1;
-    int r = _dos_commit(h) == 0 ? 0 : -1;
-    _lclose(h);
-    return r;
-}
-
-int replace_file(const char* from, const char* to) {
-    return _dos_replace(from, to) == 0 ? 0 : -1;
 }

@@ -11,6 +11,7 @@
 #include "engine/progress.h"
 #include "engine/temp_files.h"
 #include "win/dos.h"
+#include "win/host_files.h"
 #include "win/kernel.h"
 #include "win/user.h"
 
@@ -26,16 +27,44 @@ static int stop_path(const JobRequest& job, char mode, HFILE old_archive) {
     if (mode == 'A') {
         g_state.stop = true;
         HCURSOR saved = wait_cursor(job);
-        if (g_new_archive.file != HFILE_ERROR) {
-            if (_lclose(g_new_archive.file) != 0) show_error(MSG_WRITE_ERROR, " !");
-            g_new_archive.file = HFILE_ERROR;
-        }
-        if (g_new_archive.name[0]) remove_temp_file(g_new_archive.name);
-        g_new_archive.name[0] = 0;
+        kv_pending_discard(&g_new_archive.pending); // unnamed, or removed: nothing is left of it
         restore_cursor(job, saved);
     }
     if (old_archive != HFILE_ERROR) _lclose(old_archive);
+    g_state.archive_name = nullptr;
     return 1;
+}
+
+// Opens the archive an encrypt job updates and takes its update lock, held until the job closes it: the
+// handle, HFILE_ERROR when there is no archive (or it cannot be read), or LOCK_REFUSED when another run
+// holds the lock. The lock is on the file itself; a run that finished meanwhile has put another file in
+// its place, which is opened and locked again.
+static const HFILE LOCK_REFUSED = -2;
+static HFILE open_locked(const char* archive_path) {
+    for (int attempt = 0; attempt < 20; attempt++) {
+        HFILE h = _lopen(archive_path, OF_READ);
+        if (h == HFILE_ERROR) return h;
+        if (kv_lock_handle(h) != 0) {
+            _lclose(h);
+            return LOCK_REFUSED;
+        }
+        if (kv_handle_is(h, archive_path)) return h;
+        _lclose(h);
+    }
+    return LOCK_REFUSED;
+}
+
+// The new archive goes beside the archive when that file system has room for it with the old one
+// (finishing is then one rename), else onto the job's temporary drive.
+static unsigned create_new_archive(const JobRequest& job, HFILE old_archive) {
+    char dir[JOB_PATH_SIZE + 4];
+    const char* leaf = nullptr;
+    split_dos_path(job.archive_path, dir, sizeof dir, &leaf);
+    long long need = (long long)job.total + 65536 + 400LL * job.count;
+    if (old_archive != HFILE_ERROR && job.merge) need += _filelengthi64(old_archive);
+    long long room = kv_free_bytes(dir);
+    if (room > need && kv_pending_create(dir, "new-archive", &g_new_archive.pending) == 0) return 0;
+    return kv_pending_create_on_drive(job.temp.first_drive, "new-archive", &g_new_archive.pending);
 }
 
 static bool replaced_by_new_member(const JobRequest& job, const char* name) {
@@ -61,25 +90,33 @@ int run_archive_job(char mode, const JobRequest& request) {
             job.temp.first_free = job.temp.second_free;
         }
     }
-    HFILE old_archive = _lopen(archive_path, OF_READ);
+    HFILE old_archive = mode == 'A' ? open_locked(archive_path) : _lopen(archive_path, OF_READ);
+    if (old_archive == LOCK_REFUSED) {
+        // The second of two updates fails at once rather than wait: the first one's result is what the
+        // user then finds, and korvan30's window never hangs on another program.
+        show_error_name(MSG_ARCHIVE_IN_USE, archive_path);
+        g_state.errors = true;
+        return 0;
+    }
     // An archive that is there but cannot be read is no new archive: merging into it would replace
     // its members by the new ones.
     if (old_archive == HFILE_ERROR && (mode != 'A' || (job.merge && _access(archive_path, 0) == 0))) {
-        show_error(MSG_CANNOT_OPEN, archive_path);
+        show_error_name(MSG_CANNOT_OPEN, archive_path);
         return 0;
     }
-    const bool had_archive = old_archive != HFILE_ERROR;
+    // Something at the path (an archive, or what the user asked to replace) is replaced; else the new
+    // archive takes the path only if no other run has put one there meanwhile.
+    const bool had_archive = old_archive != HFILE_ERROR || (mode == 'A' && _access(archive_path, 0) == 0);
+    g_state.archive_name = archive_path;
+    g_state.bad_header = false;
 
     g_new_archive = NewArchive{};
-    if (mode == 'A') {
-        g_new_archive.file = create_temp_file(job.temp.first_drive, g_new_archive.name, sizeof g_new_archive.name);
-        if (g_new_archive.file == HFILE_ERROR) {
-            show_error(MSG_CANNOT_CREATE, g_new_archive.name);
-            if (g_new_archive.name[0]) remove_file(g_new_archive.name, 1);
-            g_new_archive.name[0] = 0;
-            if (old_archive != HFILE_ERROR) _lclose(old_archive);
-            return 0;
-        }
+    if (mode == 'A' && create_new_archive(job, old_archive) != 0) {
+        show_error_name(MSG_CANNOT_CREATE, g_new_archive.pending.shown.empty() ? archive_path
+                                                                          : g_new_archive.pending.shown.c_str());
+        if (old_archive != HFILE_ERROR) _lclose(old_archive);
+        g_state.archive_name = nullptr;
+        return 0;
     }
 
     crc16_init_table();
@@ -131,15 +168,24 @@ int run_archive_job(char mode, const JobRequest& request) {
         }
     }
 
-    HCURSOR saved = wait_cursor(job);
-    if (old_archive != HFILE_ERROR) {
-        _lclose(old_archive);
-        old_archive = HFILE_ERROR;
+    if (g_state.bad_header) {
+        // A header that cannot be read is counted as a damaged member. A merge would lose every member
+        // behind it: the old archive stays as it is.
+        if (mode == 'T') {
+            g_state.processed++;
+            g_state.damaged++;
+        }
+        if (mode == 'A') return stop_path(job, mode, old_archive);
     }
-    if (mode == 'A' && finish_archive(job, job.merge && had_archive)) {
+
+    HCURSOR saved = wait_cursor(job);
+    // The old archive (and with it the update lock) is closed only once the new one is in its place.
+    if (mode == 'A' && finish_archive(job, job.merge && old_archive != HFILE_ERROR, had_archive)) {
         restore_cursor(job, saved);
         return stop_path(job, mode, old_archive);
     }
+    if (old_archive != HFILE_ERROR) _lclose(old_archive);
+    g_state.archive_name = nullptr;
     restore_cursor(job, saved);
     return 0;
 }

@@ -1,5 +1,6 @@
 // The single copies of the engine's state and of the program-wide records it shares.
 #include "engine/job_state.h"
+#include "win/user.h"
 #include <cstring>
 
 JobState g_state;
@@ -17,6 +18,7 @@ TempDriveRecord g_temp_drives;
 LONG g_target_free = 0x7FFFFFFF;
 Presenter g_presenter = {};
 char g_message[MESSAGE_BUFFER_SIZE];
+DWORD (*g_filler_clock)() = GetTickCount;
 
 void reset_engine_state() {
     g_state = JobState{};
@@ -33,4 +35,5 @@ void reset_engine_state() {
     g_target_free = 0x7FFFFFFF;
     g_presenter = Presenter{};
     std::memset(g_message, 0, sizeof g_message);
+    g_filler_clock = GetTickCount;
 }

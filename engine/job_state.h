@@ -8,6 +8,7 @@
 #include "engine/presenter.h"
 #include "engine/settings_record.h"
 #include "engine/temp_drives.h"
+#include "win/host_files.h"
 #include "win/types.h"
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ struct JobState {
     LONG files_left = 0;
     LONG processed = 0;
     LONG damaged = 0; // test job: members whose data fails its CRC or cannot be decrypted
+    // A header before the end marker could not be read (the archive is damaged there).
+    bool bad_header = false;
+    // The archive the job reads, for messages that name it.
+    const char* archive_name = nullptr;
     // Taken from the request when a job starts: where progress and status words go.
     HWND status_window = nullptr;
 };
@@ -32,10 +37,9 @@ extern JobRequest g_job;
 
 extern HeaderRecord g_header;
 
-// The temporary archive of a running encrypt job.
+// The new archive of a running encrypt job: named only once it is finished and in place.
 struct NewArchive {
-    HFILE file = HFILE_ERROR;
-    char name[261] = "";
+    KvPending pending;
     std::vector<unsigned char> written; // by request entry: a new member of that name was written
 };
 extern NewArchive g_new_archive;
@@ -53,6 +57,10 @@ extern WipeState g_wipe;
 // Progress pacing: reports since the last pump (lives as long as the program), and pumps so far.
 extern int g_report_count;
 extern long g_yield_count;
+
+// The millisecond clock the DES filler bytes come from: the window system's tick count. A program whose
+// windows never show (its tick count then is a virtual one that stands still) puts the real clock here.
+extern DWORD (*g_filler_clock)();
 
 // Back to the state of a freshly started program (the presenter hooks included).
 void reset_engine_state();

@@ -42,12 +42,13 @@ static WORD failure_message(CipherResult r) {
 }
 
 CipherResult transform_member(HFILE in, HFILE out, int direction, Algorithm alg, KeyBuffers& keys, LONG file_size,
-                              const Progress& progress) {
+                              const Progress& progress, const char* in_name, const char* out_name) {
     CipherResult r = alg >= ALG_SROTOR && alg <= ALG_DES3
                          ? CIPHERS[alg].run(in, out, keys, direction, file_size, progress)
                          : CIPHER_READ_FAILED;
     if (r < 0) {
-        show_error(failure_message(r), " !");
+        WORD number = failure_message(r);
+        show_error_name(number, number == MSG_WRITE_ERROR ? out_name : in_name);
         g_state.stop = true;
     }
     return r;

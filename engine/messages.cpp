@@ -44,6 +44,8 @@ static const char* built_in(WORD n) {
     case MSG_NO_STRING: return "Error loading string ressource";
     case MSG_TOO_LARGE: return "File too large for the archive format: ";
     case MSG_PATH_TOO_LONG: return "The path is too long for an output file ";
+    case MSG_ARCHIVE_IN_USE: return "The archive is being updated by another run: ";
+    case MSG_ARCHIVE_APPEARED: return "Another run created the archive meanwhile; it was left as it is: ";
     case MSG_OTHER_NAMES: return " has other names (hard links); wiping it zeroes all of them. Wipe even so ?";
     case MSG_NOT_IN_PLACE: return "The old data may survive: no overwriting in place on ";
     default: return nullptr;
@@ -82,4 +84,11 @@ int show_error(WORD number, const char* suffix) {
     append_message(suffix ? suffix : "");
     show_information_box();
     return 1;
+}
+
+int show_error_name(WORD number, const char* oem_suffix) {
+    char ansi[MESSAGE_BUFFER_SIZE];
+    lstrcpyn(ansi, oem_suffix ? oem_suffix : "", sizeof ansi);
+    OemToAnsi(ansi, ansi);
+    return show_error(number, ansi);
 }

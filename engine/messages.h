@@ -50,12 +50,17 @@ enum : WORD {
 #define MSG_NO_STRING 203
 #define MSG_TOO_LARGE 204 // a plain file beyond the 32-bit sizes of the archive format
 #define MSG_PATH_TOO_LONG 205 // a directory whose output path would not fit the job's 80 characters
+#define MSG_ARCHIVE_IN_USE 206   // another run holds the archive's update lock
+#define MSG_ARCHIVE_APPEARED 207 // another run created the archive while this one built it
 #define MSG_OTHER_NAMES 230   // wipe question: the file has hard links (name first)
 #define MSG_NOT_IN_PLACE 231  // wipe notice: copy-on-write or log-structured file system (its name follows)
 
 // Shows message `number` followed by `suffix` in the Information box. Returns 1 when a box was shown
 // (also for the substitute message 203), 0 when the number is not in the catalogue.
 int show_error(WORD number, const char* suffix);
+// The same with a suffix in the OEM character set (a stored name, a DOS path), shown in ANSI as every
+// box shows its text.
+int show_error_name(WORD number, const char* oem_suffix);
 // The catalogue's text of a message without showing it (for tests and console front ends); 0 if none.
 const char* message_text(WORD number);
 // Puts text into the message buffer, never beyond its end; append adds to what is there.

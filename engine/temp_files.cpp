@@ -1,10 +1,10 @@
-// Temporary files: the drive choice of an encrypt job, creation on a drive, forced removal.
+// Temporary files: the drive choice of an encrypt job, member work files on a drive.
 #include "engine/temp_files.h"
-#include "engine/file_ops.h"
 #include "engine/messages.h"
 #include "win/dos.h"
 #include "win/kernel.h"
 #include <cctype>
+#include <cstring>
 
 int choose_temp_drive(LONG total, const char* archive_path, const TempDriveRecord* record) {
     LONG S = total;
@@ -18,21 +18,35 @@ int choose_temp_drive(LONG total, const char* archive_path, const TempDriveRecor
     return record->second_free > S ? 1 : -1;
 }
 
-HFILE create_temp_file(int drive, char* name, int size) {
-    char path[OFS_MAXPATHNAME + 1] = "";
-    BYTE letter = drive >= 1 && drive <= 26 ? (BYTE)(('A' + drive - 1) | TF_FORCEDRIVE) : 0;
-    HFILE h = HFILE_ERROR;
-    // The temporary-file service creates the name exclusively and owner-only; the read-only attribute
-    // then keeps other programs from writing into it.
-    if (GetTempFileName(letter, "KV", 0, path) != 0) h = _lcreat(path, 1);
-    lstrcpyn(name, path, size);
-    return h;
+unsigned create_work_file(int drive, KvPending* work) {
+    if (drive < 1 || drive > 26) drive = _getdrive();
+    unsigned e = kv_pending_create_on_drive(drive, "work-file", work);
+    if (e != 0) {
+        char where[8] = "?:\\";
+        where[0] = (char)('A' + drive - 1);
+        show_error_name(MSG_CANNOT_CREATE, work->shown.empty() ? where : work->shown.c_str());
+    }
+    return e;
 }
 
-void remove_temp_file(const char* name) {
-    switch (remove_file(name, 1)) {
-    case 1: show_error(MSG_FILE_MISSING, name); break;
-    case 3: show_error(MSG_CANNOT_CHANGE_DIR, " !"); break;
-    case 4: show_error(MSG_CANNOT_REMOVE, name); break;
+void drop_work_file(KvPending* work) {
+    kv_pending_discard(work);
+}
+
+void split_dos_path(const char* path, char* dir, int dir_size, const char** leaf) {
+    const char* slash = std::strrchr(path, '\\');
+    const char* colon = path[0] && path[1] == ':' ? path + 1 : nullptr;
+    if (slash) {
+        std::size_t n = (std::size_t)(slash - path);
+        if (n == 0 || (colon && slash == colon + 1)) n++; // the root keeps its backslash
+        lstrcpyn(dir, path, (int)(n + 1 < (std::size_t)dir_size ? n + 1 : (std::size_t)dir_size));
+        *leaf = slash + 1;
+    } else if (colon) {
+        lstrcpyn(dir, path, dir_size < 3 ? dir_size : 3);
+        if (dir_size > 3) lstrcpyn(dir + 2, ".", dir_size - 2);
+        *leaf = colon + 1;
+    } else {
+        lstrcpyn(dir, ".", dir_size);
+        *leaf = path;
     }
 }

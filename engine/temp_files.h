@@ -1,15 +1,19 @@
-// Temporary files of a job: which drive may take them, and their creation and removal.
+// Temporary files of a job: which drive may take them, and the member work files on it.
 #pragma once
 #include "engine/temp_drives.h"
+#include "win/host_files.h"
 #include "win/types.h"
 
 // The drive an encrypt job of total bytes into archive_path puts its temporary files on: 0 the record's
 // first drive, 1 its second, -1 neither has room.
 int choose_temp_drive(LONG total, const char* archive_path, const TempDriveRecord* record);
 
-// A member work file or new archive: a unique "KV" temporary file on the given drive (1 = A; 0 the
-// system's choice), created read-only (and owner-only). Returns the open handle or HFILE_ERROR; name
-// receives the path.
-HFILE create_temp_file(int drive, char* name, int size);
-// Forced removal of a temporary file with the messages of its result.
-void remove_temp_file(const char* name);
+// A member work file on the given drive's place for temporary files (1 = A; 0 the current drive): an
+// unnamed file where the file system allows it (nothing is left of it when the job is killed), else
+// "~KV3-work-file-XXXXXX.TMP", owner-only. 0, or shows message 4 and returns its DOS error.
+unsigned create_work_file(int drive, KvPending* work);
+// Closes a work file and removes what is left of it.
+void drop_work_file(KvPending* work);
+
+// The DOS directory that holds path ("D:\A\B.KV3" -> "D:\A", "D:\B.KV3" -> "D:\") and its last name.
+void split_dos_path(const char* path, char* dir, int dir_size, const char** leaf);

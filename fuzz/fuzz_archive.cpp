@@ -1,5 +1,7 @@
 // fuzz-links: kv_engine_testing
-// Archives from anywhere: list them and extract every member they name, into a scratch drive.
+// Archives from anywhere: list them and extract every member they name, into a scratch drive whose
+// output directory already holds links named like the members and their directories, leading out of
+// it. Nothing may be written outside the output directory, through a link or otherwise.
 #include "engine/archive_header.h"
 #include "engine/job.h"
 #include "engine/job_state.h"
@@ -32,6 +34,41 @@ static void collect(const char* line) {
 static void set_up() {
     static EngineFixture fixture("D"); // lives as long as the fuzzer
     root = fixture.drives.root();
+    fs::create_directories(root + "/outside");
+}
+
+static const char VICTIM_TEXT[] = "outside the output directory";
+
+// A link in OUT for every directory and file name a member would write: to a directory and to a file
+// outside OUT.
+static void plant_links(const std::vector<std::string>& members) {
+    fs::remove_all(root + "/outside");
+    fs::create_directories(root + "/outside/dir");
+    std::ofstream(root + "/outside/victim", std::ios::trunc) << VICTIM_TEXT;
+    for (const std::string& m : members) {
+        std::string host = kv::oem_to_utf8(m);
+        std::size_t cut = host.find_first_of("\\/");
+        std::string first = host.substr(0, cut);
+        std::size_t last_cut = host.find_last_of("\\/");
+        std::string leaf = last_cut == std::string::npos ? host : host.substr(last_cut + 1);
+        std::error_code ec;
+        if (cut != std::string::npos && !first.empty() && first != "." && first != "..")
+            fs::create_symlink(root + "/outside/dir", root + "/d/OUT/" + first, ec);
+        if (!leaf.empty() && leaf != "." && leaf != "..")
+            fs::create_symlink(root + "/outside/victim", root + "/d/OUT/" + leaf, ec);
+    }
+}
+
+static bool outside_untouched() {
+    std::ifstream victim(root + "/outside/victim");
+    std::string text((std::istreambuf_iterator<char>(victim)), std::istreambuf_iterator<char>());
+    if (text != VICTIM_TEXT) return false;
+    std::error_code ec;
+    for (auto& e : fs::recursive_directory_iterator(root + "/outside", ec)) {
+        std::string n = e.path().filename().string();
+        if (n != "dir" && n != "victim") return false;
+    }
+    return fs::is_empty(root + "/outside/dir", ec);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -69,6 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<LONG> sizes(listed.size(), 1);
     for (auto& n : listed)
         names.push_back(n.c_str());
+    // Every other run finds links in the output directory.
+    if (size & 2) plant_links(listed);
     _chdrive(4);
     _chdir("D:\\OUT");
     job.names = names.data();
@@ -82,5 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string n = e.path().filename().string();
         if (n != "OUT" && n != "IN.KV3") std::abort();
     }
+    if ((size & 2) && !outside_untouched()) std::abort();
     return 0;
 }

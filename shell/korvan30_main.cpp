@@ -2,6 +2,7 @@
 // path the program opens, and runs the program entry.
 #include "dos/paths.h"
 #include "shell/main_window.h"
+#include "store/secrets.h"
 #include "win/ciphra.h"
 #include "win/kernel.h"
 #include "win/user.h"
@@ -47,7 +48,12 @@ bool command_line_file(const char* arg, std::string& out) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before any password is typed or loaded: no core dump can hold one, and the key buffers and
+    // default passwords stay out of swap where the locked-memory limit allows.
+    protect_program_secrets();
     std::string line;
     if (argc > 1 && !command_line_file(argv[1], line)) line.clear();
-    return korvan30_main(nullptr, nullptr, line.c_str(), SW_SHOWNORMAL);
+    int status = korvan30_main(nullptr, nullptr, line.c_str(), SW_SHOWNORMAL);
+    clear_program_secrets();
+    return status;
 }

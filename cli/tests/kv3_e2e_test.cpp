@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -489,6 +490,92 @@ TEST_F(Kv3, TestFindsADamagedMemberAndWritesNothing) {
     write_file(c + "/junk.kv3", "this is no archive at all");
     EXPECT_EQ(run({"t", "junk.kv3"}).status, 1);
     EXPECT_EQ(pw({"x", "junk.kv3"}).status, 1);
+}
+
+// ---- damaged and odd archives: one answer, and never a success ------------------------------------------
+
+TEST_F(Kv3, HeaderCutInsideTheSecondMemberFailsEveryCommand) {
+    write_file(c + "/a.txt", "alpha\n");
+    write_file(c + "/b.txt", "beta\n");
+    ASSERT_EQ(pw({"a", "arc.kv3", "a.txt", "b.txt"}).status, 0);
+    std::string bytes = read_file(c + "/arc.kv3");
+    size_t h = static_cast<unsigned char>(bytes[0]);
+    size_t packed = static_cast<unsigned char>(bytes[7]) | static_cast<unsigned char>(bytes[8]) << 8;
+    write_file(c + "/cut.kv3", bytes.substr(0, 2 + h + packed + 12));
+
+    Result l = run({"l", "cut.kv3"});
+    EXPECT_EQ(l.status, 1) << l.err;
+    Result t = run({"t", "cut.kv3"});
+    EXPECT_EQ(t.status, 1) << t.err;
+    EXPECT_NE(t.err.find("1 of 2 members damaged"), std::string::npos) << t.err;
+    Result x = pw({"x", "cut.kv3", "-o", "out"});
+    EXPECT_EQ(x.status, 1) << x.err;
+    EXPECT_NE(x.err.find("Invalid file header"), std::string::npos) << x.err;
+    EXPECT_EQ(read_file(c + "/out/a.txt"), "alpha\n"); // what could be read is there
+}
+
+TEST_F(Kv3, NoArchiveGivesOneAnswerFromListTestAndExtract) {
+    write_file(c + "/empty.kv3", "");
+    write_file(c + "/junk.kv3", "this is no archive at all");
+    write_file(c + "/nothing.kv3", std::string(1, '\0')); // an archive of empty files only
+    for (const char* file : {"empty.kv3", "junk.kv3"}) {
+        SCOPED_TRACE(file);
+        for (Result r : {run({"l", file}), run({"t", file}), pw({"x", file})}) {
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_EQ(r.err, std::string("kv3: ") + file + ": Unkonwn archiv format !\n");
+        }
+    }
+    EXPECT_EQ(run({"l", "nothing.kv3"}).status, 0);
+    EXPECT_EQ(run({"t", "nothing.kv3"}).status, 0);
+    EXPECT_EQ(pw({"x", "nothing.kv3"}).status, 0);
+}
+
+TEST_F(Kv3, MessagesNameTheMemberInTheTerminalsCharacters) {
+    write_file(c + "/Gr\xC3\xBC\xC3\x9F" "e.bin", "hallo\n");
+    ASSERT_EQ(pw({"a", "arc.kv3", "Gr\xC3\xBC\xC3\x9F" "e.bin"}).status, 0);
+    std::string bytes = read_file(c + "/arc.kv3");
+    size_t data = 2 + static_cast<unsigned char>(bytes[0]);
+    bytes[data] = static_cast<char>(bytes[data] ^ 0x01);
+    write_file(c + "/arc.kv3", bytes);
+    Result t = run({"t", "arc.kv3"});
+    EXPECT_EQ(t.status, 1);
+    EXPECT_NE(t.err.find("CRC Error in archiv file Gr\xC3\xBC\xC3\x9F" "e.bin"), std::string::npos) << t.err;
+    // One error is not "several".
+    Result x = pw({"x", "arc.kv3", "-o", "out"});
+    EXPECT_EQ(x.status, 1);
+    EXPECT_EQ(x.err.find("There are several errors"), std::string::npos) << x.err;
+    EXPECT_FALSE(exists(c + "/out/Gr\xC3\xBC\xC3\x9F" "e.bin")); // no stored bytes under the plain name
+}
+
+TEST_F(Kv3, WarnsWhenTheKeyIsPaddedToAShorterVariant) {
+    write_file(c + "/a.txt", "alpha\n");
+    write_file(c + "/short", "eight ch\n");
+    struct Case {
+        const char* method;
+        bool warns;
+    } cases[] = {{"des", false}, {"des2", true}, {"des3", true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.method);
+        Result r = run({"a", "--replace", "-m", k.method, "arc.kv3", "a.txt", "--password-file", c + "/short"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("is padded with zero bytes") != std::string::npos, k.warns) << r.err;
+    }
+    // The long password of the fixture is no shorter than a DES II key.
+    Result r = pw({"a", "--replace", "-m", "des2", "arc.kv3", "a.txt"});
+    EXPECT_EQ(r.err.find("padded"), std::string::npos) << r.err;
+}
+
+// The filler of the last DES block comes from the real clock: the same file under the same password
+// gives other bytes from one run to the next.
+TEST_F(Kv3, DesFillerComesFromTheRealClock) {
+    write_file(c + "/a.txt", "x");
+    std::set<std::string> seen;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(pw({"a", "--replace", "-m", "des", "arc.kv3", "a.txt"}).status, 0);
+        seen.insert(read_file(c + "/arc.kv3"));
+        usleep(23000);
+    }
+    EXPECT_GT(seen.size(), 1u);
 }
 
 // ---- wipe ---------------------------------------------------------------------------------------------

@@ -56,6 +56,44 @@ TEST(ProgressLine, NameCutNeverSplitsAUtf8Character) {
     }
 }
 
+// From the first report to the last, with names short and long, the line fills the same columns and
+// its bar stays where it is.
+TEST(ProgressLine, KeepsItsWidth) {
+    auto cols = [](const std::string& s) {
+        size_t n = 0;
+        for (unsigned char c : s)
+            if ((c & 0xC0) != 0x80) ++n;
+        return n;
+    };
+    struct Step {
+        const char* status;
+        const char* name;
+        long long done, remaining;
+        unsigned total;
+    } steps[] = {{"Encrypting", "A.TXT", 0, 5000000000LL, 0},
+                 {"Encrypting", "DOCS\\GR\xC3\x9C\xC3\x9FE.TXT", 512, 5000000000LL, 1},
+                 {"Saving", "", 700LL * 1024 * 1024, 4000000000LL, 14},
+                 {"Merging", "A\\VERY\\LONG\\PATH\\TO\\SOME\\MEMBER-NAME-THAT-GOES-ON.TXT", 3000000000LL, 10,
+                  99}};
+    for (int width : {60, 79, 120}) {
+        size_t bar_at = std::string::npos;
+        for (const Step& s : steps) {
+            StatusFields f;
+            f.status = s.status;
+            f.current_file = s.name;
+            f.done = s.done;
+            f.remaining = s.remaining;
+            f.total_percent = s.total;
+            std::string line = format_progress_line(f, width);
+            EXPECT_EQ(cols(line), static_cast<size_t>(width)) << line;
+            size_t bar = line.find('[');
+            if (bar_at == std::string::npos) bar_at = bar;
+            EXPECT_EQ(bar, bar_at) << line;
+            EXPECT_EQ(line.find(']') - bar, line.find(']') - bar_at) << line;
+        }
+    }
+}
+
 TEST(ProgressLine, Bytes) {
     EXPECT_EQ(format_bytes(0), "0 B");
     EXPECT_EQ(format_bytes(1023), "1023 B");

@@ -42,7 +42,8 @@ TEST_F(Reader, ListingStopsAtBadHeader) {
     write_file("D:\\BAD.KV3", b);
     EXPECT_TRUE(listing("D:\\BAD.KV3").empty());
     ASSERT_EQ(g_rec.infos.size(), 1u);
-    EXPECT_EQ(g_rec.infos[0], "Invalid file header !");
+    EXPECT_EQ(g_rec.infos[0], "Invalid file header: D:\\BAD.KV3 !");
+    EXPECT_TRUE(g_state.errors); // the listing is not the whole archive
 }
 
 class ReaderEveryAlgorithm : public Reader, public ::testing::WithParamInterface<Algorithm> {};
@@ -111,7 +112,7 @@ TEST_F(Reader, NeverOverwritesTheArchiveItReads) {
     EXPECT_EQ(g_rec.infos[0], "The input file cannot copied onto itself and will be skipped !");
 }
 
-TEST_F(Reader, CrcMismatchStopsAndKeepsCopiedBytes) {
+TEST_F(Reader, CrcMismatchStopsAndWritesNothing) {
     make_archive(ALG_DES1);
     Bytes b = read_file("D:\\ARC.KV3");
     std::size_t data0 = 27 + 10;
@@ -120,11 +121,11 @@ TEST_F(Reader, CrcMismatchStopsAndKeepsCopiedBytes) {
     EXPECT_EQ(extract("D:\\ARC.KV3", {"DOCS\\A.TXT", "B.TXT"}, "E:\\OUT"), 1);
     EXPECT_TRUE(g_state.stop);
     ASSERT_EQ(g_rec.infos.size(), 1u);
-    EXPECT_EQ(g_rec.infos[0], "CRC Error in archiv file  !");
-    Bytes out = read_file("E:\\OUT\\DOCS\\A.TXT");
-    EXPECT_EQ(out, Bytes(b.begin() + data0, b.begin() + data0 + out.size()));
-    EXPECT_EQ(out.size(), 17u);
+    EXPECT_EQ(g_rec.infos[0], "CRC Error in archiv file DOCS\\A.TXT");
+    // Neither the stored bytes under the plain name nor a partial file: the member's directory at most.
+    EXPECT_FALSE(exists("E:\\OUT\\DOCS\\A.TXT"));
     EXPECT_FALSE(exists("E:\\OUT\\B.TXT"));
+    EXPECT_TRUE(temp_files().empty());
 }
 
 TEST_F(Reader, DateAndTimeFromTheMember) {
@@ -225,7 +226,7 @@ TEST_F(Reader, PathTraversalNamesAreSkipped) {
     }
 }
 
-TEST_F(Reader, UnknownMethodRemovesEmptyOutput) {
+TEST_F(Reader, UnknownMethodCreatesNoOutput) {
     write_text("D:\\SRC\\A.TXT", "aaa");
     write_text("D:\\SRC\\B.TXT", "bbb");
     encrypt("D:\\ARC.KV3", {"A.TXT", "B.TXT"}, ALG_DES1);
@@ -235,27 +236,26 @@ TEST_F(Reader, UnknownMethodRemovesEmptyOutput) {
     write_file("D:\\ARC.KV3", b);
     EXPECT_EQ(extract("D:\\ARC.KV3", {"A.TXT", "B.TXT"}, "E:\\OUT"), 0);
     ASSERT_EQ(g_rec.infos.size(), 1u);
-    EXPECT_EQ(g_rec.infos[0], "Unkonwn archiv format !");
+    EXPECT_EQ(g_rec.infos[0], "Unkonwn archiv format: A.TXT !");
+    EXPECT_TRUE(g_state.errors);
     EXPECT_FALSE(exists("E:\\OUT\\A.TXT"));
     EXPECT_EQ(read_file("E:\\OUT\\B.TXT"), read_file("D:\\SRC\\B.TXT"));
 }
 
-TEST_F(Reader, WorkFileIsOwnerOnly) {
+TEST_F(Reader, WorkFilesAreOwnerOnly) {
     write_file("D:\\SRC\\A", pattern_bytes(20000));
     encrypt("D:\\ARC.KV3", {"A"}, ALG_DES3);
     int seen = 0;
     g_rec.on_report = [&] {
-        for (const std::string& t : temp_files()) {
-            struct stat st;
-            if (stat(t.c_str(), &st) == 0) {
-                EXPECT_EQ(st.st_mode & 077, 0u) << t;
-                seen++;
-            }
+        for (mode_t m : open_temporaries()) {
+            EXPECT_EQ(m & 077, 0u);
+            seen++;
         }
     };
     extract("D:\\ARC.KV3", {"A"}, "E:\\OUT");
-    EXPECT_GT(seen, 0);
+    EXPECT_GE(seen, 2); // the work file and the output being written
     EXPECT_EQ(read_file("E:\\OUT\\A"), read_file("D:\\SRC\\A"));
+    EXPECT_TRUE(temp_files().empty());
 }
 
 // Test mode: every member's CRC is checked, nothing is written and no key is needed.
@@ -280,7 +280,7 @@ TEST_F(Reader, TestModeTable) {
         {"truncated data",
          [](Bytes& b, const std::vector<std::size_t>& at) { b.resize(at[2] + at_header(HDR_FIXED + 5) + 4); },
          1,
-         {"Error reading file  !"},
+         {"Error reading file D:\\ARC.KV3"},
          0,
          true},
         {"extended header before the data",
@@ -308,7 +308,7 @@ TEST_F(Reader, TestModeTable) {
              fix_header_checksum(b, h);
          },
          1,
-         {"Error reading file  !"},
+         {"Error reading file D:\\ARC.KV3"},
          0,
          true,
          1},

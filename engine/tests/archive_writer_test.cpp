@@ -62,10 +62,10 @@ TEST_F(Writer, ThreeFilesOneEmpty) {
     EXPECT_EQ(g_state.processed, 3);
     EXPECT_TRUE(temp_files().empty());
     EXPECT_TRUE(g_rec.infos.empty());
-    // Same drive as the temporary drive: the archive was renamed and keeps the read-only attribute.
+    // The finished archive is an ordinary file of the user's, not left read-only.
     unsigned attrib = 0;
     ASSERT_EQ(_dos_getfileattr("D:\\OUT.KV3", &attrib), 0u);
-    EXPECT_TRUE(attrib & _A_RDONLY);
+    EXPECT_FALSE(attrib & _A_RDONLY);
 }
 
 TEST_F(Writer, OnlyEmptyFilesGiveTheEndMarker) {
@@ -149,14 +149,11 @@ INSTANTIATE_TEST_SUITE_P(Phases, WriterCancel, ::testing::Values(0, 1));
 
 TEST_F(Writer, TemporaryFilesAreOwnerOnly) {
     write_file("D:\\SRC\\A", pattern_bytes(3000));
-    std::vector<std::string> seen;
+    std::vector<mode_t> seen;
     g_rec.on_report = [&] {
-        for (const std::string& t : temp_files()) {
-            struct stat st;
-            if (stat(t.c_str(), &st) == 0) {
-                EXPECT_EQ(st.st_mode & 077, 0u) << t;
-                seen.push_back(t);
-            }
+        for (mode_t m : open_temporaries()) {
+            EXPECT_EQ(m & 077, 0u);
+            seen.push_back(m);
         }
     };
     encrypt("D:\\OUT.KV3", {"A"}, ALG_DES1);
@@ -197,7 +194,7 @@ TEST_F(Writer, DiskFullKeepsOldArchive) {
     EXPECT_EQ(encrypt("F:\\OUT.KV3", {"HUGE"}, ALG_DES1, true), 1);
     EXPECT_EQ(read_file_host(mnt + "/OUT.KV3"), old);
     ASSERT_FALSE(g_rec.infos.empty());
-    EXPECT_EQ(g_rec.infos[0], "Error writing file:  !");
+    EXPECT_EQ(g_rec.infos[0], "Error writing file: work file in F:\\");
     std::vector<std::string> left;
     for (auto& e : std::filesystem::directory_iterator(mnt))
         left.push_back(e.path().filename().string());

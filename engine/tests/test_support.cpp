@@ -126,6 +126,38 @@ std::vector<std::string> EngineTest::temp_files() const {
     return out;
 }
 
+static std::vector<std::pair<std::string, mode_t>> open_temporary_files(const std::string& root) {
+    std::vector<std::pair<std::string, mode_t>> out;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code lec;
+        std::string target = fs::read_symlink(e.path(), lec).string();
+        if (lec || target.rfind(root, 0) != 0) continue;
+        std::string name = fs::path(target).filename().string();
+        // An unnamed file shows as "#inode (deleted)" in its directory.
+        bool unnamed = name.size() > 10 && name[0] == '#' && target.find(" (deleted)") != std::string::npos;
+        if (!unnamed && name.rfind("~KV", 0) != 0) continue;
+        struct stat st;
+        if (stat(e.path().c_str(), &st) == 0)
+            out.emplace_back(fs::path(target).parent_path().string(), st.st_mode & 07777);
+    }
+    return out;
+}
+
+std::vector<mode_t> EngineTest::open_temporaries() const {
+    std::vector<mode_t> out;
+    for (auto& [dir, mode] : open_temporary_files(root))
+        out.push_back(mode);
+    return out;
+}
+
+std::vector<std::string> EngineTest::open_temporary_dirs() const {
+    std::vector<std::string> out;
+    for (auto& [dir, mode] : open_temporary_files(root))
+        out.push_back(dir);
+    return out;
+}
+
 void EngineTest::set_mtime(const std::string& dos_path, long unix_time) {
     struct utimbuf t {
         unix_time, unix_time

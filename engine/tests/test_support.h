@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdint>
 #include <deque>
+#include <sys/types.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,6 +53,10 @@ class EngineTest : public ::testing::Test {
     std::vector<std::string> list_dir(const std::string& dos_dir) const; // host names
     // Files whose name begins with "~KV" anywhere below the drives (temporary files left behind).
     std::vector<std::string> temp_files() const;
+    // The permissions of the temporary files this process has open below the drives, named or not.
+    std::vector<mode_t> open_temporaries() const;
+    // The host directories those files lie in.
+    std::vector<std::string> open_temporary_dirs() const;
     void set_mtime(const std::string& dos_path, long unix_time);
 
     // Runs an encrypt job of the given relative names (current directory D:\SRC) into archive.

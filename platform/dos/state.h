@@ -39,6 +39,10 @@ int classify_mount(const std::string& mount_point, const std::string& fstype, lo
                    bool removable_dev);
 // True for a handle that KERNEL's file calls opened and that is not closed yet.
 bool handle_open(int h);
+// Makes a descriptor opened on the host a handle of KERNEL's file calls (closed by _lclose).
+int adopt_handle(int fd);
+// The directory for temporary files on drive drv (1 = A), as a DOS path.
+std::string temp_dir_on(int drv);
 // DOS attribute byte of a host file (name: its host name, for the hidden rule).
 int attributes_of(const std::string& host_name, const struct ::stat& st);
 

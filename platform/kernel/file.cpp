@@ -93,6 +93,9 @@ namespace kv::dos {
 bool handle_open(int h) {
     return g_handles.count(h) != 0;
 }
+HFILE adopt_handle(int fd) {
+    return track(fd);
+}
 } // namespace kv::dos
 
 HFILE _lopen(LPCSTR path, int mode) {
@@ -275,7 +278,7 @@ HFILE OpenFile(LPCSTR path, OFSTRUCT* of, UINT style) {
 
 // ---- Temporary files ----------------------------------------------------------------------------------
 
-namespace {
+namespace kv::dos {
 
 // The directory for temporary files on drive drv, as a DOS path: TEMP when it lies on that drive, else
 // the host's temporary directory when it lies on the drive (Z: = / has /tmp) and on the same host file
@@ -309,7 +312,7 @@ std::string temp_dir_on(int drv) {
     return dos_root;
 }
 
-} // namespace
+} // namespace kv::dos
 
 BYTE GetTempDrive(char drive_letter) {
     (void)drive_letter;

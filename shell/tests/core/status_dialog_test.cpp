@@ -9,8 +9,10 @@
 #include "win/user.h"
 #include "display/headless/headless.h"
 #include "resources/korvan30_ids.h"
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/file.h>
 #include <unistd.h>
 
 using kv::scripted::Script;
@@ -133,6 +135,31 @@ TEST_F(StatusDialog, WipeWithAFailureEndsWithSeveralErrors) {
     EXPECT_FALSE(std::filesystem::exists(host("SRC/W1.TXT")));
 }
 
+// korvan30 takes the archive's update lock as kv3 does: while another run holds it, the job names the
+// archive, changes nothing and does not end "Successful".
+TEST_F(StatusDialog, ArchiveLockedByAnotherRunIsLeftAlone) {
+    write_text("OUT.KV3", "an archive another run is updating");
+    int other = open(host("OUT.KV3").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    encrypt_job({"A.TXT"}, 300);
+    std::string info, end_text;
+    Script s;
+    s.when("Information").call([&](HWND) { info = g_message; }).answer(IDOK);
+    s.when("Status Information")
+        .call([&](HWND dlg) { end_text = text_of(dlg, IDC_STATUS_WORD); })
+        .answer(IDOK);
+    User user(s);
+    run_status_dialog(nullptr, nullptr, JOB_ENCRYPT);
+    close(other);
+    EXPECT_TRUE(user.finished()) << user.report();
+    EXPECT_EQ(info, "The archive is being updated by another run: D:\\OUT.KV3");
+    EXPECT_NE(end_text, "Successful");
+    std::ifstream f(host("OUT.KV3"));
+    std::string kept((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "an archive another run is updating");
+}
+
 // korvan30 asks in its Warning box before it wipes a file with other names; "No" keeps the data that
 // every name shows, "Yes" wipes.
 TEST_F(StatusDialog, WipeOfAHardLinkAsksInTheWarningBox) {
@@ -192,7 +219,7 @@ TEST_F(StatusDialog, FailedArchiveJobEndsCanceled) {
     User user(s);
     run_status_dialog(nullptr, nullptr, JOB_DECRYPT);
     EXPECT_TRUE(user.finished()) << user.report();
-    EXPECT_EQ(info, "CRC Error in archiv file  !");
+    EXPECT_EQ(info, "CRC Error in archiv file A.TXT");
     EXPECT_EQ(end_text, "Operation canceled");
 }
 

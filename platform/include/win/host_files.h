@@ -1,0 +1,60 @@
+// Host services beyond DOS for files that must appear whole or not at all: files that take their name
+// only when they are finished, outputs kept below their directory, the update lock of an archive.
+//
+// A pending file is unnamed while it is written (O_TMPFILE) where the file system allows it, so that a
+// killed run leaves nothing behind; elsewhere it has a name that says what it is,
+// "~KV3-<label>-XXXXXX.TMP", owner-only, in the directory it is finished in. Results are 0 or a DOS
+// error code (win/dos.h).
+#pragma once
+#include "win/types.h"
+
+#include <string>
+
+struct KvPending {
+    HFILE file = HFILE_ERROR; // open for reading and writing
+    int dir = -1;             // host descriptor of the directory it lives in
+    std::string host_dir;     // that directory's host path
+    std::string temp_name;    // its host name in dir while unfinished; empty while unnamed
+    std::string shown;        // DOS path for messages: the temporary name, or the directory
+};
+
+// Whether pending files may be unnamed (default true); false takes the named form everywhere, as on a
+// file system without O_TMPFILE (tests of that form use it).
+void kv_pending_allow_unnamed(bool allow);
+
+// Whether directories below a base are opened with openat2 (default true, where the kernel has it);
+// false takes the older way of one O_NOFOLLOW step at a time (tests of that way use it).
+void kv_pending_use_openat2(bool use);
+
+// A pending file in the DOS directory dos_dir.
+unsigned kv_pending_create(const char* dos_dir, const char* label, KvPending* p);
+// A pending file on a drive's place for temporary files (1 = A).
+unsigned kv_pending_create_on_drive(int drive, const char* label, KvPending* p);
+// A pending file for leaf (OEM) in the directory rel_dir (OEM, '\'-separated, relative; "" for the
+// base itself) below the DOS directory dos_base. The directories below the base are opened one by one
+// without following links and never leave the base (openat2 RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS,
+// else O_NOFOLLOW for each step); make_dirs makes the missing ones. 5 when a directory on the way is a
+// link or no directory, or when leaf is there and is no plain writable file (a link, say); 3 when a
+// directory is missing and make_dirs is 0.
+unsigned kv_pending_create_below(const char* dos_base, const char* rel_dir, const char* leaf, int make_dirs,
+                                 const char* label, KvPending* p);
+// Finishes a pending file as leaf (OEM) in its directory: data flushed, permissions those of the file
+// it replaces (else a new file's, after the umask), then one rename over that file, and the directory
+// flushed. no_replace: 80 when leaf exists (nothing is replaced). The handle is closed either way; on a
+// failure the pending file is removed.
+unsigned kv_pending_finish(KvPending* p, const char* leaf, int no_replace);
+// Closes and removes a pending file that is not to be finished.
+void kv_pending_discard(KvPending* p);
+// True when the pending file lives in the directory of the DOS path (so finishing it there is one
+// rename).
+bool kv_pending_beside(const KvPending* p, const char* dos_path);
+
+// Free bytes on the host file system that holds the DOS directory (or the directory of the DOS file);
+// -1 when it cannot be found.
+long long kv_free_bytes(const char* dos_path);
+
+// The update lock of an archive: an advisory lock on the open handle, held until it is closed. 0, or 32
+// (sharing violation) when another run holds it.
+unsigned kv_lock_handle(HFILE h);
+// True when the open handle is the file the DOS path names now (not one renamed away meanwhile).
+bool kv_handle_is(HFILE h, const char* dos_path);

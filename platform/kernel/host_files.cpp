@@ -1,0 +1,326 @@
+// Pending files (named only when finished), outputs opened beneath their directory, archive locks.
+#include "win/host_files.h"
+
+#include "dos/paths.h"
+#include "dos/state.h"
+#include "win/dos.h"
+#include "win/kernel.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+using namespace kv::dos;
+
+namespace {
+
+unsigned failed(int code) {
+    return static_cast<unsigned>(fail(code));
+}
+unsigned failed_errno(int e) {
+    return failed(dos_error_from_errno(e));
+}
+
+mode_t new_file_mode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+std::string random_tail() {
+    static unsigned counter = 0;
+    unsigned v = static_cast<unsigned>(::getpid()) * 2654435761u ^ static_cast<unsigned>(::time(nullptr)) ^
+                 static_cast<unsigned>(std::rand()) ^ (++counter * 40503u);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%06X", v & 0xFFFFFF);
+    return buf;
+}
+
+bool g_allow_unnamed = true;
+
+// Opens an unnamed file in dir, or else one named after its label; owner-only either way.
+unsigned open_pending(int dir, const std::string& host_dir, const std::string& dos_dir, const char* label,
+                      KvPending* p) {
+    int fd = -1;
+    if (g_allow_unnamed)
+        fd = ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    else
+        errno = EOPNOTSUPP;
+    std::string name;
+    if (fd < 0) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
+            int e = errno;
+            ::close(dir);
+            return failed_errno(e);
+        }
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            name = std::string("~KV3-") + (label ? label : "temporary") + "-" + random_tail() + ".TMP";
+            fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0 && errno != EEXIST) break;
+        }
+        if (fd < 0) {
+            int e = errno;
+            ::close(dir);
+            return failed_errno(e);
+        }
+    }
+    ::fchmod(fd, 0600);
+    p->file = adopt_handle(fd);
+    p->dir = dir;
+    p->host_dir = host_dir;
+    p->temp_name = name;
+    std::string shown = dos_dir;
+    if (!name.empty()) {
+        if (shown.empty() || shown.back() != '\\') shown += '\\';
+        shown += name;
+    }
+    p->shown = shown;
+    return 0;
+}
+
+int open_dir_host(const std::string& host) {
+    return ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+bool g_no_openat2 = false;
+
+// One directory step below dir that follows no link and cannot climb out.
+int open_step(int dir, const std::string& name) {
+    bool& no_openat2 = g_no_openat2;
+    if (!no_openat2) {
+        struct open_how how = {};
+        how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        long fd = ::syscall(SYS_openat2, dir, name.c_str(), &how, sizeof how);
+        if (fd >= 0) return static_cast<int>(fd);
+        // Kernels before 5.6 (or a filter that forbids the call) take the older way.
+        if (errno != ENOSYS && errno != EPERM && errno != E2BIG) return -1;
+        no_openat2 = true;
+    }
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        errno = EACCES;
+        return -1;
+    }
+    return ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+}
+
+std::string host_child(const std::string& dir, const std::string& name) {
+    return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+bool host_leaf(const KvPending* p, const char* leaf, std::string& host) {
+    if (!leaf || !leaf[0] || std::strpbrk(leaf, "\\/")) return false;
+    return find_host_entry(p->host_dir, leaf, host) || oem_name_to_host(leaf, host);
+}
+
+} // namespace
+
+void kv_pending_use_openat2(bool use) {
+    g_no_openat2 = !use;
+}
+
+void kv_pending_allow_unnamed(bool allow) {
+    g_allow_unnamed = allow;
+}
+
+unsigned kv_pending_create(const char* dos_dir, const char* label, KvPending* p) {
+    *p = KvPending{};
+    Resolved r;
+    if (int e = resolve(dos_dir, r)) return failed(e);
+    if (!r.exists || !r.is_dir) return failed(DOSERR_PATH_NOT_FOUND);
+    int dir = open_dir_host(r.host);
+    if (dir < 0) return failed_errno(errno);
+    return open_pending(dir, r.host, r.dos, label, p);
+}
+
+unsigned kv_pending_create_on_drive(int drive, const char* label, KvPending* p) {
+    *p = KvPending{};
+    if (!kv::dos::drive(drive)) return failed(DOSERR_INVALID_DRIVE);
+    return kv_pending_create(temp_dir_on(drive).c_str(), label, p);
+}
+
+unsigned kv_pending_create_below(const char* dos_base, const char* rel_dir, const char* leaf, int make_dirs,
+                                 const char* label, KvPending* p) {
+    *p = KvPending{};
+    Resolved r;
+    if (int e = resolve(dos_base, r)) return failed(e);
+    if (!r.exists || !r.is_dir) return failed(DOSERR_PATH_NOT_FOUND);
+    int dir = open_dir_host(r.host);
+    if (dir < 0) return failed_errno(errno);
+    std::string host = r.host, dos = r.dos;
+    std::string rel = rel_dir ? rel_dir : "";
+    std::size_t at = 0;
+    while (at < rel.size()) {
+        std::size_t end = rel.find_first_of("\\/", at);
+        if (end == std::string::npos) end = rel.size();
+        std::string part = rel.substr(at, end - at);
+        at = end + 1;
+        if (part.empty() || part == ".") continue;
+        std::string name;
+        if (part == ".." || (!find_host_entry(host, part, name) && !oem_name_to_host(part, name))) {
+            ::close(dir);
+            return failed(DOSERR_PATH_NOT_FOUND);
+        }
+        int next = open_step(dir, name);
+        if (next < 0 && errno == ENOENT && make_dirs) {
+            if (::mkdirat(dir, name.c_str(), 0777) != 0 && errno != EEXIST) {
+                int e = errno;
+                ::close(dir);
+                return failed_errno(e);
+            }
+            next = open_step(dir, name);
+        }
+        if (next < 0) {
+            int e = errno;
+            ::close(dir);
+            // A link or a file where a directory should be is refused, never followed.
+            if (e == ENOENT) return failed(DOSERR_PATH_NOT_FOUND);
+            return failed(DOSERR_ACCESS_DENIED);
+        }
+        ::close(dir);
+        dir = next;
+        host = host_child(host, name);
+        dos += (dos.empty() || dos.back() == '\\' ? "" : "\\") + part;
+    }
+    if (leaf) {
+        std::string name;
+        if (std::strpbrk(leaf, "\\/") || (!find_host_entry(host, leaf, name) && !oem_name_to_host(leaf, name))) {
+            ::close(dir);
+            return failed(DOSERR_FILE_NOT_FOUND);
+        }
+        struct stat st;
+        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR))) {
+            ::close(dir);
+            return failed(DOSERR_ACCESS_DENIED);
+        }
+    }
+    return open_pending(dir, host, dos, label, p);
+}
+
+unsigned kv_pending_finish(KvPending* p, const char* leaf, int no_replace) {
+    std::string name;
+    if (p->file == HFILE_ERROR || p->dir < 0 || !host_leaf(p, leaf, name)) {
+        kv_pending_discard(p);
+        return failed(DOSERR_ACCESS_DENIED);
+    }
+    int fd = p->file;
+    struct stat old;
+    bool replacing = ::fstatat(p->dir, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (replacing && S_ISDIR(old.st_mode)) {
+        kv_pending_discard(p);
+        return failed(DOSERR_ACCESS_DENIED);
+    }
+    if (replacing && no_replace) {
+        kv_pending_discard(p);
+        return failed(DOSERR_FILE_EXISTS);
+    }
+    mode_t mode = replacing && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : new_file_mode();
+    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
+        int e = errno;
+        kv_pending_discard(p);
+        return failed_errno(e);
+    }
+    int result = 0;
+    if (p->temp_name.empty()) {
+        // An unnamed file gets a name beside its final one, then takes that one in one rename (a link
+        // cannot replace a file).
+        char proc[64];
+        std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+        std::string temp;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            temp = std::string("~KV3-finishing-") + random_tail() + ".TMP";
+            const std::string& target = no_replace ? name : temp;
+            int r = ::linkat(AT_FDCWD, proc, p->dir, target.c_str(), AT_SYMLINK_FOLLOW);
+            if (r != 0 && errno == ENOENT) r = ::linkat(fd, "", p->dir, target.c_str(), AT_EMPTY_PATH);
+            if (r == 0) break;
+            if (errno == EEXIST && !no_replace) continue;
+            result = errno == EEXIST ? -DOSERR_FILE_EXISTS : errno;
+            break;
+        }
+        if (result == 0 && !no_replace) {
+            p->temp_name = temp;
+        } else if (result == 0) {
+            p->temp_name.clear();
+        }
+    } else if (no_replace) {
+        if (::renameat2(p->dir, p->temp_name.c_str(), p->dir, name.c_str(), RENAME_NOREPLACE) != 0)
+            result = errno == EEXIST ? -DOSERR_FILE_EXISTS : errno;
+        else
+            p->temp_name.clear();
+    }
+    if (result == 0 && !p->temp_name.empty()) {
+        if (::renameat(p->dir, p->temp_name.c_str(), p->dir, name.c_str()) != 0)
+            result = errno;
+        else
+            p->temp_name.clear();
+    }
+    if (result != 0) {
+        kv_pending_discard(p);
+        return result < 0 ? failed(-result) : failed_errno(result);
+    }
+    ::fsync(p->dir);
+    _lclose(p->file);
+    ::close(p->dir);
+    *p = KvPending{};
+    return 0;
+}
+
+void kv_pending_discard(KvPending* p) {
+    if (p->file != HFILE_ERROR) _lclose(p->file);
+    if (p->dir >= 0) {
+        if (!p->temp_name.empty()) ::unlinkat(p->dir, p->temp_name.c_str(), 0);
+        ::close(p->dir);
+    }
+    *p = KvPending{};
+}
+
+bool kv_pending_beside(const KvPending* p, const char* dos_path) {
+    if (p->dir < 0) return false;
+    Resolved r;
+    if (resolve(dos_path, r) != 0) return false;
+    std::size_t slash = r.host.find_last_of('/');
+    std::string dir = slash == 0 ? "/" : r.host.substr(0, slash);
+    struct stat a, b;
+    return ::fstat(p->dir, &a) == 0 && ::stat(dir.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+long long kv_free_bytes(const char* dos_path) {
+    Resolved r;
+    if (resolve(dos_path, r) != 0) return -1;
+    std::string host = r.host;
+    if (!r.is_dir) {
+        std::size_t slash = host.find_last_of('/');
+        host = slash == 0 ? "/" : host.substr(0, slash);
+    }
+    struct statvfs v;
+    if (::statvfs(host.c_str(), &v) != 0) return -1;
+    return static_cast<long long>(v.f_bavail) * static_cast<long long>(v.f_frsize);
+}
+
+unsigned kv_lock_handle(HFILE h) {
+    if (!handle_open(h)) return failed(DOSERR_INVALID_HANDLE);
+    while (::flock(h, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EWOULDBLOCK) return failed(DOSERR_SHARING_VIOLATION);
+        return failed_errno(errno);
+    }
+    return 0;
+}
+
+bool kv_handle_is(HFILE h, const char* dos_path) {
+    Resolved r;
+    struct stat a, b;
+    return handle_open(h) && resolve(dos_path, r) == 0 && ::fstat(h, &a) == 0 && ::stat(r.host.c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}

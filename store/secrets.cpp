@@ -1,0 +1,17 @@
+// Locking and clearing the program-wide secrets.
+#include "store/secrets.h"
+#include "engine/key_buffers.h"
+#include "store/passwords_store.h"
+#include "win/secrets.h"
+
+bool protect_program_secrets() {
+    kv_no_core_dumps();
+    bool keys = kv_lock_secret(&g_keys, sizeof g_keys);
+    bool defaults = kv_lock_secret(&g_defaults, sizeof g_defaults);
+    return keys && defaults;
+}
+
+void clear_program_secrets() {
+    kv_release_secret(&g_keys, sizeof g_keys);
+    kv_release_secret(&g_defaults, sizeof g_defaults);
+}
