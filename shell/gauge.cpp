@@ -2,6 +2,8 @@
 #include "shell/gauge.h"
 #include "win/gdi.h"
 #include "win/user.h"
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -57,6 +59,28 @@ static void repaint(HWND hwnd) {
     UpdateWindow(hwnd);
 }
 
+// Relative luminance of a colour (sRGB), for the contrast of the percentage over the bar.
+static double luminance(COLORREF c) {
+    auto lin = [](int v) {
+        double x = v / 255.0;
+        return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(GetRValue(c)) + 0.7152 * lin(GetGValue(c)) + 0.0722 * lin(GetBValue(c));
+}
+
+static double contrast(COLORREF a, COLORREF b) {
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The percentage over the bar takes the background colour, unless that is hard to read on the bar
+// (grey on red): then black or white, whichever stands out more.
+static COLORREF text_on_bar(const GaugeState* g) {
+    if (contrast(g->background, g->bar) >= 3.0) return g->background;
+    return contrast(RGB(0, 0, 0), g->bar) >= contrast(RGB(255, 255, 255), g->bar) ? RGB(0, 0, 0)
+                                                                                    : RGB(255, 255, 255);
+}
+
 static void paint(HWND hwnd, GaugeState* g) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
@@ -103,7 +127,7 @@ static void paint(HWND hwnd, GaugeState* g) {
     DWORD ext = GetTextExtent(dc, text, n);
     int x = (w - (int)LOWORD(ext)) / 2 + 1, y = (h - (int)HIWORD(ext)) / 2 + 1;
     ExtTextOut(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &rest, text, (UINT)n, nullptr);
-    SetTextColor(dc, g->background);
+    SetTextColor(dc, text_on_bar(g));
     SetBkColor(dc, g->bar);
     ExtTextOut(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &fill, text, (UINT)n, nullptr);
     SelectObject(dc, old_font);

@@ -30,6 +30,11 @@ Backend& backend() {
     return *g_backend;
 }
 
+void shut_down() {
+    if (g_backend && g_backend == g_sdl.get()) g_backend = nullptr;
+    g_sdl.reset();
+}
+
 void use_headless() {
     if (!g_backend) g_backend = &headless_instance();
 }

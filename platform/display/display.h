@@ -37,6 +37,8 @@ enum class EventType {
     FocusIn, // the top-level window became the active one
     FocusOut,
     Quit, // the session ends
+    Minimized, // the top-level window was iconified (by the program or the window manager)
+    Restored,  // it came back from the icon
     DropFile, // a file dropped from the desktop onto the window: text = its host path (UTF-8), x/y where
 };
 
@@ -65,6 +67,11 @@ class Backend {
 
     // A top-level window of the given outer size at screen position x, y.
     virtual WindowId create_window(const std::string& title, int x, int y, int width, int height) = 0;
+    // A menu's pop-up: shown above everything, never decorated, placed or focused by the window
+    // manager, and the keyboard focus goes back where it was when it is destroyed.
+    virtual WindowId create_popup(int x, int y, int width, int height) {
+        return create_window("", x, y, width, height);
+    }
     virtual void destroy_window(WindowId) = 0;
     virtual void set_title(WindowId, const std::string& title) = 0;
     virtual void move_window(WindowId, int x, int y, int width, int height) = 0;
@@ -98,6 +105,15 @@ class Backend {
     virtual int screen_width() = 0;
     virtual int screen_height() = 0;
 
+    // Iconifies the host window and brings it back (the minimise box, SW_RESTORE); the back-end
+    // reports both with Minimized and Restored events, also when the window manager does them.
+    virtual void minimize_window(WindowId) {}
+    virtual void restore_window(WindowId) {}
+
+    // The desktop's clipboard as text in code page 1252 (CR LF line ends); empty when it holds none.
+    virtual void set_clipboard(const std::string& text) = 0;
+    virtual std::string clipboard() = 0;
+
     // Present now, whatever the display rate (before a blocking wait, at the end of a test).
     virtual void flush_now() { flush(); }
     // Mouse capture while a button is held: keep delivering motion outside the window.
@@ -109,5 +125,8 @@ class Backend {
 Backend& backend();
 // Tests install the headless back-end explicitly before the first window is made.
 void use_headless();
+// Closes the display connection of the SDL back-end (before its X server goes away); the next
+// backend() chooses again.
+void shut_down();
 
 } // namespace kv::display

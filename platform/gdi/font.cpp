@@ -52,14 +52,18 @@ FT_Library ft_library() {
 }
 
 // The font file fontconfig gives for a family and weight; a fixed path when it gives nothing.
+// Proportional bold text is set in the condensed cut: as wide as the regular one, so that texts laid
+// out for the narrow raster system font still fit their controls.
 std::pair<std::string, int> find_font(bool mono, bool bold) {
     const char* family = mono ? "DejaVu Sans Mono" : "DejaVu Sans";
+    bool condensed = bold && !mono;
     std::pair<std::string, int> out{"", 0};
     if (FcInit()) {
         FcPattern* pat = FcPatternCreate();
         FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
         FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
         FcPatternAddInteger(pat, FC_SLANT, FC_SLANT_ROMAN);
+        if (condensed) FcPatternAddInteger(pat, FC_WIDTH, FC_WIDTH_CONDENSED);
         FcConfigSubstitute(nullptr, pat, FcMatchPattern);
         FcDefaultSubstitute(pat);
         FcResult res;
@@ -78,7 +82,7 @@ std::pair<std::string, int> find_font(bool mono, bool bold) {
     }
     if (out.first.empty()) {
         std::string base = "/usr/share/fonts/truetype/dejavu/DejaVuSans";
-        out.first = base + (mono ? "Mono" : "") + (bold ? "-Bold" : "") + ".ttf";
+        out.first = base + (mono ? "Mono" : "") + (condensed ? "Condensed" : "") + (bold ? "-Bold" : "") + ".ttf";
     }
     return out;
 }
@@ -157,12 +161,13 @@ void Face::load(unsigned char c) {
     FT_UInt index = FT_Get_Char_Index(ft, u);
     if (index == 0 && oem && c >= 0x20) // a box-drawing glyph the face lacks: fall back on '?'
         index = FT_Get_Char_Index(ft, '?');
-    if (FT_Load_Glyph(ft, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) != 0) return;
+    // Hinted for one-bit output and drawn without grey edges: crisp, as the raster system fonts were.
+    if (FT_Load_Glyph(ft, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) != 0) return;
     FT_GlyphSlot slot = ft->glyph;
     if (synth_bold && slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_Outline_Embolden(&slot->outline, 48);
     int adv = int((slot->advance.x + 32) >> 6);
     if (synth_bold) adv += 1;
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return;
     const FT_Bitmap& bm = slot->bitmap;
     g.advance = mono ? int((ft->size->metrics.max_advance + 32) >> 6) : adv;
     if (mono) // every cell the same width, as a fixed-pitch font must be

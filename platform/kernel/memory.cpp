@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/sysinfo.h>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -21,6 +22,7 @@ struct Memory {
     std::unordered_map<HGLOBAL, Block> blocks;
     std::unordered_map<const void*, HGLOBAL> by_data;
     unsigned long next = 1;
+    std::vector<unsigned long> freed; // numbers of freed blocks, handed out again first
     int fail_next = -1;
 };
 
@@ -53,7 +55,16 @@ HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
     if (bytes > kLargest) return nullptr;
     void* p = std::calloc(1, bytes ? bytes : 1);
     if (!p) return nullptr;
-    HGLOBAL h = reinterpret_cast<HGLOBAL>(m.next++ * 16);
+    // Freed numbers come back first, so that handles stay small enough for a 16-bit message word
+    // (DDE carries them in one half of lParam).
+    unsigned long n = m.next;
+    if (!m.freed.empty()) {
+        n = m.freed.back();
+        m.freed.pop_back();
+    } else {
+        ++m.next;
+    }
+    HGLOBAL h = reinterpret_cast<HGLOBAL>(n * 16);
     m.blocks[h] = Block{p, bytes, flags, 0};
     m.by_data[p] = h;
     return h;
@@ -100,6 +111,7 @@ HGLOBAL GlobalFree(HGLOBAL h) {
     memory().by_data.erase(b->data);
     std::free(b->data);
     memory().blocks.erase(h);
+    memory().freed.push_back(reinterpret_cast<std::uintptr_t>(h) / 16);
     return nullptr;
 }
 

@@ -232,8 +232,9 @@ LRESULT HELPVIEWERPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 bool ensure_window(Viewer& v) {
     if (v.hwnd && IsWindow(v.hwnd)) return true;
-    static bool registered = false;
-    if (!registered) {
+    // Asked of the window manager each time: a reset of the window layer forgets the class.
+    WNDCLASS known{};
+    if (!GetClassInfo(nullptr, k_class, &known)) {
         WNDCLASS wc{};
         wc.lpfnWndProc = HELPVIEWERPROC;
         wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
@@ -241,7 +242,6 @@ bool ensure_window(Viewer& v) {
         wc.lpszClassName = k_class;
         wc.style = 0;
         if (!RegisterClass(&wc)) return false;
-        registered = true;
     }
     v.hwnd = CreateWindow(k_class, "Help", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 520, 420,
                           nullptr, nullptr, nullptr, nullptr);

@@ -21,7 +21,23 @@ struct ButtonData : ControlData {
     std::vector<std::uint32_t> retained;
     int rw = 0, rh = 0;
     void on_release_dc(Window* w) override;
+    bool dc_face(Window* w, RECT& face) override;
 };
+
+// A Borland picture button's face: inside the black frame and the two-pixel bevel. An icon-sized
+// picture drawn at 0,0 comes out centred on it.
+bool ButtonData::dc_face(Window* w, RECT& face) {
+    if (!borland || !(w->style & BBS_BITMAP)) return false;
+    RECT cr;
+    GetClientRect(w->h, &cr);
+    RECT in{3, 3, cr.right - 3, cr.bottom - 3};
+    if (in.right <= in.left || in.bottom <= in.top) return false;
+    int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
+    int dx = std::max(0, int(in.right - in.left - cx) / 2), dy = std::max(0, int(in.bottom - in.top - cy) / 2);
+    // The origin moves to where the picture is centred; the clip ends at the bevel.
+    face = RECT{in.left + dx, in.top + dy, in.right, in.bottom};
+    return true;
+}
 
 void ButtonData::on_release_dc(Window* w) {
     // Only push buttons are picture surfaces; a program draws into them through GetDC.

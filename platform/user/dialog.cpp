@@ -228,7 +228,8 @@ HWND create_dialog_from(HINSTANCE inst, const DialogTemplateT& t, HWND owner, DL
     int bx = bu.cx, by = bu.cy;
     if (!t.font.empty() && t.point_size > 0) {
         int px = (t.point_size * 96 + 36) / 72;
-        font = CreateFont(-px, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, VARIABLE_PITCH | FF_SWISS,
+        // Dialog text is bold, as the system's own dialog font was.
+        font = CreateFont(-px, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, VARIABLE_PITCH | FF_SWISS,
                           t.font.c_str());
         own = font != nullptr;
         if (font) {

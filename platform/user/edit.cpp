@@ -1,5 +1,6 @@
 // The single-line edit field: limit, password mask, upper case, read-only, selection and caret,
 // horizontal scrolling only with ES_AUTOHSCROLL.
+#include "display/display.h"
 #include "user/user_internal.h"
 #include <algorithm>
 #include <cstring>
@@ -285,6 +286,16 @@ LRESULT edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_KEYDOWN: {
         bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
         int c = d->caret;
+        // The clipboard keys: Ctrl+C/X/V and the older Ctrl+Ins, Shift+Del, Shift+Ins.
+        UINT clip = 0;
+        if (ctrl && !shift)
+            clip = wp == 'C' || wp == VK_INSERT ? WM_COPY : wp == 'X' ? WM_CUT : wp == 'V' ? WM_PASTE : 0;
+        else if (shift && !ctrl)
+            clip = wp == VK_DELETE ? WM_CUT : wp == VK_INSERT ? WM_PASTE : 0;
+        if (clip) {
+            send(h, clip, 0, 0);
+            return 0;
+        }
         switch (wp) {
         case VK_LEFT:
             c = ctrl ? word_left(d->text, c) : (shift || d->anchor == d->caret ? c - 1 : sel_lo(d));
@@ -325,6 +336,30 @@ LRESULT edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         replace_selection(w, std::string(1, static_cast<char>(ch)), true);
         return 0;
     }
+    case WM_COPY:
+    case WM_CUT: {
+        // A masked field never gives its text away.
+        int lo = sel_lo(d), hi = sel_hi(d);
+        if (d->password || lo == hi) return 0;
+        kv::display::backend().set_clipboard(d->text.substr(lo, hi - lo));
+        if (msg == WM_CUT && !(w->style & ES_READONLY)) replace_selection(w, "", true);
+        return 0;
+    }
+    case WM_PASTE: {
+        if (w->style & ES_READONLY) return 0;
+        // One line: the clipboard's first line, without control characters.
+        std::string text = kv::display::backend().clipboard();
+        std::string line;
+        for (char ch : text) {
+            if (ch == '\r' || ch == '\n') break;
+            if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) line += ch;
+        }
+        if (!line.empty()) replace_selection(w, line, true);
+        return 0;
+    }
+    case WM_CLEAR:
+        if (!(w->style & ES_READONLY) && sel_lo(d) != sel_hi(d)) replace_selection(w, "", true);
+        return 0;
     case EM_GETSEL: {
         int lo = sel_lo(d), hi = sel_hi(d);
         if (wp) *reinterpret_cast<DWORD*>(wp) = static_cast<DWORD>(lo);

@@ -207,11 +207,15 @@ void paint(Window* w, HDC dc) {
             SetTextColor(dc, enabled ? text : GetSysColor(COLOR_GRAYTEXT));
         }
         const std::string& s = d->items[i].text;
+        // The text ends two pixels short of the scroll bar, as it starts two pixels in.
+        int saved = SaveDC(dc);
+        IntersectClipRect(dc, ir.left, ir.top, std::max(ir.left, ir.right - 2), ir.bottom);
         if (w->style & LBS_USETABSTOPS)
             TabbedTextOut(dc, 2, y, s.c_str(), static_cast<int>(s.size()), static_cast<int>(d->tabs.size()),
                           d->tabs.empty() ? nullptr : d->tabs.data(), 2);
         else
             TextOut(dc, 2, y, s.c_str(), static_cast<int>(s.size()));
+        RestoreDC(dc, saved);
         if (d->focused && i == d->cur) DrawFocusRect(dc, &ir);
     }
     if (d->focused && n == 0) {

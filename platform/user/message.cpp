@@ -1,6 +1,7 @@
 // The message queue: sent and posted messages, input from the display back-end turned into messages and
 // key state, WM_PAINT when the queue is empty, WM_TIMER from the back-end's clock, get-message hooks.
 #include "user/user_internal.h"
+#include "win/shellapi.h"
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
@@ -240,9 +241,43 @@ void key_event(const kv::display::Event& ev) {
     post_raw(kKeyboardTarget, msg, vk, lp);
 }
 
+// Files dropped on a window arrive one event each; they are handed to the program as one drop.
+struct PendingDrop {
+    kv::display::WindowId window = 0;
+    int x = 0, y = 0; // in the whole window
+    std::vector<std::string> files;
+};
+PendingDrop g_drop;
+
+void flush_drop() {
+    if (g_drop.files.empty()) return;
+    PendingDrop d = std::move(g_drop);
+    g_drop = PendingDrop{};
+    Window* w = find_by_disp(d.window);
+    if (!w) return;
+    // A window behind a modal dialog takes no files, as it takes no clicks.
+    if (!is_enabled_chain(w)) {
+        MessageBeep(0);
+        return;
+    }
+    RECT c = client_in_window(*w);
+    if (!drop_host_files(w->h, POINT{d.x - c.left, d.y - c.top}, d.files)) MessageBeep(0);
+}
+
 void handle_event(const kv::display::Event& ev) {
     using ET = kv::display::EventType;
     State& s = state();
+    if (ev.type == ET::DropFile) {
+        if (!g_drop.files.empty() && g_drop.window != ev.window) flush_drop();
+        if (g_drop.files.empty()) {
+            g_drop.window = ev.window;
+            g_drop.x = ev.x;
+            g_drop.y = ev.y;
+        }
+        g_drop.files.push_back(ev.text);
+        return;
+    }
+    flush_drop();
     switch (ev.type) {
     case ET::MouseMove:
     case ET::MouseDown:
@@ -265,6 +300,8 @@ void handle_event(const kv::display::Event& ev) {
     case ET::FocusIn: {
         Window* w = find_by_disp(ev.window);
         if (!w) break;
+        // A menu's pop-up never becomes the active window: the keys stay with the menu's owner.
+        if (w->cls && w->cls->upper == "#32768") break;
         if (w->style & WS_DISABLED) {
             if (Window* d = enabled_stand_in(w)) set_active(d->h, false);
         } else if (s.active != w->h) {
@@ -273,7 +310,27 @@ void handle_event(const kv::display::Event& ev) {
         break;
     }
     case ET::FocusOut: break;
+    case ET::Minimized: {
+        // Iconified by the window manager: marked as the minimise box would have.
+        Window* w = find_by_disp(ev.window);
+        if (!w || (w->style & WS_MINIMIZE)) break;
+        w->style |= WS_MINIMIZE;
+        send(w->h, WM_SIZE, SIZE_MINIMIZED, 0);
+        break;
+    }
+    case ET::Restored: {
+        Window* w = find_by_disp(ev.window);
+        if (!w) break;
+        kv::display::backend().invalidate(ev.window);
+        if (!(w->style & WS_MINIMIZE)) break;
+        w->style &= ~WS_MINIMIZE;
+        RECT cr;
+        GetClientRect(w->h, &cr);
+        send(w->h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cr.right, cr.bottom));
+        break;
+    }
     case ET::Quit: PostQuitMessage(0); break;
+    case ET::DropFile: break;
     }
 }
 
@@ -282,6 +339,7 @@ void drain_events() {
     kv::display::Event ev;
     while (b.poll_event(ev))
         handle_event(ev);
+    flush_drop();
 }
 
 Timer* due_timer(HWND filter) {

@@ -176,6 +176,15 @@ static HDC window_dc(HWND h, bool whole) {
     POINT origin;
     RECT clip;
     if (!top || !top->disp || !surface_geometry(w, origin, clip, whole)) return CreateCompatibleDC(nullptr);
+    RECT face;
+    if (!whole && w->ctl && w->ctl->dc_face(w, face)) {
+        // A picture drawn into the control stays inside its bevel.
+        RECT f2 = face;
+        OffsetRect(&f2, origin.x, origin.y);
+        if (!IntersectRect(&clip, &clip, &f2)) clip = {0, 0, 0, 0};
+        origin.x += face.left;
+        origin.y += face.top;
+    }
     HDC dc = kv::gdi::create_window_dc(kv::display::backend().surface(top->disp), origin, clip);
     g_window_dcs[dc] = h;
     return dc;

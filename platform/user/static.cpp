@@ -43,6 +43,9 @@ LRESULT static_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             return TRUE; // unchanged text: no repaint (progress reports set the same texts often)
         w->text = t;
         InvalidateRect(h, nullptr, TRUE);
+        // Shown at once: a job sets its figures while it keeps the queue busy, and they must not lag
+        // behind the gauges that paint themselves on every report.
+        if (is_visible_chain(w)) UpdateWindow(h);
         return TRUE;
     }
     case STM_SETICON: {

@@ -28,6 +28,9 @@ struct ControlData {
     virtual ~ControlData() = default;
     // Called when the program releases a DC it drew into this window with (picture buttons keep it).
     virtual void on_release_dc(struct Window*) {}
+    // The part of the client area a program's GetDC draws into (a picture button's face inside its
+    // bevel), in client coordinates; false for the whole client area.
+    virtual bool dc_face(struct Window*, RECT&) { return false; }
 };
 
 struct DialogData {

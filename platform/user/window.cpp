@@ -120,7 +120,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
         pw->children.push_back(h); // new controls go to the bottom of the z-order
     else {
         s.toplevel.insert(s.toplevel.begin(), h);
-        w->disp = b.create_window(w->text, x, y, std::max(1, width), std::max(1, height));
+        w->disp = c->upper == "#32768" ? b.create_popup(x, y, std::max(1, width), std::max(1, height))
+                                       : b.create_window(w->text, x, y, std::max(1, width), std::max(1, height));
     }
 
     CREATESTRUCT cs{};

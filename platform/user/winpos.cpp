@@ -323,11 +323,18 @@ BOOL ShowWindow(HWND h, int cmd) {
         return was;
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
-    case SW_SHOWMINNOACTIVE:
-        // No icons on this desktop: a minimised window simply stays as it is, marked.
-        w->style |= WS_MINIMIZE;
+    case SW_SHOWMINNOACTIVE: {
+        // The desktop keeps the icon: the host window is iconified, the window stays marked.
+        bool already = (w->style & WS_MINIMIZE) != 0;
         if (!was) ShowWindow(h, SW_SHOWNA);
+        if (!win(h)) return FALSE;
+        w->style |= WS_MINIMIZE;
+        if (!already && !child) {
+            if (w->disp) kv::display::backend().minimize_window(w->disp);
+            send(h, WM_SIZE, SIZE_MINIMIZED, 0);
+        }
         return was;
+    }
     case SW_MAXIMIZE:
     case SW_RESTORE:
     case SW_SHOWNORMAL:
@@ -335,6 +342,14 @@ BOOL ShowWindow(HWND h, int cmd) {
     case SW_SHOWNA:
     case SW_SHOWNOACTIVATE:
     default: {
+        if ((w->style & WS_MINIMIZE) && !child) {
+            w->style &= ~WS_MINIMIZE;
+            if (w->disp) kv::display::backend().restore_window(w->disp);
+            RECT cr;
+            GetClientRect(h, &cr);
+            send(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cr.right, cr.bottom));
+            if (!win(h)) return FALSE;
+        }
         w->style &= ~WS_MINIMIZE;
         if (!was) {
             send(h, WM_SHOWWINDOW, TRUE, 0);

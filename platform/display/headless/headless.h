@@ -40,6 +40,7 @@ struct WindowInfo {
     int x = 0, y = 0, width = 0, height = 0;
     bool shown = false;
     bool keyboard_grabbed = false;
+    bool minimized = false;
     std::uint64_t invalidations = 0; // invalidate() calls
     std::uint64_t presents = 0;      // flushes that found the window changed
 };

@@ -54,6 +54,27 @@ void HeadlessBackend::show_window(WindowId id, bool shown) {
     if (Window* w = find(id)) w->info.shown = shown;
 }
 
+// The host window is iconified at once, as a window manager would, and says so.
+void HeadlessBackend::minimize_window(WindowId id) {
+    Window* w = find(id);
+    if (!w || w->info.minimized) return;
+    w->info.minimized = true;
+    Event ev;
+    ev.type = EventType::Minimized;
+    ev.window = id;
+    events_.push_back(ev);
+}
+
+void HeadlessBackend::restore_window(WindowId id) {
+    Window* w = find(id);
+    if (!w || !w->info.minimized) return;
+    w->info.minimized = false;
+    Event ev;
+    ev.type = EventType::Restored;
+    ev.window = id;
+    events_.push_back(ev);
+}
+
 void HeadlessBackend::raise_window(WindowId id) {
     auto it = std::find(order_.begin(), order_.end(), id);
     if (it != order_.end()) {

@@ -27,6 +27,11 @@ class HeadlessBackend final : public Backend {
     void clip_cursor(int left, int top, int right, int bottom) override;
     void grab_keyboard(WindowId, bool grab) override;
     void beep() override { ++beeps_; }
+    void minimize_window(WindowId) override;
+    void restore_window(WindowId) override;
+    // An in-memory clipboard, shared by every window of the process.
+    void set_clipboard(const std::string& text) override { clipboard_ = text; }
+    std::string clipboard() override { return clipboard_; }
     int screen_width() override { return 1024; }
     int screen_height() override { return 768; }
 
@@ -47,6 +52,7 @@ class HeadlessBackend final : public Backend {
     Cursor cursor_ = Cursor::Arrow;
     headless::ClipRect clip_;
     unsigned beeps_ = 0;
+    std::string clipboard_;
 };
 
 } // namespace kv::display

@@ -2,9 +2,11 @@
 // window (frame and caption drawn by user/), presented from its framebuffer at most once per
 // display refresh. Input becomes display events with Windows virtual-key codes.
 #include "display/backends.h"
+#include "display/scale.h"
 #include "win/keys.h"
 #include <SDL.h>
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <vector>
@@ -14,6 +16,8 @@ namespace {
 
 struct HostWindow {
     SDL_Window* win = nullptr;
+    bool popup = false;
+    WindowId focus_before = 0; // popups: the window that had the keyboard focus when it was made
     SDL_Renderer* ren = nullptr;
     SDL_Texture* tex = nullptr;
     int x = 0, y = 0, w = 0, h = 0;
@@ -95,6 +99,40 @@ unsigned to_cp1252(std::uint32_t u) {
     return 0;
 }
 
+std::uint32_t from_cp1252(unsigned char c) {
+    static const std::uint16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                           0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    if (c >= 0x80 && c < 0xA0) return high[c - 0x80];
+    return c;
+}
+
+// Code page 1252 with CR LF line ends to UTF-8 with LF, for the desktop's clipboard.
+std::string to_utf8(const std::string& in) {
+    std::string out;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(in[i]);
+        if (c == '\r' && i + 1 < in.size() && in[i + 1] == '\n') continue;
+        std::uint32_t u = from_cp1252(c);
+        if (!u) continue;
+        if (u < 0x80) {
+            out += char(u);
+        } else if (u < 0x800) {
+            out += char(0xC0 | (u >> 6));
+            out += char(0x80 | (u & 0x3F));
+        } else {
+            out += char(0xE0 | (u >> 12));
+            out += char(0x80 | ((u >> 6) & 0x3F));
+            out += char(0x80 | (u & 0x3F));
+        }
+    }
+    return out;
+}
+
+// UTF-8 to code page 1252 with CR LF; characters it lacks become '?'.
+std::string from_utf8(const char* text);
+
 class SdlBackend final : public Backend {
   public:
     bool init() {
@@ -103,14 +141,22 @@ class SdlBackend final : public Backend {
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
 #endif
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        // Scaled windows are blown up pixel by pixel: crisp, never blurred.
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
         start_ = SDL_GetTicks64();
         SDL_DisplayMode mode;
+        int host_w = 1024, host_h = 768;
         if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
-            screen_w_ = mode.w;
-            screen_h_ = mode.h;
+            host_w = mode.w;
+            host_h = mode.h;
             if (mode.refresh_rate > 0) interval_ms_ = std::max<Uint64>(1, 1000 / Uint64(mode.refresh_rate));
         }
+        float ddpi = 0, hdpi = 0, vdpi = 0;
+        if (SDL_GetDisplayDPI(0, &ddpi, &hdpi, &vdpi) != 0) hdpi = 0;
+        scale_ = choose_scale(std::getenv("KV_SCALE"), hdpi, host_w, host_h);
+        screen_w_ = host_w / scale_;
+        screen_h_ = host_h / scale_;
         cursors_[0] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
         cursors_[1] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
         cursors_[2] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
@@ -131,12 +177,29 @@ class SdlBackend final : public Backend {
     }
 
     WindowId create_window(const std::string& title, int x, int y, int width, int height) override {
+        return make_window(title, x, y, width, height, false);
+    }
+
+    WindowId create_popup(int x, int y, int width, int height) override {
+        return make_window("", x, y, width, height, true);
+    }
+
+    WindowId make_window(const std::string& title, int x, int y, int width, int height, bool popup) {
         HostWindow hw;
         hw.w = std::max(width, 1);
         hw.h = std::max(height, 1);
         hw.x = x;
         hw.y = y;
-        hw.win = SDL_CreateWindow(title.c_str(), x, y, hw.w, hw.h, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+        hw.popup = popup;
+        Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+        // On X11 a pop-up menu window is override-redirect: the window manager neither frames,
+        // places nor focuses it.
+        if (popup) {
+            flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
+            if (SDL_Window* f = SDL_GetKeyboardFocus()) hw.focus_before = SDL_GetWindowID(f);
+        }
+        hw.win = SDL_CreateWindow(title.c_str(), to_host(x, scale_), to_host(y, scale_), to_host(hw.w, scale_),
+                                  to_host(hw.h, scale_), flags);
         if (!hw.win) return 0;
         hw.ren = SDL_CreateRenderer(hw.win, -1, SDL_RENDERER_ACCELERATED);
         if (!hw.ren) hw.ren = SDL_CreateRenderer(hw.win, -1, SDL_RENDERER_SOFTWARE);
@@ -150,8 +213,12 @@ class SdlBackend final : public Backend {
     void destroy_window(WindowId id) override {
         auto it = wins_.find(id);
         if (it == wins_.end()) return;
+        WindowId back = it->second.popup ? it->second.focus_before : 0;
         release(it->second);
         wins_.erase(it);
+        // Without a window manager SDL gives a shown window the input focus, and X drops the focus
+        // when that window goes: hand it back to the window that had it.
+        if (HostWindow* w = find(back); w && w->shown) SDL_SetWindowInputFocus(w->win);
     }
 
     void set_title(WindowId id, const std::string& title) override {
@@ -164,12 +231,12 @@ class SdlBackend final : public Backend {
         width = std::max(width, 1);
         height = std::max(height, 1);
         if (x != w->x || y != w->y) {
-            SDL_SetWindowPosition(w->win, x, y);
+            SDL_SetWindowPosition(w->win, to_host(x, scale_), to_host(y, scale_));
             w->x = x;
             w->y = y;
         }
         if (width != w->w || height != w->h) {
-            SDL_SetWindowSize(w->win, width, height);
+            SDL_SetWindowSize(w->win, to_host(width, scale_), to_host(height, scale_));
             w->w = width;
             w->h = height;
             w->px.assign(std::size_t(width) * height, 0x00FFFFFF);
@@ -185,7 +252,8 @@ class SdlBackend final : public Backend {
         w->shown = shown;
         if (shown) {
             SDL_ShowWindow(w->win);
-            SDL_SetWindowPosition(w->win, w->x, w->y); // some window managers place new windows themselves
+            // Some window managers place new windows themselves.
+            SDL_SetWindowPosition(w->win, to_host(w->x, scale_), to_host(w->y, scale_));
             w->dirty = true;
             any_dirty_ = true;
         } else {
@@ -276,7 +344,8 @@ class SdlBackend final : public Backend {
             }
             // Confine inside whichever window holds the focus; the rectangle is in its pixels.
             if (!(SDL_GetWindowFlags(w.win) & SDL_WINDOW_INPUT_FOCUS)) continue;
-            SDL_Rect r{left - w.x, top - w.y, right - left, bottom - top};
+            SDL_Rect r{to_host(left - w.x, scale_), to_host(top - w.y, scale_), to_host(right - left, scale_),
+                       to_host(bottom - top, scale_)};
             SDL_SetWindowMouseRect(w.win, &r);
             SDL_SetWindowMouseGrab(w.win, SDL_TRUE);
         }
@@ -290,7 +359,7 @@ class SdlBackend final : public Backend {
     }
 
     void warp_pointer(int x, int y) override {
-        SDL_WarpMouseGlobal(x, y);
+        SDL_WarpMouseGlobal(to_host(x, scale_), to_host(y, scale_));
     }
 
     // The window's keyboard grab keeps the window manager's keys (Alt+Tab) away, its mouse grab keeps the
@@ -301,7 +370,8 @@ class SdlBackend final : public Backend {
             SDL_SetWindowKeyboardGrab(w->win, grab ? SDL_TRUE : SDL_FALSE);
             // A confinement asked before the window had the focus is applied to it now, in its pixels.
             if (grab && clip_.w > 0) {
-                SDL_Rect r{clip_.x - w->x, clip_.y - w->y, clip_.w, clip_.h};
+                SDL_Rect r{to_host(clip_.x - w->x, scale_), to_host(clip_.y - w->y, scale_), to_host(clip_.w, scale_),
+                           to_host(clip_.h, scale_)};
                 SDL_SetWindowMouseRect(w->win, &r);
             }
             if (!grab) SDL_SetWindowMouseRect(w->win, nullptr);
@@ -324,6 +394,24 @@ class SdlBackend final : public Backend {
 
     void capture_mouse(bool capture) override {
         SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+    }
+
+    void minimize_window(WindowId id) override {
+        if (HostWindow* w = find(id); w && w->shown) SDL_MinimizeWindow(w->win);
+    }
+    void restore_window(WindowId id) override {
+        if (HostWindow* w = find(id); w && w->shown) SDL_RestoreWindow(w->win);
+    }
+
+    void set_clipboard(const std::string& text) override {
+        SDL_SetClipboardText(to_utf8(text).c_str());
+    }
+    std::string clipboard() override {
+        if (!SDL_HasClipboardText()) return {};
+        char* t = SDL_GetClipboardText();
+        std::string out = t ? from_utf8(t) : std::string();
+        SDL_free(t);
+        return out;
     }
 
   private:
@@ -368,18 +456,19 @@ class SdlBackend final : public Backend {
         return true;
     }
 
+    // x, y in the host window's pixels; the event carries window and screen pixels of ours.
     void mouse_position(Event& ev, WindowId id, int x, int y) {
         ev.window = id;
-        ev.x = x;
-        ev.y = y;
+        ev.x = to_logical(x, scale_);
+        ev.y = to_logical(y, scale_);
         if (HostWindow* w = find(id)) {
-            int wx = w->x, wy = w->y;
+            int wx = to_host(w->x, scale_), wy = to_host(w->y, scale_);
             SDL_GetWindowPosition(w->win, &wx, &wy);
-            ev.screen_x = wx + x;
-            ev.screen_y = wy + y;
+            ev.screen_x = to_logical(wx + x, scale_);
+            ev.screen_y = to_logical(wy + y, scale_);
         } else {
-            ev.screen_x = x;
-            ev.screen_y = y;
+            ev.screen_x = ev.x;
+            ev.screen_y = ev.y;
         }
     }
 
@@ -401,14 +490,15 @@ class SdlBackend final : public Backend {
                     w->dirty = true;
                     any_dirty_ = true;
                 }
-                ev.type = EventType::Exposed;
+                ev.type = e.window.event == SDL_WINDOWEVENT_RESTORED ? EventType::Restored : EventType::Exposed;
                 break;
+            case SDL_WINDOWEVENT_MINIMIZED: ev.type = EventType::Minimized; break;
             case SDL_WINDOWEVENT_FOCUS_GAINED: ev.type = EventType::FocusIn; break;
             case SDL_WINDOWEVENT_FOCUS_LOST: ev.type = EventType::FocusOut; break;
             case SDL_WINDOWEVENT_MOVED:
                 if (HostWindow* w = find(ev.window)) {
-                    w->x = e.window.data1;
-                    w->y = e.window.data2;
+                    w->x = to_logical(e.window.data1, scale_);
+                    w->y = to_logical(e.window.data2, scale_);
                 }
                 return;
             default: return;
@@ -463,6 +553,8 @@ class SdlBackend final : public Backend {
                 SDL_free(e.drop.file);
                 int gx = 0, gy = 0;
                 SDL_GetGlobalMouseState(&gx, &gy);
+                gx = to_logical(gx, scale_);
+                gy = to_logical(gy, scale_);
                 if (HostWindow* w = find(ev.window)) {
                     ev.x = gx - w->x;
                     ev.y = gy - w->y;
@@ -502,8 +594,29 @@ class SdlBackend final : public Backend {
     SDL_Cursor* cursors_[3] = {};
     Uint64 start_ = 0, last_present_ = 0, interval_ms_ = 16;
     bool any_dirty_ = false;
-    int screen_w_ = 1024, screen_h_ = 768;
+    int screen_w_ = 1024, screen_h_ = 768; // in our pixels: the host's divided by the scale
+    int scale_ = 1;
 };
+
+std::string from_utf8(const char* text) {
+    std::string out;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+    while (*s) {
+        std::uint32_t u = *s++;
+        int more = u >= 0xF0 ? 3 : u >= 0xE0 ? 2 : u >= 0xC0 ? 1 : 0;
+        if (more) u &= 0x3F >> more;
+        for (; more > 0 && (*s & 0xC0) == 0x80; --more)
+            u = (u << 6) | (*s++ & 0x3F);
+        if (u == '\r') continue;
+        if (u == '\n') {
+            out += "\r\n";
+            continue;
+        }
+        unsigned ch = to_cp1252(u);
+        out += ch ? char(ch) : '?';
+    }
+    return out;
+}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@ struct PrivateXServer {
         if (pipe(fds) != 0) return;
         pid = fork();
         if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM); // never outlives a test that was killed
             close(fds[0]);
             std::string fd = std::to_string(fds[1]);
             freopen("/dev/null", "w", stderr);

@@ -22,6 +22,48 @@ TEST(Metrics, SystemFontBaseUnitsAreThoseOfAVgaLikeFont) {
     EXPECT_TRUE(tm.tmPitchAndFamily & 1) << "the system font is proportional";
 }
 
+// Text is drawn in two colours only, as by a raster font: no grey edges, in every font the programs use.
+struct CrispCase {
+    const char* name;
+    int stock; // a stock font, or -1 for the dialogs' 8-point bold font
+};
+class CrispText : public ::testing::TestWithParam<CrispCase> {};
+TEST_P(CrispText, HasNoGreyEdges) {
+    Canvas c(220, 24);
+    HFONT own = nullptr;
+    if (GetParam().stock >= 0)
+        SelectObject(c.dc, GetStockObject(GetParam().stock));
+    else
+        SelectObject(c.dc, own = CreateFont(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0,
+                                            VARIABLE_PITCH | FF_SWISS, "Helv"));
+    SetBkMode(c.dc, TRANSPARENT);
+    TextOut(c.dc, 2, 2, "Quick brown fox: 0123 &%@ WMgy", -1);
+    EXPECT_GT(c.count(BLACK), 100) << "the text is drawn";
+    EXPECT_EQ(c.count(BLACK) + c.count(WHITE), 220 * 24) << "only ink and paper";
+    if (own) DeleteObject(own);
+}
+INSTANTIATE_TEST_SUITE_P(Fonts, CrispText,
+                         ::testing::Values(CrispCase{"system", SYSTEM_FONT}, CrispCase{"oem", OEM_FIXED_FONT},
+                                           CrispCase{"ansi_var", ANSI_VAR_FONT}, CrispCase{"dialog", -1}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(Metrics, BoldDialogFontIsAsWideAsTheRegularOne) {
+    // Dialog layouts were made for a narrow bold font: the bold face must not widen them.
+    Canvas c(2, 2);
+    TEXTMETRIC bold{}, regular{};
+    HFONT b = CreateFont(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, VARIABLE_PITCH | FF_SWISS, "Helv");
+    HFONT r = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, VARIABLE_PITCH | FF_SWISS, "Helv");
+    SelectObject(c.dc, b);
+    GetTextMetrics(c.dc, &bold);
+    SelectObject(c.dc, r);
+    GetTextMetrics(c.dc, &regular);
+    SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+    EXPECT_EQ(bold.tmWeight, FW_BOLD);
+    EXPECT_LE(bold.tmAveCharWidth, regular.tmAveCharWidth + 1);
+    DeleteObject(b);
+    DeleteObject(r);
+}
+
 TEST(Metrics, OemFontIsFixedPitch) {
     Canvas c(2, 2);
     SelectObject(c.dc, GetStockObject(OEM_FIXED_FONT));
@@ -187,7 +229,8 @@ TEST(DrawText, PrefixUnderlinesAndAmpersandsCollapse) {
     DrawText(n.dc, "&Open", -1, &r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
     EXPECT_GT(a.count(BLACK), b.count(BLACK)) << "mnemonic underline";
     RECT ia = a.ink(WHITE), ib = b.ink(WHITE);
-    EXPECT_EQ(ia.left, ib.left) << "the prefix takes no room";
+    // The underline spans the cell from the pen, so compare where the text ends.
+    EXPECT_EQ(ia.right, ib.right) << "the prefix takes no room";
     EXPECT_GT(n.ink(WHITE).right, ib.right) << "with DT_NOPREFIX the & is drawn";
     RECT m{0, 0, 0, 0};
     RECT m2{0, 0, 0, 0};

@@ -66,3 +66,14 @@ TEST(GlobalMemory, ReAlloc) {
 }
 
 } // namespace
+
+// DDE carries a block's handle in one 16-bit half of lParam: allocating and freeing many blocks in
+// turn must not walk the handles out of that range.
+TEST(GlobalMemory, HandlesOfFreedBlocksComeBack) {
+    for (int i = 0; i < 10000; i++) {
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 16);
+        ASSERT_NE(h, nullptr);
+        ASSERT_LE(reinterpret_cast<std::uintptr_t>(h), 0xFFFFu) << "after " << i << " blocks";
+        ASSERT_EQ(GlobalFree(h), nullptr);
+    }
+}

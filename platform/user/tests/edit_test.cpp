@@ -112,4 +112,100 @@ TEST_F(UserTest, SelectionAndEditingKeys) {
     EXPECT_FALSE(SendMessage(e, EM_GETMODIFY, 0, 0));
 }
 
+// Keys as the user presses them: modifier down, key down and up, modifier up, through the queue.
+void press(unsigned vk, unsigned mods) {
+    namespace hl = kv::display::headless;
+    using kv::display::Event;
+    using kv::display::EventType;
+    auto key = [](EventType t, unsigned k, unsigned m) {
+        Event ev;
+        ev.type = t;
+        ev.key = k;
+        ev.mods = m;
+        hl::push_event(ev);
+    };
+    unsigned mod_vk = (mods & kv::display::MOD_CTRL) ? VK_CONTROL : VK_SHIFT;
+    key(EventType::KeyDown, mod_vk, mods);
+    key(EventType::KeyDown, vk, mods);
+    key(EventType::KeyUp, vk, mods);
+    key(EventType::KeyUp, mod_vk, 0);
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+    }
+}
+
+struct ClipKey {
+    const char* name;
+    unsigned vk, mods;
+    UINT op; // WM_COPY, WM_CUT or WM_PASTE
+};
+class EditClipboard : public UserTest, public ::testing::WithParamInterface<ClipKey> {};
+
+TEST_P(EditClipboard, KeysCopyCutAndPaste) {
+    const ClipKey& k = GetParam();
+    auto& be = kv::display::backend();
+    be.set_clipboard("before");
+    HWND e = make_edit(ES_AUTOHSCROLL);
+    SetWindowText(e, "secret words");
+    SendMessage(e, EM_SETSEL, 0, 6);
+    press(k.vk, k.mods);
+    if (k.op == WM_COPY) {
+        EXPECT_EQ(be.clipboard(), "secret");
+        EXPECT_EQ(text(e), "secret words");
+    } else if (k.op == WM_CUT) {
+        EXPECT_EQ(be.clipboard(), "secret");
+        EXPECT_EQ(text(e), " words");
+    } else {
+        EXPECT_EQ(text(e), "before words") << "the selection is replaced";
+        EXPECT_EQ(be.clipboard(), "before");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, EditClipboard,
+                         ::testing::Values(ClipKey{"ctrl_c", 'C', kv::display::MOD_CTRL, WM_COPY},
+                                           ClipKey{"ctrl_ins", VK_INSERT, kv::display::MOD_CTRL, WM_COPY},
+                                           ClipKey{"ctrl_x", 'X', kv::display::MOD_CTRL, WM_CUT},
+                                           ClipKey{"shift_del", VK_DELETE, kv::display::MOD_SHIFT, WM_CUT},
+                                           ClipKey{"ctrl_v", 'V', kv::display::MOD_CTRL, WM_PASTE},
+                                           ClipKey{"shift_ins", VK_INSERT, kv::display::MOD_SHIFT, WM_PASTE}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(UserTest, MaskedFieldNeverGivesItsTextAway) {
+    auto& be = kv::display::backend();
+    be.set_clipboard("unchanged");
+    HWND e = make_edit(ES_AUTOHSCROLL | ES_PASSWORD);
+    SetWindowText(e, "hunter2");
+    SendMessage(e, EM_SETSEL, 0, -1);
+    press('C', kv::display::MOD_CTRL);
+    press('X', kv::display::MOD_CTRL);
+    press(VK_DELETE, kv::display::MOD_SHIFT);
+    SendMessage(e, WM_COPY, 0, 0);
+    SendMessage(e, WM_CUT, 0, 0);
+    EXPECT_EQ(be.clipboard(), "unchanged");
+    EXPECT_EQ(text(e), "hunter2") << "cut takes nothing out either";
+    // Pasting into it is fine: a password may come from a password manager.
+    SendMessage(e, EM_SETSEL, 0, -1);
+    press('V', kv::display::MOD_CTRL);
+    EXPECT_EQ(text(e), "unchanged");
+}
+
+TEST_F(UserTest, PasteTakesTheFirstLineWithinTheFieldsRules) {
+    auto& be = kv::display::backend();
+    be.set_clipboard("c:\\data\tfile\r\nsecond line");
+    HWND e = make_edit(ES_AUTOHSCROLL | ES_UPPERCASE);
+    SendMessage(e, EM_LIMITTEXT, 10, 0);
+    SendMessage(e, WM_PASTE, 0, 0);
+    EXPECT_EQ(text(e), "C:\\DATAFIL") << "first line, no tab, upper case, cut at the limit";
+    HWND ro = make_edit(ES_AUTOHSCROLL | ES_READONLY);
+    SetWindowText(ro, "fixed");
+    SendMessage(ro, EM_SETSEL, 0, -1);
+    SendMessage(ro, WM_PASTE, 0, 0);
+    SendMessage(ro, WM_CUT, 0, 0);
+    EXPECT_EQ(text(ro), "fixed");
+    SendMessage(ro, WM_COPY, 0, 0);
+    EXPECT_EQ(be.clipboard(), "fixed") << "a read-only field still copies";
+}
+
 } // namespace

@@ -289,3 +289,38 @@ TEST_F(UserTest, MouseWheelScrollsTheListUnderThePointer) {
 }
 
 } // namespace
+
+namespace {
+TEST_F(UserTest, LongLinesStopShortOfTheScrollBar) {
+    Lists ls;
+    HWND l = ls.make(0);
+    for (int i = 0; i < 20; ++i)
+        add(l, "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+    UpdateWindow(ls.parent);
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&m);
+    // The list's client area in the parent's surface (a popup without frame: window = client).
+    RECT cr;
+    GetClientRect(l, &cr);
+    POINT o{0, 0};
+    MapWindowPoints(l, ls.parent, &o, 1);
+    kv::display::Surface s{};
+    for (auto id : kv::display::headless::windows()) {
+        kv::display::headless::WindowInfo info;
+        if (kv::display::headless::window_info(id, info) && info.title == "Lists")
+            s = kv::display::headless::window_pixels(id);
+    }
+    ASSERT_NE(s.pixels, nullptr);
+    int bar_left = cr.right - 17;
+    int ink_near_bar = 0, ink = 0;
+    for (int y = 0; y < cr.bottom; ++y)
+        for (int x = 0; x < bar_left; ++x) {
+            bool black = s.pixels[std::size_t(o.y + y) * s.stride + o.x + x] == 0;
+            ink += black;
+            if (x >= bar_left - 2) ink_near_bar += black;
+        }
+    EXPECT_GT(ink, 100) << "the lines are drawn";
+    EXPECT_EQ(ink_near_bar, 0) << "two pixels of margin before the scroll bar";
+}
+} // namespace

@@ -74,6 +74,23 @@ TEST_F(Gauge, FrameAndFullBars) {
     }
 }
 
+TEST_F(Gauge, PercentageStaysReadableOnAPoorlyContrastingBar) {
+    // The status dialog's file gauge: grey background, red bar; grey on red is hard to read.
+    make(100, 100, 0);
+    SendMessage(gauge, GM_SETBKCOLOR, 0, RGB(192, 192, 192));
+    SendMessage(gauge, GM_SETBARCOLOR, 0, RGB(255, 0, 0));
+    InvalidateRect(gauge, nullptr, FALSE);
+    UpdateWindow(gauge);
+    int grey = 0, black = 0;
+    for (int y = 1; y <= 20; y++)
+        for (int x = 1; x <= 100; x++) {
+            grey += px(x, y) == 0xC0C0C0u;
+            black += px(x, y) == 0x000000u;
+        }
+    EXPECT_EQ(grey, 0) << "no grey text on the red bar";
+    EXPECT_GT(black, 20) << "the percentage is drawn in black";
+}
+
 TEST_F(Gauge, OneOfThree) {
     make(3, 1, 0);
     EXPECT_EQ(bar_run(2), 33); // 100 * 1 / 3, truncated

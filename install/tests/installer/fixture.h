@@ -1,0 +1,75 @@
+// Fixture of the installer tests: drives A: (the disks) and C: (the destination) in a temporary
+// directory, a private configuration and desktop, a headless window session, and the script.
+#pragma once
+#include "install/installer/installer.h"
+#include "display/headless/headless.h"
+#include "win/scripted_user.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace fs = std::filesystem;
+
+class InstallerTest : public ::testing::Test {
+  protected:
+    std::string root, a, c;
+
+    void SetUp() override {
+        char tmpl[] = "/tmp/kv_install_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        a = root + "/a";
+        c = root + "/c";
+        for (const char* d : {"/a", "/c", "/config", "/xdg-config", "/xdg-data"})
+            fs::create_directories(root + d);
+        std::ofstream(root + "/config/drives.ini")
+            << "[drives]\nA=" << a << ", removable\nC=" << c << ", fixed\n[options]\ncurrent=A\n";
+        setenv("KV_CONFIG_DIR", (root + "/config").c_str(), 1);
+        setenv("KV_DRIVES_INI", (root + "/config/drives.ini").c_str(), 1);
+        setenv("KV_DOS_PATH", "", 1);
+        setenv("XDG_CONFIG_HOME", (root + "/xdg-config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root + "/xdg-data").c_str(), 1);
+        kv_reset_platform();
+        kv::display::use_headless();
+        kv::user::reset();
+        installerReset();
+        g_instance = nullptr;
+        _chdrive(1);
+        ASSERT_TRUE(ddeInit(nullptr, nullptr));
+        ASSERT_TRUE(registerProgressBar(nullptr));
+    }
+
+    void TearDown() override {
+        installerReset();
+        kv::user::reset();
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+
+    // Loads the script text as the installer's script.
+    void script(const std::string& text) {
+        if (LPSCRIPT s = scriptDefault()) scriptFree(s);
+        ASSERT_NE(scriptLoadBytes(reinterpret_cast<const BYTE*>(text.data()), (DWORD)text.size()), nullptr);
+        ASSERT_NE(scriptDefault(), nullptr);
+    }
+
+    static void write(const std::string& host, const std::string& text) {
+        fs::create_directories(fs::path(host).parent_path());
+        std::ofstream(host, std::ios::binary) << text;
+    }
+    static std::string read(const std::string& host) {
+        std::ifstream f(host, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    // An SZDD file of text whose expanded name ends in `missing`.
+    static void write_compressed(const std::string& host, const std::string& text, char missing);
+
+    static void set_dir(char* dst, std::size_t size, const char* text) {
+        lstrcpyn(dst, text, (int)size);
+    }
+};

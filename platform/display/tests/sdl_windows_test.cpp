@@ -1,0 +1,265 @@
+// Windows of the window layer on a real (virtual) X display through the SDL back-end: the menu
+// bar's drop-downs and the system menu open and choose by mouse and by keyboard.
+#include "display/display.h"
+#include "display/headless/headless.h"
+#include "win/keys.h"
+#include "win/styles.h"
+#include "win/windows.h"
+#include "xvfb.h"
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+bool have(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::vector<std::pair<UINT, WPARAM>> g_commands; // WM_COMMAND and WM_SYSCOMMAND seen
+bool g_menu_was_open = false;
+
+LRESULT TRYPROC(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_COMMAND) {
+        g_commands.push_back({msg, wp});
+        return 0;
+    }
+    if (msg == WM_SYSCOMMAND) g_commands.push_back({msg, wp & 0xFFF0});
+    if (msg == WM_ENTERIDLE && wp == MSGF_MENU) g_menu_was_open = true;
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+std::uint32_t g_watchdog = 0;
+HWND g_main = nullptr;
+void WATCHDOG(HWND, UINT, UINT, DWORD) {
+    if (kv::display::backend().now_ms() < g_watchdog) return;
+    PostMessage(g_main, WM_KEYDOWN, VK_ESCAPE, 0);
+    PostMessage(g_main, WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+class SdlWindowsBase : public ::testing::Test {
+  protected:
+    std::unique_ptr<PrivateXServer> x;
+    HWND main = nullptr;
+    std::string dir;
+
+    pid_t wm = -1;
+    // Tests that need a window manager (iconify and restore) say so before SetUp.
+    virtual bool wants_window_manager() const { return false; }
+
+    void SetUp() override {
+        if (!have("Xvfb") || !have("xdotool") || !have("import"))
+            GTEST_SKIP() << "Xvfb, xdotool or imagemagick missing";
+        if (wants_window_manager() && !have("openbox")) GTEST_SKIP() << "openbox missing";
+        x = std::make_unique<PrivateXServer>();
+        ASSERT_FALSE(x->display.empty()) << "Xvfb did not start";
+        if (wants_window_manager()) {
+            wm = fork();
+            if (wm == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGTERM);
+                setenv("DISPLAY", x->display.c_str(), 1);
+                freopen("/dev/null", "w", stderr);
+                execlp("openbox", "openbox", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            // Until it has taken the screen.
+            int i = 0;
+            for (; i < 400 && x->run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window") != 0; ++i)
+                usleep(50000);
+            ASSERT_LT(i, 400) << "openbox did not take the screen";
+            usleep(500000); // and has settled
+        }
+        // SDL waits for the X server without a limit when a window is shown: a server that stops
+        // answering ends the test rather than the suite.
+        alarm(180);
+        setenv("DISPLAY", x->display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        unsetenv("KV_HEADLESS");
+        if (kv::display::backend().is_headless()) GTEST_SKIP() << "this process chose the headless back-end";
+        char tmpl[] = "/tmp/kv_sdlwin_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        kv::user::init();
+        WNDCLASS wc{};
+        wc.lpfnWndProc = TRYPROC;
+        wc.lpszClassName = "TryMain";
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        RegisterClass(&wc);
+        HMENU bar = CreateMenu();
+        HMENU file = CreatePopupMenu();
+        AppendMenu(file, MF_STRING, 101, "&Open");
+        AppendMenu(file, MF_STRING, 102, "&Save");
+        AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+        AppendMenu(file, MF_STRING, 103, "E&xit");
+        AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+        main = CreateWindow("TryMain", "Try", WS_OVERLAPPEDWINDOW, 100, 100, 320, 200, nullptr, bar, nullptr,
+                            nullptr);
+        ASSERT_NE(main, nullptr);
+        g_main = main;
+        ShowWindow(main, SW_SHOW);
+        UpdateWindow(main);
+        g_commands.clear();
+        g_menu_was_open = false;
+        pump_for(300);
+    }
+    void TearDown() override {
+        alarm(0);
+        if (main && IsWindow(main)) DestroyWindow(main);
+        if (x && !x->display.empty()) {
+            kv::user::reset();
+            kv::display::shut_down();
+        }
+        if (wm > 0) {
+            kill(wm, SIGTERM);
+            int st;
+            waitpid(wm, &st, 0);
+        }
+        if (!dir.empty()) {
+            if (const char* keep = std::getenv("KV_KEEP_SHOTS"))
+                for (auto& e : std::filesystem::directory_iterator(dir))
+                    std::filesystem::copy_file(e.path(), std::filesystem::path(keep) / e.path().filename(),
+                                               std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::remove_all(dir);
+        }
+    }
+
+    // Runs the message loop for ms milliseconds (menus run their own loops inside it).
+    void pump_for(int ms) {
+        UINT_PTR t = SetTimer(nullptr, 0, UINT(ms), nullptr);
+        MSG m;
+        while (GetMessage(&m, nullptr, 0, 0)) {
+            if (m.message == WM_TIMER && m.hwnd == nullptr && m.wParam == t) break;
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+        }
+        KillTimer(nullptr, t);
+    }
+    // Runs a script of xdotool and import commands beside the message loop, until it ends.
+    void drive(const std::string& script, int ms = 8000) {
+        std::atomic<bool> done{false};
+        // A menu left open when the script has ended is closed, so that a failure cannot hang the test.
+        g_watchdog = kv::display::backend().now_ms() + std::uint32_t(ms) + 3000;
+        UINT_PTR dog = SetTimer(nullptr, 0, 500, WATCHDOG);
+        std::thread th([&] {
+            x->run(script);
+            done = true;
+        });
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done && std::chrono::steady_clock::now() < end)
+            pump_for(50);
+        th.join();
+        pump_for(200);
+        KillTimer(nullptr, dog);
+    }
+    bool got(UINT msg, WPARAM id) const {
+        for (auto& c : g_commands)
+            if (c.first == msg && c.second == id) return true;
+        return false;
+    }
+    // The pixel at screen x, y of a screenshot.
+    std::uint32_t at(const std::string& shot, int sx, int sy) {
+        int w = 0, h = 0;
+        std::vector<std::uint32_t> px;
+        if (!kv::display::headless::read_png(dir + "/" + shot, w, h, px) || sx >= w || sy >= h) return 0xFFFFFFFF;
+        return px[std::size_t(sy) * w + sx];
+    }
+    POINT menu_bar_point() {
+        POINT c{0, 0};
+        ClientToScreen(main, &c);
+        return POINT{c.x + 14, c.y - GetSystemMetrics(SM_CYMENU) / 2};
+    }
+    POINT system_box_point() {
+        RECT r;
+        GetWindowRect(main, &r);
+        return POINT{r.left + 4 + GetSystemMetrics(SM_CYCAPTION) / 2, r.top + 4 + GetSystemMetrics(SM_CYCAPTION) / 2};
+    }
+    std::string at_cmd(POINT p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+};
+
+// Each menu test runs on a bare X server (no window manager: SDL focuses what it shows) and under a
+// window manager, as on a desktop.
+class SdlWindows : public SdlWindowsBase, public ::testing::WithParamInterface<bool> {
+  protected:
+    bool wants_window_manager() const override { return GetParam(); }
+};
+
+TEST_P(SdlWindows, MenuBarDropDownByMouse) {
+    POINT p = menu_bar_point();
+    int item_y = p.y + GetSystemMetrics(SM_CYMENU) / 2 + 2 + GetSystemMetrics(SM_CYMENU) / 2 + 1;
+    std::string cmd = "xdotool mousemove " + at_cmd(p) + " sleep 0.3 click 1 sleep 0.4 mousemove " +
+                      std::to_string(p.x + 10) + " " + std::to_string(item_y) + " sleep 0.6; import -window root " +
+                      dir + "/menu_mouse.png; xdotool click 1";
+    drive(cmd);
+    EXPECT_TRUE(g_menu_was_open);
+    EXPECT_EQ(at("menu_mouse.png", p.x + 20, item_y), 0x000080u) << "the first item is highlighted under the pointer";
+    EXPECT_TRUE(got(WM_COMMAND, 101)) << "Open chosen";
+}
+
+TEST_P(SdlWindows, MenuBarDropDownByKeyboard) {
+    POINT p = menu_bar_point();
+    std::string cmd = "xdotool mousemove " + at_cmd(p) + " sleep 0.3 key alt+f sleep 0.6; import -window root " + dir +
+                      "/menu_keys.png; xdotool key Down sleep 0.2 key Return";
+    drive(cmd);
+    EXPECT_TRUE(g_menu_was_open);
+    EXPECT_TRUE(got(WM_COMMAND, 102)) << "Save chosen with the arrow key and Enter";
+}
+
+TEST_P(SdlWindows, SystemMenuByMouseAndByKeyboard) {
+    POINT s = system_box_point();
+    std::string cmd = "xdotool mousemove " + at_cmd(s) + " sleep 0.3 click 1 sleep 0.6; import -window root " + dir +
+                      "/sysmenu_mouse.png; xdotool key Escape sleep 0.3 key Escape sleep 0.3";
+    drive(cmd);
+    EXPECT_TRUE(g_menu_was_open) << "the system menu opens from the system box";
+    // A window manager keeps Alt+Space for its own window menu (openbox does): only on a bare server
+    // does the key reach the program.
+    if (GetParam()) return;
+    g_menu_was_open = false;
+    cmd = "xdotool mousemove " + at_cmd(s) + " sleep 0.2 key alt+space sleep 0.6; import -window root " + dir +
+          "/sysmenu_keys.png; xdotool key n";
+    drive(cmd);
+    EXPECT_TRUE(g_menu_was_open) << "Alt+Space opens it";
+    EXPECT_TRUE(got(WM_SYSCOMMAND, SC_MINIMIZE)) << "Mi&nimize chosen by its mnemonic";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, SdlWindows, ::testing::Values(false, true),
+                         [](const auto& i) { return std::string(i.param ? "openbox" : "bare"); });
+
+class SdlWindowsManaged : public SdlWindowsBase {
+  protected:
+    bool wants_window_manager() const override { return true; }
+    bool host_iconic() {
+        // The window manager's view: WM_STATE 3 is iconic.
+        std::string cmd = "xprop -name Try WM_STATE 2>/dev/null | grep -q 'Iconic'";
+        return x->run(cmd) == 0;
+    }
+};
+
+TEST_F(SdlWindowsManaged, MinimiseBoxIconifiesAndRestoreComesBack) {
+    RECT r;
+    GetWindowRect(main, &r);
+    int cap = GetSystemMetrics(SM_CYCAPTION);
+    POINT box{r.right - 4 - cap - cap / 2 - 1, r.top + 4 + cap / 2};
+    ASSERT_EQ(SendMessage(main, WM_NCHITTEST, 0, MAKELPARAM(box.x, box.y)), HTMINBUTTON);
+    drive("xdotool mousemove " + at_cmd(box) + " sleep 0.3 click 1 sleep 0.8; import -window root " + dir +
+          "/minimised.png");
+    EXPECT_TRUE(IsIconic(main));
+    EXPECT_TRUE(host_iconic()) << "the host window is iconified";
+    // Restored from the desktop (as from a task bar): the window follows.
+    drive("xdotool search --name '^Try$' windowactivate sleep 0.8; import -window root " + dir + "/restored.png");
+    EXPECT_FALSE(IsIconic(main));
+    EXPECT_FALSE(host_iconic());
+    // And iconified again, restored by the program.
+    ShowWindow(main, SW_MINIMIZE);
+    pump_for(800);
+    EXPECT_TRUE(host_iconic());
+    ShowWindow(main, SW_RESTORE);
+    pump_for(800);
+    EXPECT_FALSE(host_iconic());
+    EXPECT_FALSE(IsIconic(main));
+}
+
+} // namespace
