@@ -13,6 +13,7 @@
 #include "engine/presenter.h"
 #include "engine/settings_record.h"
 #include "engine/srotor.h"
+#include "engine/srotor_turn.h"
 #include "engine/testing/engine_fixture.h"
 #include "win/ciphra.h"
 #include "win/dos.h"
@@ -130,6 +131,20 @@ static void BM_SRotorOneThread(benchmark::State& st) {
     srotor_set_ahead_from(before);
 }
 
+// S-Rotor with its keystream held to the column rotor (range 1 = SROTOR_WIDE_NONE) or to the AVX-512
+// one (SROTOR_WIDE_AVX512); range 0 encrypt 1, decrypt 0.
+static void BM_SRotorVariant(benchmark::State& st) {
+    if (srotor_keystream_variant((int)st.range(1)) < 0) {
+        st.SkipWithError("the machine cannot run that variant");
+        return;
+    }
+    if (st.range(0))
+        encrypt_runs(st, ALG_SROTOR);
+    else
+        decrypt_runs(st, ALG_SROTOR);
+    srotor_keystream_variant(SROTOR_WIDE_AUTO);
+}
+
 static void run_shell(benchmark::State& st, const std::string& cmd) {
     set_up();
     for (auto _ : st)
@@ -240,6 +255,7 @@ static void BM_PeakMemory(benchmark::State& st) {
 KV_TIMED(BM_Encrypt)->DenseRange(0, 3);
 KV_TIMED(BM_Decrypt)->DenseRange(0, 3);
 KV_TIMED(BM_SRotorOneThread)->Arg(1)->Arg(0);
+KV_TIMED(BM_SRotorVariant)->ArgsProduct({{1, 0}, {SROTOR_WIDE_NONE, SROTOR_WIDE_AVX512}});
 KV_TIMED(BM_OpenSslDesEcb);
 KV_TIMED(BM_OpenSslDesEcbDecrypt);
 KV_TIMED(BM_OpenSslDesEde3Ecb);
@@ -298,6 +314,12 @@ static void print_summary(const BestReporter& r) {
     if (one_enc > 0 || one_dec > 0)
         std::printf("  %-9s %10.1f %7.2fx %10.1f %7.2fx   (the rotor on the job thread alone)\n", "S-Rotor/1", one_enc,
                     ratio(one_enc, ssl_enc), one_dec, ratio(one_dec, ssl_dec));
+    for (int v : {SROTOR_WIDE_NONE, SROTOR_WIDE_AVX512}) {
+        const double e = r.rate("BM_SRotorVariant/1/" + std::to_string(v)), d = r.rate("BM_SRotorVariant/0/" + std::to_string(v));
+        if (e > 0 || d > 0)
+            std::printf("  %-9s %10.1f %7.2fx %10.1f %7.2fx   (keystream by the %s rotor)\n", "S-Rotor", e,
+                        ratio(e, ssl_enc), d, ratio(d, ssl_dec), v == SROTOR_WIDE_NONE ? "column" : "AVX-512");
+    }
     std::printf("  through kv3:\n");
     for (int a = 0; a < 4; a++) {
         const bool triple = a == 3;
