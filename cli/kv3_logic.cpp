@@ -72,6 +72,7 @@ int collect_files_below(const std::string& dos_dir, bool case_twins, std::vector
     g_collect.note = keep_note;
     g_collect.context = &notes;
     g_collect.case_twins = case_twins ? TRUE : FALSE;
+    g_collect.line_limit = -1; // the 651 lines are the dialog's list box, not the archive's
     int n = collect_tree(dir.c_str(), "*.*", FALSE);
     g_collect = TreeCollection{nullptr, 0, FALSE};
     if (n < 0) return -(PENDING_LIST_LIMIT + 1);

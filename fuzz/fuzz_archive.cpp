@@ -96,10 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run_archive_job('L', job);
     g_presenter.list_line = nullptr;
     // The test mode reads every member the listing saw, and writes nothing.
-    g_state = JobState{};
+    next_job();
     job.total = (LONG)size;
     run_archive_job('T', job);
-    g_state = JobState{};
+    next_job();
     if (listed.empty()) return 0;
     if (listed.size() > 64) listed.resize(64);
     std::vector<const char*> names;

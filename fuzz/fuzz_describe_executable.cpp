@@ -1,7 +1,8 @@
 // describe_executable on arbitrary files: one of the four results, a terminated description of plain
 // bytes for result 0, and nothing read beyond the file's end (the sanitizer watches the buffers).
-// fuzz-links: kv_selection
+// fuzz-links: kv_selection kv_test_drives
 #include "selection/file_info.h"
+#include "platform/testing/drive_map.h"
 #include "win/kernel.h"
 #include <cstdint>
 #include <cstdlib>
@@ -16,15 +17,8 @@ std::filesystem::path g_drive;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kv-fuzz-exe-XXXXXX").string();
-    std::filesystem::path root = mkdtemp(tmpl.data());
-    g_drive = root / "c";
-    std::filesystem::create_directories(g_drive);
-    std::filesystem::create_directories(root / "config");
-    std::ofstream(root / "config" / "drives.ini") << "[drives]\nC=" << g_drive.string() << ", fixed\n";
-    setenv("KV_CONFIG_DIR", (root / "config").c_str(), 1);
-    setenv("KV_DRIVES_INI", (root / "config" / "drives.ini").c_str(), 1);
-    kv_reset_platform();
+    static DriveMap drives("C"); // lives as long as the fuzzer
+    g_drive = drives.drive('C');
     return 0;
 }
 

@@ -1,7 +1,8 @@
 // The install script reader on arbitrary bytes: loading from memory and from a file must give the same
 // block, and no lookup may read outside the block or write outside the buffer it is given.
-// fuzz-links: kv_install_script
+// fuzz-links: kv_install_script kv_test_drives
 #include "install/script.h"
+#include "platform/testing/drive_map.h"
 #include "win/kernel.h"
 #include <cstdint>
 #include <cstdlib>
@@ -37,14 +38,8 @@ void exercise_line(LPCSTR line) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kv-fuzz-script-XXXXXX").string();
-    std::filesystem::path root = mkdtemp(tmpl.data());
-    g_drive = root / "c";
-    std::filesystem::create_directories(g_drive);
-    std::filesystem::create_directories(root / "config");
-    std::ofstream(root / "config" / "drives.ini") << "[drives]\nC=" << g_drive.string() << ", fixed\n";
-    setenv("KV_CONFIG_DIR", (root / "config").c_str(), 1);
-    setenv("KV_DRIVES_INI", (root / "config" / "drives.ini").c_str(), 1);
+    static DriveMap drives("C"); // lives as long as the fuzzer
+    g_drive = drives.drive('C');
     setenv("KV_DOS_PATH", "", 1);
     kv_reset_platform();
     return 0;

@@ -21,7 +21,7 @@ target_link_libraries(winhelp PRIVATE kv_ui)
 add_executable(mkdisks ${CMAKE_CURRENT_SOURCE_DIR}/mkdisks.cpp)
 target_link_libraries(mkdisks PRIVATE kv_install_script kv_ui)
 
-kv_add_tests(install_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/installer kv_install)
+kv_add_tests(install_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/installer kv_install kv_test_drives)
 if(TARGET install_tests)
   kv_add_resources(install_tests ${CMAKE_SOURCE_DIR}/resources/install.rc)
 endif()

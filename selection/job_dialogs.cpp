@@ -48,7 +48,11 @@ LRESULT item(HWND dlg, int id, UINT msg, WPARAM wp = 0, LPARAM lp = 0) {
 }
 
 void enable(HWND dlg, int id, BOOL on) {
-    EnableWindow(GetDlgItem(dlg, id), on);
+    HWND c = GetDlgItem(dlg, id);
+    // A control that is disabled loses the focus, and the dialog would be left without one (Tab, Enter,
+    // Escape and the mnemonics then reach nobody): pass the focus on first.
+    if (!on && c && GetFocus() == c) SendMessage(dlg, WM_NEXTDLGCTL, 0, FALSE);
+    EnableWindow(c, on);
 }
 
 // Line i of a list, or false when its text cannot be had.

@@ -62,7 +62,11 @@ LRESULT item(HWND dlg, int id, UINT msg, WPARAM wp = 0, LPARAM lp = 0) {
 }
 
 void enable(HWND dlg, int id, BOOL on) {
-    EnableWindow(GetDlgItem(dlg, id), on);
+    HWND c = GetDlgItem(dlg, id);
+    // A control that is disabled loses the focus, and the dialog would be left without one (Tab, Enter,
+    // Escape and the mnemonics then reach nobody): pass the focus on first.
+    if (!on && c && GetFocus() == c) SendMessage(dlg, WM_NEXTDLGCTL, 0, FALSE);
+    EnableWindow(c, on);
 }
 
 void refresh(HWND dlg) {
@@ -165,6 +169,17 @@ void reject_all(HWND dlg) {
 
 void start_dir(HWND dlg) {
     std::string cwd = current_dir();
+    if (cwd.empty()) {
+        // A directory longer than a starting directory can hold would be cut (or taken as "\"), and its
+        // files could not be named relative to it: refuse it and say so; the user can go up and retry.
+        SetDlgItemText(dlg, ID_DIR_TEXT, "");
+        g_select.start_valid = FALSE;
+        reject_all(dlg);
+        set_message("The current directory is too long for a starting directory (80 characters at most).");
+        show_information_box();
+        refresh(dlg);
+        return;
+    }
     lstrcpyn(g_selection.start_dir, cwd.c_str(), DIR_MAX + 1);
     SetDlgItemText(dlg, ID_DIR_TEXT, to_ansi(g_selection.start_dir).c_str());
     with_backslash(g_selection.start_dir, sizeof g_selection.start_dir);
@@ -468,6 +483,7 @@ void on_init(HWND dlg) {
     enable(dlg, ID_SELECT_ALL, item(dlg, ID_FILE_LIST, LB_GETCOUNT) > 0);
     for (int id : {ID_START_DIR, ID_DESELECT_ALL, ID_UPDATE, ID_RECURSIVE, ID_REJECT, ID_REJECT_ALL})
         enable(dlg, id, FALSE);
+    if (!g_select.start_valid) refresh(dlg); // a refused starting directory leaves only Start Dir usable
     SetDlgItemText(dlg, ID_MASK_FIELD, g_selection.mask);
     g_select.pending_total = 0;
     g_select.pending_count = 0;

@@ -80,11 +80,17 @@ enum TreeNote {
     TREE_HIDDEN,        // a hidden file or directory: the selection leaves those out
 };
 
+// The most lines the pending list takes before it counts as full: a match finding more lines than
+// this sets the list-full mark.
+#define PENDING_LIST_LIMIT 650
+
 // Context of a recursive update of the Select Files dialog's pending list.
 struct TreeCollection {
     const ListAccess* pending; // the pending list
     LONG bytes;                // bytes added by this update
     BOOL list_full;            // the pending list reached its limit
+    // The list box's limit; negative for a list without one (kv3's, bounded only by the archive).
+    int line_limit = PENDING_LIST_LIMIT;
     // When set, hears of every entry of the tree that is left out and why: dir is the DOS path of
     // the folder, name the entry's name (OEM, or UTF-8 for TREE_NO_DOS_NAME).
     void (*note)(int what, LPCSTR dir, LPCSTR name, void* context) = nullptr;
@@ -95,10 +101,6 @@ struct TreeCollection {
     BOOL case_twins = TRUE;
 };
 extern TreeCollection g_collect;
-
-// The most lines the pending list takes before it counts as full: a match finding more lines than
-// this sets the list-full mark.
-#define PENDING_LIST_LIMIT 650
 
 // Collects the matching files of dir and its subdirectories into g_collect.pending. Returns the number
 // of matching files seen, or its negation when the pending list became full.

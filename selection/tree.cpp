@@ -117,7 +117,8 @@ int collect_tree(LPCSTR dir, LPCSTR mask, BOOL check_duplicates) {
         }
         if (g_collect.note && kv::dos::entry_info(path).kind == kv::dos::ENTRY_LINK)
             note(TREE_LINK_TO_FILE, dir, f.name);
-        if (list->count_lines(list->control) > PENDING_LIST_LIMIT) g_collect.list_full = TRUE;
+        if (g_collect.line_limit >= 0 && list->count_lines(list->control) > g_collect.line_limit)
+            g_collect.list_full = TRUE;
         n++;
         char line[SELECTION_LINE_MAX];
         format_selection_line(line, sizeof line, relative_name(path), 41, (LONG)f.size, path);

@@ -4,7 +4,7 @@ add_library(kv_shell_options STATIC ${CMAKE_CURRENT_SOURCE_DIR}/setup_dialog.cpp
 target_include_directories(kv_shell_options PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(kv_shell_options PUBLIC kv_store kv_selection_dialogs kv_engine kv_ui)
 
-kv_add_tests(shell_options_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/options kv_shell_options kv_shell_core)
+kv_add_tests(shell_options_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/options kv_shell_options kv_shell_core kv_engine_testing)
 kv_add_resources(shell_options_tests ${CMAKE_SOURCE_DIR}/resources/korvan30.rc)
 add_dependencies(shell_options_tests ciphra)
 

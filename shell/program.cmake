@@ -41,7 +41,7 @@ if(TARGET ciphra)
   add_dependencies(korvan30 ciphra)
 endif()
 
-kv_add_tests(shell_program_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/program kv_shell_program)
+kv_add_tests(shell_program_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/program kv_shell_program kv_engine_testing)
 if(TARGET shell_program_tests)
   kv_add_resources(shell_program_tests ${CMAKE_SOURCE_DIR}/resources/korvan30.rc)
   add_dependencies(shell_program_tests korvan30 korvan30_help)

@@ -1,6 +1,6 @@
 // Host paths onto the drive map: longest match, refusals, DOS path limits.
 #include "cli/host_paths.h"
-#include "engine/testing/drive_map.h"
+#include "platform/testing/drive_map.h"
 
 #include "win/kernel.h"
 
@@ -26,11 +26,7 @@ class HostPaths : public ::testing::Test {
         mkdir((root + "/c/inner").c_str(), 0700);
         drives->add_drive('D', root + "/c/inner");
     }
-    void TearDown() override {
-        drives.reset();
-        unsetenv("KV_DRIVES_INI");
-        kv_reset_platform();
-    }
+    void TearDown() override { drives.reset(); }
 };
 
 TEST_F(HostPaths, MapsOntoTheDriveWithTheLongestMatch) {

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <poll.h>
 #include <pty.h>
 #include <random>
@@ -24,6 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/testing/drive_map.h"
 #include "store/passwords_store.h"
 #include "win/ciphra.h"
 #include "win/kernel.h"
@@ -60,24 +62,6 @@ std::string random_bytes(size_t n, unsigned seed) {
     return s;
 }
 
-void remove_tree(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return;
-    if (S_ISDIR(st.st_mode)) {
-        chmod(path.c_str(), 0700);
-        if (DIR* d = opendir(path.c_str())) {
-            while (dirent* e = readdir(d)) {
-                std::string n = e->d_name;
-                if (n != "." && n != "..") remove_tree(path + "/" + n);
-            }
-            closedir(d);
-        }
-        rmdir(path.c_str());
-    } else {
-        unlink(path.c_str());
-    }
-}
-
 std::vector<std::string> list_dir(const std::string& path) {
     std::vector<std::string> names;
     if (DIR* d = opendir(path.c_str())) {
@@ -99,25 +83,23 @@ struct Result {
 //   C: = <root>/c, D: = <root>/d; HOME = <root>/home (not on any drive).
 class Kv3 : public ::testing::Test {
   protected:
+    std::unique_ptr<DriveMap> drives; // no current drive named: kv3 starts on the drive it is run in
     std::string root, c, d, config;
 
     void SetUp() override {
         if (access(kv3_binary().c_str(), X_OK) != 0) FAIL() << "kv3 is not built: " << kv3_binary();
-        char tmpl[] = "/tmp/kv3e2eXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        c = root + "/c";
-        d = root + "/d";
-        config = root + "/config";
-        for (const std::string& p : {c, d, config, root + "/home", root + "/outside"})
+        drives = std::make_unique<DriveMap>("CD");
+        drives->set_current(0);
+        root = drives->root();
+        c = drives->drive('C');
+        d = drives->drive('D');
+        config = drives->config();
+        for (const std::string& p : {root + "/home", root + "/outside"})
             mkdir(p.c_str(), 0700);
-        write_file(config + "/drives.ini", "[drives]\nC=" + c + ", fixed\nD=" + d + ", fixed\n");
         write_file(c + "/pw", "Sesam oeffne dich\n");
     }
 
-    void TearDown() override {
-        if (!root.empty()) remove_tree(root);
-    }
+    void TearDown() override { drives.reset(); }
 
     std::vector<std::string> environment() const {
         std::map<std::string, std::string> env;
@@ -126,10 +108,13 @@ class Kv3 : public ::testing::Test {
             size_t eq = kv.find('=');
             if (eq != std::string::npos) env[kv.substr(0, eq)] = kv.substr(eq + 1);
         }
-        for (const char* drop : {"DISPLAY", "WAYLAND_DISPLAY", "KV_DRIVES_INI", "KV_WINDOWS_DIR", "TEMP",
-                                 "TMP", "XDG_CONFIG_HOME"})
+        for (const char* drop : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME"})
             env.erase(drop);
-        env["KV_CONFIG_DIR"] = config;
+        for (auto& [name, value] : drives->environment())
+            if (value.empty())
+                env.erase(name);
+            else
+                env[name] = value;
         env["HOME"] = root + "/home";
         env["TZ"] = "EST5EDT";
         env["TMPDIR"] = root + "/home";
@@ -353,6 +338,26 @@ INSTANTIATE_TEST_SUITE_P(Methods, Kv3RoundTrip,
                          ::testing::Values(Method{"srotor", "-SRT-"}, Method{"des", "-DES-"},
                                            Method{"des2", "-DE2-"}, Method{"des3", "-DE3-"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Kv3, RecursiveCollectionIsNotBoundByTheDialogsListBox) {
+    // korvan30's pending list holds 651 lines; kv3 takes a tree of any size the archive can hold.
+    const int files = 1000;
+    for (int d = 0; d < 4; ++d) {
+        mkdir((c + "/many").c_str(), 0700);
+        mkdir((c + "/many/d" + std::to_string(d)).c_str(), 0700);
+        for (int i = 0; i < files / 4; ++i)
+            write_file(c + "/many/d" + std::to_string(d) + "/f" + std::to_string(i) + ".txt",
+                       "file " + std::to_string(d * 1000 + i) + "\n");
+    }
+    Result a = pw({"a", "-q", "-r", "arc.kv3", "many"});
+    ASSERT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(members("arc.kv3").size(), static_cast<size_t>(files));
+    Result x = pw({"x", "-q", "arc.kv3", "-o", "out"});
+    ASSERT_EQ(x.status, 0) << x.err;
+    for (int d = 0; d < 4; ++d)
+        EXPECT_EQ(list_dir(c + "/out/many/d" + std::to_string(d)).size(), static_cast<size_t>(files / 4));
+    EXPECT_EQ(read_file(c + "/out/many/d3/f249.txt"), "file 3249\n");
+}
 
 TEST_F(Kv3, WrongPasswordGivesOtherBytesNotTheFile) {
     make_tree();

@@ -17,12 +17,25 @@ bool bind_block_cipher(const std::string& bin_dir) {
     return bound;
 }
 
+EngineReset::EngineReset() {
+    reset_engine_state();
+}
+
+EngineReset::~EngineReset() {
+    reset_engine_state();
+}
+
+void next_job() {
+    g_state = JobState{};
+}
+
 EngineFixture::EngineFixture(const std::string& letters, const std::string& base, const std::string& bin_dir)
     : drives(letters, base) {
-    reset_engine_state();
     if (!bind_block_cipher(bin_dir)) throw std::runtime_error("cannot bind libciphra.so");
 }
 
-EngineFixture::~EngineFixture() {
-    reset_engine_state(); // no presenter of a finished test is called again
+EngineFixture::EngineFixture(const std::vector<DriveMap::Drive>& drives_, const std::string& base,
+                             const std::string& bin_dir)
+    : drives(drives_, base) {
+    if (!bind_block_cipher(bin_dir)) throw std::runtime_error("cannot bind libciphra.so");
 }

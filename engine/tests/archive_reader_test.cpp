@@ -332,7 +332,7 @@ TEST_F(Reader, TestModeTable) {
         write_file("D:\\ARC.KV3", b);
         std::vector<std::string> before_d = list_dir("D:\\"), before_e = list_dir("E:\\OUT");
         g_rec = Recorder{};
-        g_state = JobState{};
+        next_job();
         set_passwords("", "", ""); // no key
         g_job.status_window = dlg;
         SetDlgItemText(dlg, IDC_CURRENT_FILE, "");

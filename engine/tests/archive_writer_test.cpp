@@ -1,5 +1,5 @@
 #include "test_support.h"
-#include "engine/testing/tmpfs_mount.h"
+#include "platform/testing/mounts.h"
 #include "engine/archive_writer.h"
 #include "engine/file_ops.h"
 #include "win/dos.h"

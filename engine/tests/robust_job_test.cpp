@@ -2,7 +2,7 @@
 // outside its place, nothing left behind, no failure reported as success.
 #include "test_support.h"
 #include "engine/archive_reader.h"
-#include "engine/testing/tmpfs_mount.h"
+#include "platform/testing/mounts.h"
 #include "win/dos.h"
 #include "win/host_files.h"
 #include "win/kernel.h"
@@ -278,7 +278,7 @@ TEST_F(Robust, HeaderCutAfterTheFirstMemberFailsTheRun) {
     EXPECT_EQ(listing("D:\\ARC.KV3").size(), 1u);
     EXPECT_TRUE(g_state.errors);
 
-    g_state = JobState{};
+    next_job();
     g_rec.infos.clear();
     JobRequest job = filled_request();
     lstrcpyn(job.archive_path, "D:\\ARC.KV3", sizeof job.archive_path);

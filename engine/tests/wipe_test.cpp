@@ -1,6 +1,7 @@
 #include "test_support.h"
 #include "engine/file_ops.h"
 #include "engine/wipe.h"
+#include "platform/testing/mounts.h"
 #include "win/dos.h"
 #include "win/kernel.h"
 #include <cstdlib>
@@ -220,16 +221,14 @@ TEST_F(Wipe, CopyOnWriteFileSystemIsNamed) {
     std::string ov = root + "/ov";
     for (const char* d : {"/l", "/u", "/w", "/m"})
         std::filesystem::create_directories(ov + d);
-    std::string mount = "mount -t overlay overlay -o lowerdir=" + ov + "/l,upperdir=" + ov + "/u,workdir=" +
-                        ov + "/w " + ov + "/m 2>/dev/null";
-    if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "overlay mount failed";
+    OverlayMount overlay(ov + "/l", ov + "/u", ov + "/w", ov + "/m");
+    if (!overlay.mounted()) GTEST_SKIP() << "overlay mount failed";
     engine->drives.add_drive('G', ov + "/m");
     { std::ofstream(ov + "/m/ONE.TXT") << "one"; }
     { std::ofstream(ov + "/m/TWO.TXT") << "two"; }
     EXPECT_EQ(wipe({"G:\\ONE.TXT", "G:\\TWO.TXT"}), 0);
-    bool gone = !std::filesystem::exists(ov + "/m/ONE.TXT") && !std::filesystem::exists(ov + "/m/TWO.TXT");
-    std::system(("umount " + ov + "/m").c_str());
-    EXPECT_TRUE(gone);
+    EXPECT_FALSE(std::filesystem::exists(ov + "/m/ONE.TXT"));
+    EXPECT_FALSE(std::filesystem::exists(ov + "/m/TWO.TXT"));
     ASSERT_EQ(g_rec.notices.size(), 1u);
     EXPECT_EQ(g_rec.notices[0], "The old data may survive: no overwriting in place on overlay for G:\\ONE.TXT");
     EXPECT_TRUE(g_rec.infos.empty());
@@ -241,10 +240,10 @@ TEST_F(Wipe, ReachesTheDisk) {
     if (std::system("command -v mkfs.ext4 > /dev/null 2>&1") != 0) GTEST_SKIP() << "no mkfs.ext4";
     std::string image = root + "/fs.img", mnt = root + "/mnt";
     std::filesystem::create_directories(mnt);
-    std::string mk = "truncate -s 8M " + image + " && mkfs.ext4 -q -F " + image + " > /dev/null 2>&1";
+    std::string mk = "truncate -s 8M '" + image + "' && mkfs.ext4 -q -F '" + image + "' > /dev/null 2>&1";
     if (std::system(mk.c_str()) != 0) GTEST_SKIP() << "mkfs.ext4 failed";
-    if (std::system(("mount -o loop " + image + " " + mnt + " 2>/dev/null").c_str()) != 0)
-        GTEST_SKIP() << "loop mount failed";
+    LoopMount disk(image, mnt);
+    if (!disk.mounted()) GTEST_SKIP() << "loop mount failed";
     engine->drives.add_drive('G', mnt);
     std::string marker;
     for (int i = 0; i < 512; i++)
@@ -259,14 +258,14 @@ TEST_F(Wipe, ReachesTheDisk) {
         std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         return all.find(needle) != std::string::npos;
     };
-    std::system(("umount " + mnt).c_str());
+    ASSERT_TRUE(disk.unmount());
     ASSERT_TRUE(image_holds("KORVAN-PLAIN-SECRET-KORVAN"));
-    ASSERT_EQ(std::system(("mount -o loop " + image + " " + mnt).c_str()), 0);
+    ASSERT_TRUE(disk.mount());
     kv_reset_platform();
 
     EXPECT_EQ(wipe({"G:\\PLAIN.TXT"}), 0);
     EXPECT_TRUE(g_rec.infos.empty());
     EXPECT_FALSE(std::filesystem::exists(mnt + "/PLAIN.TXT"));
-    std::system(("umount " + mnt).c_str());
+    ASSERT_TRUE(disk.unmount());
     EXPECT_FALSE(image_holds("KORVAN-PLAIN-SECRET-KORVAN"));
 }

@@ -1,5 +1,6 @@
 // The install script reader: preprocessing rules and lookups.
 #include "install/script.h"
+#include "platform/testing/drive_map.h"
 #include "win/kernel.h"
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -281,28 +283,21 @@ TEST(ScriptLimits, NoMemoryMeansNoScript) {
 class ScriptFile : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = std::filesystem::temp_directory_path() /
-               ("kv_script_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root);
+        drives = std::make_unique<DriveMap>("C");
+        root = drives->root();
         std::filesystem::create_directories(root / "c" / "inst" / "SYSTEM");
-        std::filesystem::create_directories(root / "cfg");
-        std::ofstream(root / "cfg" / "drives.ini") << "[drives]\nC=" << (root / "c").string() << ", fixed\n";
-        setenv("KV_CONFIG_DIR", (root / "cfg").c_str(), 1);
-        setenv("KV_DRIVES_INI", (root / "cfg" / "drives.ini").c_str(), 1);
         setenv("KV_DOS_PATH", "C:\\NOWHERE", 1);
         kv_reset_platform();
         g_installDir[0] = 0;
     }
     void TearDown() override {
         g_installDir[0] = 0;
-        std::filesystem::remove_all(root);
-        unsetenv("KV_DOS_PATH");
-        kv_reset_platform();
+        drives.reset();
     }
     void write(const std::filesystem::path& p, const std::string& text) {
         std::ofstream(p, std::ios::binary) << text;
     }
+    std::unique_ptr<DriveMap> drives;
     std::filesystem::path root;
 };
 

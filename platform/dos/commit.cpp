@@ -28,7 +28,10 @@ unsigned _dos_replace(const char* from, const char* to) {
     std::string a, b;
     if (int e = resolve(from, a)) return static_cast<unsigned>(fail(e));
     if (int e = resolve(to, b)) return static_cast<unsigned>(fail(e));
+    DirChange from_change(a), to_change(b);
     if (::rename(a.c_str(), b.c_str()) != 0) return static_cast<unsigned>(fail(dos_error_from_errno(errno)));
+    from_change.removed();
+    to_change.added();
     std::size_t slash = b.find_last_of('/');
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : b.substr(0, slash);
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -95,7 +95,9 @@ int _mkdir(const char* path) {
     Resolved r;
     if (int e = resolve(path, r)) return failed(e);
     if (r.exists) return failed(DOSERR_ACCESS_DENIED);
+    DirChange change(r);
     if (::mkdir(r.host.c_str(), 0777) != 0) return failed(dos_error_from_errno(errno));
+    change.added();
     return 0;
 }
 
@@ -112,7 +114,9 @@ int _rmdir(const char* path) {
         if (d.cwd.size() >= r.comps.size() && std::equal(r.comps.begin(), r.comps.end(), d.cwd.begin()))
             return failed(DOSERR_CURRENT_DIRECTORY);
     }
+    DirChange change(r.host);
     if (::rmdir(r.host.c_str()) != 0) return failed(dos_error_from_errno(errno));
+    change.removed();
     return 0;
 }
 
@@ -127,11 +131,12 @@ int _chdir(const char* path) {
 int _unlink(const char* path) {
     Resolved r;
     if (int e = resolve(path, r)) return failed(e);
-    struct stat st;
-    if (!r.exists || ::stat(r.host.c_str(), &st) != 0) return failed(DOSERR_FILE_NOT_FOUND);
-    if (S_ISDIR(st.st_mode)) return failed(DOSERR_ACCESS_DENIED);
-    if (!(st.st_mode & S_IWUSR)) return failed(DOSERR_ACCESS_DENIED); // read-only, also for root
+    if (!r.exists) return failed(DOSERR_FILE_NOT_FOUND);
+    if (S_ISDIR(r.st.st_mode)) return failed(DOSERR_ACCESS_DENIED);
+    if (!(r.st.st_mode & S_IWUSR)) return failed(DOSERR_ACCESS_DENIED); // read-only, also for root
+    DirChange change(r.host);
     if (::unlink(r.host.c_str()) != 0) return failed(dos_error_from_errno(errno));
+    change.removed();
     return 0;
 }
 
@@ -156,23 +161,30 @@ int _rename(const char* from, const char* to) {
     if (a.is_dir && b.comps.size() > a.comps.size() &&
         std::equal(a.comps.begin(), a.comps.end(), b.comps.begin()))
         return failed(DOSERR_ACCESS_DENIED); // into itself
+    DirChange from_change(a.host);
+    DirChange to_change(target);
+    auto moved = [&] {
+        from_change.removed();
+        to_change.added();
+        return 0;
+    };
     // Never replace: a name that appeared since the check is not overwritten.
     if (::renameat2(AT_FDCWD, a.host.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
         int e = errno;
         if (e == EINVAL || e == ENOSYS) { // file system without no-replace renames
             struct stat st;
             if (target != a.host && ::lstat(target.c_str(), &st) == 0) return failed(DOSERR_ACCESS_DENIED);
-            if (::rename(a.host.c_str(), target.c_str()) == 0) return 0;
+            if (::rename(a.host.c_str(), target.c_str()) == 0) return moved();
             e = errno;
         }
         if (e == EXDEV) {
             // One drive may span several host file systems; DOS knew only one per drive.
             if (int c = copy_across(a.host, target)) return failed(c);
-            return 0;
+            return moved();
         }
         return failed(dos_error_from_errno(e));
     }
-    return 0;
+    return moved();
 }
 
 char* _getcwd(char* buffer, int size) {
@@ -197,8 +209,7 @@ char* _fullpath(char* buffer, const char* path, int size) {
 int _access(const char* path, int mode) {
     Resolved r;
     if (int e = resolve(path, r)) return failed(e);
-    struct stat st;
-    if (!r.exists || ::stat(r.host.c_str(), &st) != 0) return failed(DOSERR_FILE_NOT_FOUND);
-    if ((mode & 2) && !(st.st_mode & S_IWUSR)) return failed(DOSERR_ACCESS_DENIED);
+    if (!r.exists) return failed(DOSERR_FILE_NOT_FOUND);
+    if ((mode & 2) && !(r.st.st_mode & S_IWUSR)) return failed(DOSERR_ACCESS_DENIED);
     return 0;
 }

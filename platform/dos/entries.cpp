@@ -49,7 +49,9 @@ int remove_link(const char* dos_path) {
     struct stat st;
     if (::lstat(r.host.c_str(), &st) != 0) return fail(DOSERR_FILE_NOT_FOUND);
     if (!S_ISLNK(st.st_mode)) return fail(DOSERR_ACCESS_DENIED);
+    DirChange change(r.host);
     if (::unlink(r.host.c_str()) != 0) return fail(dos_error_from_errno(errno));
+    change.removed();
     return 0;
 }
 

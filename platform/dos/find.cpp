@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kv::dos {
 
@@ -149,6 +151,8 @@ unsigned _dos_findfirst(const char* path, unsigned attrib, struct find_t* f) {
         return static_cast<unsigned>(e == DOSERR_FILE_NOT_FOUND ? fail(3) : e);
     if (!r.exists || !r.is_dir) return static_cast<unsigned>(fail(DOSERR_PATH_NOT_FOUND));
 
+    // The directory is read through one handle, and its entries are looked at relative to it.
+    int dir_fd = ::open(r.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); // -1: nothing to list
     Search s;
     if (!r.comps.empty()) {
         // "." and "..", as DOS lists them below a root.
@@ -156,21 +160,22 @@ unsigned _dos_findfirst(const char* path, unsigned attrib, struct find_t* f) {
         std::string parent = r.host.substr(0, r.host.rfind('/'));
         if (parent.empty()) parent = "/";
         for (const char* dot : {".", ".."}) {
+            if (!kv_dos_match(mask.c_str(), dot)) continue;
             if (::stat(dot[1] ? parent.c_str() : r.host.c_str(), &st) != 0) continue;
             Entry e = make_entry(dot, dot, st);
-            if (wanted(e.attrib, attrib) && kv_dos_match(mask.c_str(), dot)) s.entries.push_back(e);
+            if (wanted(e.attrib, attrib)) s.entries.push_back(e);
         }
     }
     std::vector<Entry> found;
-    for (auto& [host_name, oem] : list_dir(r.host)) {
+    for (auto& [host_name, oem] : list_dir_at(dir_fd, r.host)) {
         if (!kv_dos_match(mask.c_str(), oem.c_str())) continue;
         struct stat st;
-        std::string full = r.host == "/" ? "/" + host_name : r.host + "/" + host_name;
-        if (::stat(full.c_str(), &st) != 0) continue;               // dangling link
-        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue; // devices, sockets, pipes
+        if (::fstatat(dir_fd, host_name.c_str(), &st, 0) != 0) continue; // dangling link
+        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;     // devices, sockets, pipes
         Entry e = make_entry(oem, host_name, st);
         if (wanted(e.attrib, attrib)) found.push_back(std::move(e));
     }
+    if (dir_fd >= 0) ::close(dir_fd);
     std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {
         return a.key != b.key ? a.key < b.key : a.name < b.name;
     });
@@ -228,20 +233,17 @@ unsigned _dos_findclose(struct find_t* f) {
 unsigned _dos_getfileattr(const char* path, unsigned* attrib) {
     Resolved r;
     if (int e = resolve(path, r)) return static_cast<unsigned>(e);
-    struct stat st;
-    if (!r.exists || ::stat(r.host.c_str(), &st) != 0)
-        return static_cast<unsigned>(fail(DOSERR_FILE_NOT_FOUND));
+    if (!r.exists) return static_cast<unsigned>(fail(DOSERR_FILE_NOT_FOUND));
     std::string name = r.comps.empty() ? std::string() : r.comps.back();
-    *attrib = static_cast<unsigned>(attributes_of(name, st));
+    *attrib = static_cast<unsigned>(attributes_of(name, r.st));
     return 0;
 }
 
 unsigned _dos_setfileattr(const char* path, unsigned attrib) {
     Resolved r;
     if (int e = resolve(path, r)) return static_cast<unsigned>(e);
-    struct stat st;
-    if (!r.exists || ::stat(r.host.c_str(), &st) != 0)
-        return static_cast<unsigned>(fail(DOSERR_FILE_NOT_FOUND));
+    if (!r.exists) return static_cast<unsigned>(fail(DOSERR_FILE_NOT_FOUND));
+    const struct stat& st = r.st;
     if (attrib & (_A_SUBDIR | _A_VOLID)) return static_cast<unsigned>(fail(DOSERR_ACCESS_DENIED));
     mode_t mode = st.st_mode & 07777;
     if (attrib & _A_RDONLY)

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,8 +105,7 @@ HFILE _lopen(LPCSTR path, int mode) {
     if (int e = resolve(path, r)) return failed(e);
     if (!r.exists) return failed(DOSERR_FILE_NOT_FOUND);
     if (r.is_dir) return failed(DOSERR_ACCESS_DENIED);
-    struct stat st;
-    if (::stat(r.host.c_str(), &st) != 0) return failed(dos_error_from_errno(errno));
+    const struct stat& st = r.st;
     if (!S_ISREG(st.st_mode)) return failed(DOSERR_ACCESS_DENIED);
     // A read-only file refuses writers, whoever runs the program.
     if ((mode & 3) != OF_READ && !(st.st_mode & S_IWUSR)) return failed(DOSERR_ACCESS_DENIED);
@@ -119,15 +119,26 @@ HFILE _lcreat(LPCSTR path, int attr) {
     if (!path || has_wild(path)) return failed(DOSERR_PATH_NOT_FOUND);
     if (int e = resolve(path, r)) return failed(e == DOSERR_FILE_NOT_FOUND ? DOSERR_PATH_NOT_FOUND : e);
     if (r.comps.empty() || r.is_dir) return failed(DOSERR_ACCESS_DENIED);
-    struct stat st;
-    bool existed = ::stat(r.host.c_str(), &st) == 0;
+    const struct stat& st = r.st;
+    bool existed = r.exists;
     // A dangling link would make the new file appear wherever it points.
-    if (!existed && ::lstat(r.host.c_str(), &st) == 0) return failed(DOSERR_ACCESS_DENIED);
+    if (!existed && r.entry) return failed(DOSERR_ACCESS_DENIED);
     if (existed && (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR))) return failed(DOSERR_ACCESS_DENIED);
     // Created read-only, the file is still writable through this handle (as DOS has it).
     mode_t mode = (attr & _A_RDONLY) ? 0444 : 0666;
-    int fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, mode);
+    std::optional<DirChange> change;
+    if (!existed) change.emplace(r);
+    // An existing file is emptied only when it holds something: truncating an empty file makes some
+    // file systems write it out on close, and a temporary file deleted right after waits for that.
+    int fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | (existed ? 0 : O_TRUNC) | O_CLOEXEC | O_NOCTTY, mode);
     if (fd < 0) return failed(dos_error_from_errno(errno));
+    struct stat opened;
+    if (existed && (::fstat(fd, &opened) != 0 || opened.st_size != 0) && ::ftruncate(fd, 0) != 0) {
+        int e = errno;
+        ::close(fd);
+        return failed(dos_error_from_errno(e));
+    }
+    if (change) change->added();
     if (existed) {
         mode_t now = st.st_mode & 07777;
         mode_t want = (attr & _A_RDONLY) ? (now & ~static_cast<mode_t>(0222)) : (now | S_IWUSR);
@@ -144,10 +155,12 @@ unsigned _dos_creatnew(const char* path, unsigned attrib, int* handle) {
     if (r.comps.empty()) return static_cast<unsigned>(fail(DOSERR_ACCESS_DENIED));
     if (r.exists) return static_cast<unsigned>(fail(DOSERR_FILE_EXISTS));
     mode_t mode = (attrib & _A_RDONLY) ? 0444 : 0666;
+    DirChange change(r);
     int fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode);
     if (fd < 0)
         return static_cast<unsigned>(
             fail(errno == EEXIST ? DOSERR_FILE_EXISTS : dos_error_from_errno(errno)));
+    change.added();
     *handle = track(fd);
     return 0;
 }
@@ -379,12 +392,14 @@ UINT GetTempFileName(BYTE drive_letter, LPCSTR prefix, UINT unique, LPSTR buffer
             return 0;
         }
         if (r.exists) continue;
+        DirChange change(r);
         int fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             fail(dos_error_from_errno(errno));
             return 0;
         }
+        change.added();
         ::fchmod(fd, 0600); // owner only, whatever the umask
         ::close(fd);
         std::memcpy(buffer, name.c_str(), name.size() + 1);

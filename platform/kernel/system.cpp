@@ -18,8 +18,11 @@ UINT copy_out(const std::string& s, LPSTR buffer, UINT size) {
     return static_cast<UINT>(s.size());
 }
 
-std::string program_host_path() {
+// canonical: the path holds no links or dots (the kernel's own name of the program file).
+std::string program_host_path(bool& canonical) {
+    canonical = false;
     if (const char* p = std::getenv("KV_PROGRAM"); p && *p == '/') return p;
+    canonical = true;
     char buf[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return {};
@@ -32,7 +35,10 @@ std::string program_host_path() {
 int GetModuleFileName(HINSTANCE, LPSTR buffer, int size) {
     if (!buffer || size <= 0) return 0;
     std::string dos;
-    if (!kv::dos::to_dos_path(program_host_path(), dos)) {
+    bool canonical;
+    std::string host = program_host_path(canonical);
+    // A canonical path maps by its names alone: resolving its links again would find none.
+    if (!(canonical ? kv::dos::canonical_to_dos_path(host, dos) : kv::dos::to_dos_path(host, dos))) {
         buffer[0] = 0;
         return 0;
     }

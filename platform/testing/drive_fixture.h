@@ -1,6 +1,7 @@
 // A private configuration directory with drives C: and D: in a temporary directory, shared by the
-// tests of the kernel and DOS services.
+// tests of the kernel and DOS services: a thin layer over the drive map.
 #pragma once
+#include "platform/testing/drive_map.h"
 #include "win/windows.h"
 
 #include <gtest/gtest.h>
@@ -8,43 +9,29 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 class DriveFixture : public ::testing::Test {
   protected:
+    std::unique_ptr<DriveMap> drives;
     std::string root, c, d, config;
 
+    // C: and D:, their types from the mount, C: current.
     void SetUp() override {
-        char tmpl[] = "/tmp/kv_drives_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        c = root + "/c";
-        d = root + "/d";
-        config = root + "/config";
-        for (const auto& dir : {c, d, config})
-            ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
-        ::setenv("KV_CONFIG_DIR", config.c_str(), 1);
-        ::unsetenv("KV_WINDOWS_DIR");
-        ::unsetenv("KV_DRIVES_INI");
-        ::unsetenv("KV_DOS_PATH");
-        ::unsetenv("KV_PROGRAM");
-        ::unsetenv("TEMP");
-        ::unsetenv("TMP");
-        write_drives("[drives]\nC=" + c + "\nD=" + d + "\n[options]\ncurrent=C\n");
+        drives = std::make_unique<DriveMap>(
+            std::vector<DriveMap::Drive>{{'C', DriveMap::Type::from_mount}, {'D', DriveMap::Type::from_mount}});
+        root = drives->root();
+        c = drives->drive('C');
+        d = drives->drive('D');
+        config = drives->config();
     }
 
-    void TearDown() override {
-        std::string cmd = "chmod -R u+rwx '" + root + "' 2>/dev/null; rm -rf '" + root + "'";
-        (void)std::system(cmd.c_str());
-        kv::reset_platform();
-    }
+    void TearDown() override { drives.reset(); }
 
-    void write_drives(const std::string& text) {
-        std::ofstream(config + "/drives.ini") << text;
-        kv::reset_platform();
-    }
+    void write_drives(const std::string& text) { drives->write_ini(text); }
 
     static void make_file(const std::string& path, const std::string& content = "x") {
         std::ofstream f(path, std::ios::binary);

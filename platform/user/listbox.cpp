@@ -213,12 +213,13 @@ void paint(Window* w, HDC dc) {
         if (w->style & LBS_USETABSTOPS)
             TabbedTextOut(dc, 2, y, s.c_str(), static_cast<int>(s.size()), static_cast<int>(d->tabs.size()),
                           d->tabs.empty() ? nullptr : d->tabs.data(), 2);
-        else
-            TextOut(dc, 2, y, s.c_str(), static_cast<int>(s.size()));
+        else // without tab stops the list shows a line up to its first tab; what follows is the program's
+            TextOut(dc, 2, y, s.c_str(), static_cast<int>(std::min(s.find('\t'), s.size())));
         RestoreDC(dc, saved);
         if (d->focused && i == d->cur) DrawFocusRect(dc, &ir);
     }
-    if (d->focused && n == 0) {
+    if (d->focused && (n == 0 || d->cur < 0 || d->cur >= n)) {
+        // No caret line yet: the frame on the first visible line shows where the keyboard is.
         RECT ir{area.left, 0, area.right, ih};
         DrawFocusRect(dc, &ir);
     }

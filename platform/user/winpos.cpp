@@ -239,7 +239,8 @@ BOOL AdjustWindowRectEx(RECT* r, DWORD style, BOOL menu, DWORD exStyle) {
     tmp.exstyle = exStyle;
     tmp.rect = {0, 0, 200, 200};
     Frame f = frame_of(tmp);
-    int mh = menu ? GetSystemMetrics(SM_CYMENU) : 0;
+    // As menu_bar_height draws it: the bar and the line below it.
+    int mh = menu ? GetSystemMetrics(SM_CYMENU) + 1 : 0;
     r->left -= f.left;
     r->right += f.right;
     r->top -= f.top + mh;

@@ -3,6 +3,7 @@
 #include "engine/file_ops.h"
 #include "engine/settings_record.h"
 #include "fixture.h"
+#include "platform/testing/mounts.h"
 #include "selection/selection_list.h"
 #include "win/dos.h"
 #include <gtest/gtest.h>
@@ -75,16 +76,14 @@ TEST(ProbeWritable, ReadOnlyMountOnAFixedDrive) {
     Drives d({{'C', "fixed"}, {'D', "fixed"}});
     fs::path ro = d.drive('D') / "USR";
     fs::create_directories(ro);
-    if (std::system(("mount -t tmpfs -o size=1m tmpfs '" + ro.string() + "' 2>/dev/null").c_str()) != 0)
-        GTEST_SKIP() << "tmpfs mount failed";
+    TmpfsMount usr(ro.string(), "1m");
+    if (!usr.mounted()) GTEST_SKIP() << "tmpfs mount failed";
     Drives::write(ro / "~~toto", "theirs"); // opens for reading, proves nothing
-    bool remounted = std::system(("mount -o remount,ro '" + ro.string() + "'").c_str()) == 0;
+    ASSERT_TRUE(usr.remount_read_only());
     int in_usr = change_directory("D:\\USR");
     int fixed = probe_writable(3, DRIVE_FIXED, TRUE);
     int removable = probe_writable(3, DRIVE_REMOVABLE, TRUE);
     change_directory("D:\\");
-    std::system(("umount '" + ro.string() + "'").c_str());
-    ASSERT_TRUE(remounted);
     EXPECT_EQ(in_usr, 0);
     EXPECT_EQ(fixed, 0);
     EXPECT_EQ(removable, 0);

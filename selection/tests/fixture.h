@@ -2,6 +2,7 @@
 #pragma once
 #include "engine/messages.h"
 #include "engine/presenter.h"
+#include "platform/testing/drive_map.h"
 #include "selection/list_access.h"
 #include "win/kernel.h"
 #include <algorithm>
@@ -18,45 +19,31 @@ namespace fixture {
 
 namespace fs = std::filesystem;
 
-// A configuration directory and drives C: (and more) on temporary directories.
+// A configuration directory and drives C: (and more) on temporary directories: the drive map, its types
+// named as the map names them ("fixed", "removable", "remote"; anything else: from the mount).
 class Drives {
   public:
-    explicit Drives(const std::vector<std::pair<char, std::string>>& drives = {{'C', "fixed"}}) {
-        std::string tmpl = (fs::temp_directory_path() / "kv-selection-XXXXXX").string();
-        root_ = mkdtemp(tmpl.data());
-        fs::create_directories(root_ / "config" / "windows");
-        std::ofstream ini(root_ / "config" / "drives.ini");
-        ini << "[drives]\n";
-        for (auto& [letter, type] : drives) {
-            fs::path dir = root_ / std::string(1, (char)std::tolower(letter));
-            fs::create_directories(dir);
-            ini << letter << "=" << dir.string() << ", " << type << "\n";
-        }
-        ini << "[options]\ncurrent=" << drives.front().first << "\n";
-        ini.close();
-        setenv("KV_CONFIG_DIR", (root_ / "config").c_str(), 1);
-        setenv("KV_WINDOWS_DIR", (root_ / "config" / "windows").c_str(), 1);
-        setenv("KV_DRIVES_INI", (root_ / "config" / "drives.ini").c_str(), 1);
-        kv_reset_platform();
-    }
-    ~Drives() {
-        std::error_code ec;
-        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
-        for (auto& e : fs::recursive_directory_iterator(root_, ec))
-            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(root_, ec);
-        kv_reset_platform();
-    }
+    explicit Drives(const std::vector<std::pair<char, std::string>>& drives = {{'C', "fixed"}})
+        : map_(typed(drives)) {}
     // Host directory of a drive letter.
-    fs::path drive(char letter) const { return root_ / std::string(1, (char)std::tolower(letter)); }
-    fs::path windows() const { return root_ / "config" / "windows"; }
+    fs::path drive(char letter) const { return map_.drive(letter); }
+    fs::path windows() const { return map_.windows(); }
     static void write(const fs::path& p, const std::string& text) {
         fs::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << text;
     }
 
   private:
-    fs::path root_;
+    static std::vector<DriveMap::Drive> typed(const std::vector<std::pair<char, std::string>>& drives) {
+        std::vector<DriveMap::Drive> out;
+        for (auto& [letter, type] : drives)
+            out.push_back({letter, type == "fixed"       ? DriveMap::Type::fixed
+                                   : type == "removable" ? DriveMap::Type::removable
+                                   : type == "remote"    ? DriveMap::Type::remote
+                                                         : DriveMap::Type::from_mount});
+        return out;
+    }
+    DriveMap map_;
 };
 
 // A sorted list control: lines kept in case-insensitive order, with a capacity.

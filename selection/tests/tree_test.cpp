@@ -95,6 +95,16 @@ TEST_F(CollectTree, ListLimit) {
     EXPECT_EQ(pending.lines.size(), (size_t)PENDING_LIST_LIMIT + 1);
 }
 
+TEST_F(CollectTree, ListWithoutALimitTakesEveryFile) {
+    // kv3's list has no list box behind it: the 651 lines do not apply.
+    g_collect.line_limit = -1;
+    for (int i = 0; i < PENDING_LIST_LIMIT + 50; i++)
+        pending.lines.push_back("Z" + std::to_string(10000 + i));
+    EXPECT_EQ(collect_tree("C:\\DATA", "*.TXT", FALSE), 4);
+    EXPECT_FALSE(g_collect.list_full);
+    EXPECT_EQ(pending.lines.size(), (size_t)PENDING_LIST_LIMIT + 54);
+}
+
 TEST_F(CollectTree, NegativeResultCountsTheFilesOfTheTreeSeen) {
     // Full while inside a subdirectory: the count includes the files of the levels above.
     for (int i = 0; i < PENDING_LIST_LIMIT - 1; i++)

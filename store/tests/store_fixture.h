@@ -1,6 +1,7 @@
 // A configuration directory of our own for each test: KORVAN30.INI, WIN.INI and the store key's file
-// live in its Windows directory; the program's path is a file on drive C:.
+// live in its Windows directory; the program's path is a file on drive C:. Over the drive map.
 #pragma once
+#include "platform/testing/drive_map.h"
 #include "win/kernel.h"
 #include <cstdlib>
 #include <cstring>
@@ -18,23 +19,10 @@ namespace fs = std::filesystem;
 
 class Config {
   public:
-    Config() {
-        std::string tmpl = (fs::temp_directory_path() / "kv-store-XXXXXX").string();
-        root_ = mkdtemp(tmpl.data());
-        fs::create_directories(root_ / "config" / "windows");
+    Config() : drives_("C"), root_(drives_.root()) {
         fs::create_directories(root_ / "c" / "KORVAN");
         std::ofstream(root_ / "c" / "KORVAN" / "KORVAN30.EXE") << "program";
-        std::ofstream(root_ / "config" / "drives.ini")
-            << "[drives]\nC=" << (root_ / "c").string() << ", fixed\n";
-        setenv("KV_CONFIG_DIR", (root_ / "config").c_str(), 1);
-        setenv("KV_WINDOWS_DIR", windows().c_str(), 1);
-        setenv("KV_DRIVES_INI", (root_ / "config" / "drives.ini").c_str(), 1);
         setenv("KV_PROGRAM", (root_ / "c" / "KORVAN" / "KORVAN30.EXE").c_str(), 1);
-        kv_reset_platform();
-    }
-    ~Config() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
         kv_reset_platform();
     }
     fs::path windows() const { return root_ / "config" / "windows"; }
@@ -63,6 +51,7 @@ class Config {
     }
 
   private:
+    DriveMap drives_;
     fs::path root_;
 };
 

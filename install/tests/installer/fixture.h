@@ -3,6 +3,7 @@
 #pragma once
 #include "install/installer/installer.h"
 #include "display/headless/headless.h"
+#include "platform/testing/drive_map.h"
 #include "win/scripted_user.h"
 
 #include <gtest/gtest.h>
@@ -11,26 +12,24 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 namespace fs = std::filesystem;
 
 class InstallerTest : public ::testing::Test {
   protected:
+    std::unique_ptr<DriveMap> drives; // A: removable and current, C: fixed
     std::string root, a, c;
 
     void SetUp() override {
-        char tmpl[] = "/tmp/kv_install_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        a = root + "/a";
-        c = root + "/c";
-        for (const char* d : {"/a", "/c", "/config", "/xdg-config", "/xdg-data"})
+        drives = std::make_unique<DriveMap>(
+            std::vector<DriveMap::Drive>{{'A', DriveMap::Type::removable}, {'C', DriveMap::Type::fixed}});
+        root = drives->root();
+        a = drives->drive('A');
+        c = drives->drive('C');
+        for (const char* d : {"/xdg-config", "/xdg-data"})
             fs::create_directories(root + d);
-        std::ofstream(root + "/config/drives.ini")
-            << "[drives]\nA=" << a << ", removable\nC=" << c << ", fixed\n[options]\ncurrent=A\n";
-        setenv("KV_CONFIG_DIR", (root + "/config").c_str(), 1);
-        setenv("KV_DRIVES_INI", (root + "/config/drives.ini").c_str(), 1);
         setenv("KV_DOS_PATH", "", 1);
         setenv("XDG_CONFIG_HOME", (root + "/xdg-config").c_str(), 1);
         setenv("XDG_DATA_HOME", (root + "/xdg-data").c_str(), 1);
@@ -47,8 +46,7 @@ class InstallerTest : public ::testing::Test {
     void TearDown() override {
         installerReset();
         kv::user::reset();
-        std::error_code ec;
-        fs::remove_all(root, ec);
+        drives.reset();
     }
 
     // Loads the script text as the installer's script.

@@ -54,6 +54,12 @@ TEST_F(Paths, ResolvesDosPathsOntoHostPaths) {
         // Two host spellings of one name: the exact one, else the first in sorted order.
         {"C:\\abc", 0, "/c/abc", true, "C:\\abc"},
         {"C:\\Abc", 0, "/c/ABC", true, "C:\\ABC"},
+        // A trailing backslash names a directory; a doubled one adds nothing.
+        {"C:\\Data\\Sub\\", 0, "/c/Data/Sub", true, "C:\\Data\\Sub"},
+        {"C:\\DATA\\README\\", DOSERR_PATH_NOT_FOUND, nullptr, false, nullptr},
+        {"C:\\Data\\\\Sub\\Letter.TXT", 0, "/c/Data/Sub/Letter.TXT", true, "C:\\Data\\Sub\\Letter.TXT"},
+        // A new name below a directory spelled in another case.
+        {"c:\\data\\new.txt", 0, "/c/Data/new.txt", false, "C:\\Data\\new.txt"},
         // Never above the drive's directory.
         {"C:\\..\\..\\..\\Data\\readme", 0, "/c/Data/readme", true, "C:\\Data\\readme"},
         {"C:\\DATA\\..\\..\\..\\etc\\passwd", DOSERR_PATH_NOT_FOUND, nullptr, false, nullptr},
@@ -64,6 +70,8 @@ TEST_F(Paths, ResolvesDosPathsOntoHostPaths) {
         // Failures.
         {"C:\\NOPE\\X.TXT", DOSERR_PATH_NOT_FOUND, nullptr, false, nullptr},
         {"C:\\DATA\\README\\X", DOSERR_PATH_NOT_FOUND, nullptr, false, nullptr},
+        {"C:\\Data\\readme\\X", DOSERR_PATH_NOT_FOUND, nullptr, false, nullptr},
+        {"C:\\Data\\Nope\\X", DOSERR_PATH_NOT_FOUND, nullptr, false, nullptr},
         {"Q:\\X", DOSERR_INVALID_DRIVE, nullptr, false, nullptr},
         {"1:\\X", DOSERR_INVALID_DRIVE, nullptr, false, nullptr},
         {"C:\\A*B", DOSERR_FILE_NOT_FOUND, nullptr, false, nullptr},

@@ -1,9 +1,11 @@
 // DlgDirList / DlgDirSelect on a fixture directory mapped as a drive.
 #include "test_support.h"
+#include "platform/testing/drive_map.h"
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,34 +20,25 @@ BOOL DIRDLGPROC(HWND, UINT msg, WPARAM, LPARAM) {
 
 class DirListTest : public UserTest {
   protected:
-    fs::path root, cfg;
+    std::unique_ptr<DriveMap> drives;
+    fs::path root; // drive D:
     void SetUp() override {
-        char tmpl[] = "/tmp/kv_dirlist_XXXXXX";
-        root = mkdtemp(tmpl);
-        cfg = root / "config";
-        fs::create_directories(cfg);
-        fs::create_directories(root / "disk" / "DOCS");
-        fs::create_directories(root / "disk" / "Sub Dir");
-        std::ofstream(root / "disk" / "README.TXT") << "x";
-        std::ofstream(root / "disk" / "notes.txt") << "y";
-        std::ofstream(root / "disk" / "DATA.DAT") << "z";
-        std::ofstream(root / "disk" / "NOEXT") << "w";
-        std::ofstream(root / "disk" / ".hidden.txt") << "h";
-        std::ofstream(root / "disk" / "DOCS" / "LETTER.TXT") << "l";
-        chmod((root / "disk" / "DATA.DAT").c_str(), 0444);
-        std::ofstream(cfg / "drives.ini") << "[drives]\nD=" << (root / "disk").string() << ", fixed\n";
-        setenv("KV_CONFIG_DIR", cfg.c_str(), 1);
-        setenv("KV_DRIVES_INI", (cfg / "drives.ini").c_str(), 1);
-        kv::reset_platform();
+        drives = std::make_unique<DriveMap>("D");
+        root = drives->drive('D');
+        fs::create_directories(root / "DOCS");
+        fs::create_directories(root / "Sub Dir");
+        std::ofstream(root / "README.TXT") << "x";
+        std::ofstream(root / "notes.txt") << "y";
+        std::ofstream(root / "DATA.DAT") << "z";
+        std::ofstream(root / "NOEXT") << "w";
+        std::ofstream(root / ".hidden.txt") << "h";
+        std::ofstream(root / "DOCS" / "LETTER.TXT") << "l";
+        chmod((root / "DATA.DAT").c_str(), 0444);
         UserTest::SetUp();
     }
     void TearDown() override {
         UserTest::TearDown();
-        std::error_code ec;
-        fs::remove_all(root, ec);
-        unsetenv("KV_DRIVES_INI");
-        unsetenv("KV_CONFIG_DIR");
-        kv::reset_platform();
+        drives.reset();
     }
     std::vector<std::string> lines(HWND list) {
         std::vector<std::string> v;

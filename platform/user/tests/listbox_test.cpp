@@ -1,5 +1,6 @@
 // List box behaviour: sorting, selection in each mode, notifications, find, capacity, tab stops, wheel.
 #include "test_support.h"
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -286,6 +287,86 @@ TEST_F(UserTest, MouseWheelScrollsTheListUnderThePointer) {
     SendMessage(l, LB_SETTOPINDEX, 0, 0);
     wheel_at("Lists", 50, 50, -1);
     EXPECT_EQ(SendMessage(l, LB_GETTOPINDEX, 0, 0), 0) << "a disabled list does not scroll";
+}
+
+// Selection and listing lines carry the full path behind a tab: a list without tab stops shows the line
+// up to that tab (no glyph for the tab, no path), a list with tab stops shows the rest at the next stop.
+TEST_F(UserTest, ListWithoutTabStopsShowsALineUpToItsTab) {
+    Lists ls;
+    DestroyWindow(ls.make(0, 60)); // makes the parent
+    auto list_at = [&](int x, DWORD style) {
+        HWND l = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_BORDER | style, x, 10, 120, 40, ls.parent,
+                              nullptr, nullptr, nullptr);
+        SendMessage(l, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(OEM_FIXED_FONT)), 0);
+        return l;
+    };
+    HWND plain = list_at(10, 0), tabbed = list_at(140, 0), stops = list_at(270, LBS_USETABSTOPS);
+    add(plain, "NAME 12");
+    add(tabbed, "NAME 12\tC:\\DATA\\NAME.TXT");
+    add(stops, "NAME 12\tC:\\DATA\\NAME.TXT");
+    UpdateWindow(ls.parent);
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&m);
+    kv::display::WindowId id = 0;
+    for (auto w : kv::display::headless::windows()) {
+        kv::display::headless::WindowInfo info;
+        if (kv::display::headless::window_info(w, info) && info.title == "Lists") id = w;
+    }
+    ASSERT_NE(id, 0u);
+    kv::display::Surface sf = kv::display::headless::window_pixels(id);
+    auto region = [&](HWND l) {
+        RECT r;
+        GetWindowRect(l, &r);
+        POINT o{r.left, r.top};
+        ScreenToClient(ls.parent, &o);
+        std::vector<std::uint32_t> px;
+        for (int y = o.y; y < o.y + (r.bottom - r.top); ++y)
+            for (int x = o.x; x < o.x + (r.right - r.left); ++x)
+                px.push_back(sf.pixels[y * sf.stride + x] & 0xFFFFFF);
+        return px;
+    };
+    auto a = region(plain);
+    EXPECT_NE(std::count(a.begin(), a.end(), 0u), 0) << "the line is drawn";
+    EXPECT_TRUE(region(tabbed) == a) << "the tab and the path behind it stay out of sight";
+    EXPECT_FALSE(region(stops) == a) << "with tab stops the path shows";
+}
+
+// A list with the focus shows it even before a line is chosen (the output dialog opens so).
+TEST_F(UserTest, FocusedListWithoutACaretLineShowsTheFocus) {
+    Lists ls;
+    HWND l = ls.make(LBS_NOTIFY, 61);
+    add(l, "[-c-]");
+    add(l, "[..]");
+    ASSERT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), LB_ERR);
+    auto first_line = [&] {
+        InvalidateRect(l, nullptr, TRUE);
+        UpdateWindow(ls.parent);
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&m);
+        kv::display::WindowId id = 0;
+        for (auto w : kv::display::headless::windows()) {
+            kv::display::headless::WindowInfo info;
+            if (kv::display::headless::window_info(w, info) && info.title == "Lists") id = w;
+        }
+        kv::display::Surface sf = kv::display::headless::window_pixels(id);
+        RECT r;
+        SendMessage(l, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+        POINT o{r.left, r.top};
+        ClientToScreen(l, &o);
+        ScreenToClient(ls.parent, &o);
+        std::vector<std::uint32_t> px;
+        for (int y = o.y; y < o.y + (r.bottom - r.top); ++y)
+            for (int x = o.x; x < o.x + (r.right - r.left); ++x)
+                px.push_back(sf.pixels[y * sf.stride + x] & 0xFFFFFF);
+        return px;
+    };
+    SetFocus(nullptr);
+    auto without = first_line();
+    SetFocus(l);
+    ASSERT_EQ(GetFocus(), l);
+    EXPECT_FALSE(first_line() == without) << "the focus frame is drawn";
 }
 
 } // namespace

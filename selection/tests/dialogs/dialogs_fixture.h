@@ -1,5 +1,5 @@
-// Fixture of the job and output dialog tests: fixture drives, the headless display, a clean window
-// manager, the messages shown (through show_error and the Information box) and the help topics asked.
+// Fixture of the job and output dialog tests: fixture drives, a reset engine, the headless display, a
+// clean window manager, the messages shown (through show_error and the Information box) and the help topics asked.
 #pragma once
 #include "../fixture.h"
 #include "display/headless/headless.h"
@@ -9,6 +9,7 @@
 #include "engine/key_buffers.h"
 #include "engine/settings_record.h"
 #include "engine/temp_drives.h"
+#include "engine/testing/engine_fixture.h"
 #include "selection/drives.h"
 #include "selection/panel_target.h"
 #include "selection/selection_list.h"
@@ -22,6 +23,7 @@
 
 class SelectionDialogTest : public ::testing::Test {
   protected:
+    EngineReset engine; // before the drives come, after they go
     std::unique_ptr<fixture::Drives> drives;
     std::vector<DWORD> help_topics;
     static SelectionDialogTest* current;
@@ -37,7 +39,6 @@ class SelectionDialogTest : public ::testing::Test {
     void SetUp() override {
         use_drives({{'C', "fixed"}});
         infos().clear();
-        reset_engine_state();
         g_string_loader = [](UINT id, char* b, int n) { return LoadString(nullptr, id, b, n); };
         g_presenter.information = [] { infos().push_back(g_message); };
         current = this;

@@ -72,6 +72,22 @@ TEST_F(SelectionDialogTest, MoveAllAndBackRestoresTheOpeningState) {
     EXPECT_EQ(selection().size(), 3u); // Cancel changes nothing
 }
 
+// Move All disables itself; the keyboard must still reach the dialog afterwards.
+TEST_F(SelectionDialogTest, KeysStillWorkAfterAMoveButtonDisablesItself) {
+    select_files({{"A.TXT", 3000}, {"B.TXT", 5000}});
+    bool focus_in_dialog = false;
+    Script s;
+    s.when(ENCRYPT).click(ID_MOVE_ALL).call([&](HWND dlg) {
+        HWND f = GetFocus();
+        focus_in_dialog = f && IsChild(dlg, f) && IsWindowEnabled(f);
+    });
+    s.when(ENCRYPT).press(VK_ESCAPE);
+    User user(s);
+    EXPECT_EQ(encrypt_files_dialog(nullptr, nullptr), 1) << "Escape cancels";
+    EXPECT_TRUE(user.finished()) << user.report();
+    EXPECT_TRUE(focus_in_dialog);
+}
+
 TEST_F(SelectionDialogTest, MarkedLinesDownAndBackKeepTheTotals) {
     select_files({{"A.TXT", 1500}, {"B.TXT", 700}, {"C.TXT", 9000}});
     std::string after_down, after_back;

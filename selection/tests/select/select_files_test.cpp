@@ -171,6 +171,40 @@ TEST_F(SelectFilesTest, ParentOfTheStartingDirectoryInvalidatesIt) {
               "cancel the dialog !");
 }
 
+// A current directory longer than a starting directory holds is refused with a message, not cut or taken
+// as the root; going up to a shorter one and pressing Start Dir then works.
+TEST_F(SelectFilesTest, TooLongACurrentDirectoryIsRefusedAsTheStart) {
+    std::string upper = "DATA\\" + std::string(40, 'L'), deep = std::string(40, 'M'); // C:\DATA\L..\M.. > 80
+    fixture::Drives::write(c() / "DATA" / std::string(40, 'L') / deep / "F.TXT", "f");
+    fixture::Drives::write(c() / "DATA" / std::string(40, 'L') / "G.TXT", "g");
+    ASSERT_EQ(_chdir(("C:\\" + upper + "\\" + deep).c_str()), 0);
+    std::vector<int> enabled_open;
+    std::string dir_open, dir_up;
+    std::vector<std::string> pending;
+    Script s;
+    s.when(SELECT).call([&](HWND dlg) {
+        dir_open = text_of(dlg, ID_DIR_TEXT);
+        for (int id : {ID_START_DIR, ID_SELECT_ALL, ID_UPDATE})
+            if (enabled(dlg, id)) enabled_open.push_back(id);
+    });
+    s.when(SELECT).double_click_text(ID_DIR_LIST, "[..]").click(ID_START_DIR).call([&](HWND dlg) {
+        dir_up = text_of(dlg, ID_DIR_TEXT);
+    });
+    s.when(SELECT).click(ID_SELECT_ALL).click(ID_UPDATE).call([&](HWND dlg) {
+        pending = paths_of(lines_of(dlg, ID_PENDING_LIST));
+    });
+    s.when(SELECT).answer(IDCANCEL);
+    User user(s);
+    EXPECT_EQ(run(), 1);
+    EXPECT_TRUE(user.finished()) << user.report();
+    ASSERT_EQ(infos().size(), 1u);
+    EXPECT_EQ(infos()[0].rfind("The current directory is too long for a starting directory", 0), 0u) << infos()[0];
+    EXPECT_EQ(dir_open, "");
+    EXPECT_EQ(enabled_open, std::vector<int>{ID_START_DIR});
+    EXPECT_EQ(dir_up, "C:\\" + upper);
+    EXPECT_EQ(pending, std::vector<std::string>{"C:\\" + upper + "\\G.TXT"});
+}
+
 TEST_F(SelectFilesTest, StartDirAfterLeavingMakesTheNewDirectoryTheStart) {
     make_tree();
     std::string dir;
@@ -337,6 +371,27 @@ TEST_F(SelectFilesTest, RejectOfLinesTwoAndFiveRemovesExactlyThose) {
     EXPECT_EQ(left,
               (std::vector<std::string>{"C:\\R\\F0.TXT", "C:\\R\\F2.TXT", "C:\\R\\F3.TXT", "C:\\R\\F5.TXT"}));
     EXPECT_EQ(totals, "4 Files,     14 KByte"); // 21 KB less F1 (2) and F4 (5)
+}
+
+// Reject disables itself when it has removed the marked lines; the keyboard must still reach the dialog.
+TEST_F(SelectFilesTest, KeysStillWorkAfterRejectDisablesItself) {
+    make_tree();
+    bool focus_in_dialog = false;
+    Script s;
+    s.when(SELECT)
+        .click(ID_SELECT_ALL)
+        .click(ID_UPDATE)
+        .select_lines(ID_PENDING_LIST, {0})
+        .click(ID_REJECT)
+        .call([&](HWND dlg) {
+            HWND f = GetFocus();
+            focus_in_dialog = f && IsChild(dlg, f) && IsWindowEnabled(f);
+        })
+        .press(VK_ESCAPE);
+    User user(s);
+    EXPECT_EQ(run(), 1) << "Escape cancels";
+    EXPECT_TRUE(user.finished()) << user.report();
+    EXPECT_TRUE(focus_in_dialog);
 }
 
 TEST_F(SelectFilesTest, OkTurnsThePendingListIntoTheSelection) {

@@ -6,6 +6,7 @@
 #include "engine/messages.h"
 #include "engine/presenter.h"
 #include "engine/settings_record.h"
+#include "engine/testing/engine_fixture.h"
 #include "selection/panel_target.h"
 #include "shell/message_boxes.h"
 #include "store/passwords_store.h"
@@ -17,32 +18,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 class DialogTest : public ::testing::Test {
   protected:
+    std::unique_ptr<EngineFixture> engine; // drive C:, the engine reset, the block-cipher library
     std::filesystem::path root;
     std::vector<std::string> infos;        // texts of the Information boxes shown
     std::vector<DWORD> help_topics;        // topics the F1 poll asked for
     static DialogTest* current;
 
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kv-shell-dialogs-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        root = tmpl;
-        std::filesystem::create_directories(root / "config" / "windows");
-        std::filesystem::create_directories(root / "c");
-        std::ofstream(root / "config" / "drives.ini") << "[drives]\nC=" << (root / "c").string() << ", fixed\n";
-        setenv("KV_CONFIG_DIR", (root / "config").c_str(), 1);
-        setenv("KV_WINDOWS_DIR", (root / "config" / "windows").c_str(), 1);
-        setenv("KV_DRIVES_INI", (root / "config" / "drives.ini").c_str(), 1);
-        kv_reset_platform();
+        engine = std::make_unique<EngineFixture>("C");
+        root = engine->drives.root();
         kv::display::use_headless();
         kv::user::reset();
-        static const int all[] = {10, 9, 8, 7, 6, 5, 4, 3, 2};
-        const char* bin = std::getenv("KV_BIN_DIR");
-        ASSERT_EQ(ciphra_bind_imports_from((std::string(bin ? bin : ".") + "/libciphra.so").c_str(), all, 9), 0);
         g_presenter = Presenter{};
         install_box_presenter(nullptr);
         // The real Information box, and a note of what it showed.
@@ -53,8 +45,6 @@ class DialogTest : public ::testing::Test {
         };
         current = this;
         g_show_help = [](HWND, DWORD topic) { current->help_topics.push_back(topic); };
-        g_settings = SettingsRecord{};
-        g_keys = KeyBuffers{};
         g_defaults = DefaultPasswords{};
         set_current_algorithm(ALG_DES3);
     }
@@ -62,9 +52,7 @@ class DialogTest : public ::testing::Test {
         g_presenter = Presenter{};
         g_show_help = nullptr;
         kv::user::reset();
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-        kv_reset_platform();
+        engine.reset();
     }
     std::string ini_value(const char* key) {
         char buf[256];

@@ -349,23 +349,36 @@ TEST(HelpPathForm, DriveOnlyAndColonEndTheDirectory) {
     EXPECT_STREQ(help, "E:KORVAN3U.HLP");
 }
 
+// A file dropped from the file manager onto the panel, as the display delivers it.
 TEST_F(ProgramTest, ADroppedFileBecomesTheInput) {
     write_file(d("IN/REPORT.TXT"), "abc");
     std::string input, dir;
+    bool original = false;
     Script s;
     s.when(TITLE)
         .call([&](HWND w) {
-            ASSERT_TRUE(kv::user::drop_host_files(w, POINT{20, 20}, {d("IN/REPORT.TXT")}));
+            ev::Event e;
+            e.type = ev::EventType::DropFile;
+            for (auto id : ev::headless::windows()) {
+                ev::headless::WindowInfo info;
+                if (ev::headless::window_info(id, info) && info.title == TITLE) e.window = id;
+            }
+            e.x = 60;
+            e.y = 120;
+            e.text = d("IN/REPORT.TXT");
+            ev::headless::push_event(e);
         })
         .call([&](HWND w) {
             input = control_text(w, ID_NAME_FIELD);
             dir = control_text(w, ID_DIR_TEXT);
+            original = control_checked(w, ID_STATUS_ORIGINAL);
         })
         .click(CM_EXIT);
     run("", s);
     EXPECT_TRUE(finished) << report;
     EXPECT_EQ(input, "REPORT.TXT");
     EXPECT_EQ(dir, "D:\\IN");
+    EXPECT_TRUE(original);
 }
 
 // Every context number the program and its dialogs ask for has a topic with text.
@@ -383,6 +396,10 @@ TEST(HelpFile, HasATopicForEveryContextNumber) {
         EXPECT_GT(words, 60u) << ctx;
     }
     EXPECT_FALSE(help.has_index); // the viewer's contents page, with a link to every topic
+    // Lines kept as written are not wrapped: they must fit the viewer's width in the fixed font.
+    for (const auto& [ctx, t] : help.topics)
+        for (const auto& b : t.blocks)
+            if (b.preformatted) EXPECT_LE(b.text.size(), 58u) << ctx << ": " << b.text;
 }
 
 // A modal dialog polls F1 and shows its own topic in the program's help file; "&Using Help" opens the
@@ -413,4 +430,24 @@ TEST_F(ProgramTest, F1InADialogAndUsingHelp) {
     EXPECT_TRUE(finished) << report;
     EXPECT_EQ(in_dialog, 117u);
     EXPECT_EQ(using_title, "Help - WINHELP.HLP");
+}
+
+// A place saved on a larger screen, beyond this one, opens at the top-left corner; a place partly off
+// the left edge is kept.
+TEST_F(ProgramTest, SavedPlaceBeyondTheScreenOpensAtTheCorner) {
+    struct Case {
+        const char* ini;
+        int left, top;
+    } cases[] = {{"[KORVAN30]\nL=5000\nT=4000\n", 0, 0}, {"[KORVAN30]\nL=-40\nT=30\n", -40, 30}};
+    for (const Case& k : cases) {
+        write_ini(k.ini);
+        kv::user::reset();
+        RECT r{};
+        Script s;
+        s.when(TITLE).call([&](HWND w) { GetWindowRect(w, &r); }).click(CM_EXIT);
+        run("", s);
+        EXPECT_TRUE(finished) << report;
+        EXPECT_EQ(r.left, k.left) << k.ini;
+        EXPECT_EQ(r.top, k.top) << k.ini;
+    }
 }

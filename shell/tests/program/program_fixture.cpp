@@ -6,6 +6,7 @@
 #include "engine/messages.h"
 #include "engine/presenter.h"
 #include "engine/settings_record.h"
+#include "engine/testing/engine_fixture.h"
 #include "selection/panel_target.h"
 #include "selection/selection_list.h"
 #include "shell/job_sequences.h"
@@ -25,30 +26,14 @@
 namespace fs = std::filesystem;
 
 void ProgramTest::SetUp() {
-    char tmpl[] = "/tmp/kv_program_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    for (const char* dir : {"/c", "/d", "/e/KORVAN", "/config/windows"})
-        fs::create_directories(root + dir);
-    std::ofstream(root + "/drives.ini") << "[drives]\nC=" << root << "/c, fixed\nD=" << root
-                                        << "/d, fixed\nE=" << root << "/e, fixed\n[options]\ncurrent=C\n";
-    setenv("KV_CONFIG_DIR", (root + "/config").c_str(), 1);
-    setenv("KV_DRIVES_INI", (root + "/drives.ini").c_str(), 1);
+    engine = std::make_unique<EngineFixture>("CDE");
+    root = engine->drives.root();
+    fs::create_directories(root + "/e/KORVAN");
     setenv("KV_PROGRAM", (root + "/e/KORVAN/KORVAN30.EXE").c_str(), 1);
-    unsetenv("KV_WINDOWS_DIR");
-    unsetenv("TEMP");
-    unsetenv("TMP");
     kv_reset_platform();
     kv::display::use_headless();
     kv::user::reset();
-    const char* bin = std::getenv("KV_BIN_DIR");
-    static const int all[] = {10, 9, 8, 7, 6, 5, 4, 3, 2};
-    ASSERT_EQ(ciphra_bind_imports_from((std::string(bin ? bin : ".") + "/libciphra.so").c_str(), all, 9), 0);
-    // The program's state as at process start.
-    reset_engine_state();
-    g_settings = SettingsRecord{};
-    g_temp_drives = TempDriveRecord{};
-    g_keys = KeyBuffers{};
+    // The program's state as at process start (the engine's is, from the engine fixture).
     g_defaults = DefaultPasswords{};
     g_algorithm = AlgorithmSelection{};
     g_panel = PanelTarget{};
@@ -69,9 +54,7 @@ void ProgramTest::TearDown() {
     free_selection_list();
     free_job_arrays();
     kv::user::reset();
-    std::error_code ec;
-    fs::remove_all(root, ec);
-    unsetenv("KV_PROGRAM");
+    engine.reset();
 }
 
 void ProgramTest::write_file(const std::string& host, const std::string& bytes) {
@@ -120,9 +103,9 @@ void ProgramTest::make_archive(const std::string& dos_archive, const std::vector
     request.algorithm = algorithm;
     request.keys = &keys;
     request.temp = TempDriveRecord{3, 3, 100000000, 100000000};
-    g_state = JobState{};
+    next_job();
     run_archive_job('A', request);
-    g_state = JobState{};
+    next_job();
 }
 
 int ProgramTest::run(const std::string& command_line, const kv::scripted::Script& script) {

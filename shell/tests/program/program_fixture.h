@@ -3,14 +3,17 @@
 // library, and the program's module-level state as it is when the process starts.
 #pragma once
 #include "engine/key_buffers.h"
+#include "engine/testing/engine_fixture.h"
 #include "win/scripted_user.h"
 #include "win/types.h"
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
 class ProgramTest : public ::testing::Test {
   protected:
+    std::unique_ptr<EngineFixture> engine; // drives C:, D:, E:, the engine reset, the block-cipher library
     std::string root;
     void SetUp() override;
     void TearDown() override;

@@ -29,6 +29,34 @@ TEST_F(Korvan30Templates, EveryTemplateOpensWhole) {
     check_every_template("KORVAN30", inst, shared_place);
 }
 
+// Texts inside a shade keep a margin from its edges, as the first line keeps from its top: the about
+// box's last line sat on the shade's bottom edge.
+TEST_F(Korvan30Templates, TextsKeepClearOfTheirShadesEdges) {
+    const RcModule* m = RcFindModule("KORVAN30");
+    ASSERT_NE(m, nullptr);
+    int checked = 0;
+    for (int i = 0; i < m->entryCount; ++i) {
+        const RcEntry& e = m->entries[i];
+        if (e.type != 5) continue;
+        const auto* t = static_cast<const RcDialog*>(e.data);
+        for (int s = 0; s < t->controlCount; ++s) {
+            const RcControl& shade = t->controls[s];
+            if (std::string(shade.className) != "BorShade" || shade.cy < 20) continue;
+            for (int c = 0; c < t->controlCount; ++c) {
+                const RcControl& x = t->controls[c];
+                if (std::string(x.className) != "STATIC" || x.cy == 0) continue;
+                bool inside = x.x >= shade.x && x.x + x.cx <= shade.x + shade.cx && x.y >= shade.y &&
+                              x.y < shade.y + shade.cy;
+                if (!inside) continue;
+                ++checked;
+                EXPECT_GE(shade.y + shade.cy - (x.y + x.cy), 4)
+                    << "template " << e.id << " \"" << t->caption << "\", control " << x.id;
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
 struct Seen {
     std::vector<int> commands;
     std::map<int, UINT> checked;
