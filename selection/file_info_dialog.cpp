@@ -50,7 +50,7 @@ void on_init(HWND dlg) {
     int algorithm = ALG_SROTOR;
     int archive = probe_archive(path, &algorithm);
     if (archive < 0) {
-        show_error(3, path); // "Cannot open the file "
+        show_error(MSG_CANNOT_OPEN, path); // "Cannot open the file "
         return;
     }
     if (archive == 1) {

@@ -38,7 +38,7 @@ void refresh_target(HWND dlg) {
     _dos_getdrive(&drive);
     LONG bytes = g_free_space_query((int)drive);
     if (bytes == -1) {
-        show_error(28, " !"); // "Cannot get disk characteristics"
+        show_error(MSG_NO_DISK_INFO, " !"); // "Cannot get disk characteristics"
         bytes = 0;
     }
     free_kb = bytes / 1024;
@@ -73,7 +73,7 @@ void enter_selected(HWND dlg) {
     char oem[512];
     AnsiToOem(chosen, oem);
     if (!list_directory(dlg, std::string(oem) + "*.*")) {
-        show_error(32, oem); // "Cannot change directory to "
+        show_error(MSG_CANNOT_CHANGE_DIR, oem); // "Cannot change directory to "
         return;
     }
     if (!_getcwd(current_dir, sizeof current_dir)) {

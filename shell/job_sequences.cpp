@@ -122,7 +122,7 @@ BOOL choose_output(HWND panel) {
         int r = output_directory_dialog(g_program.instance, panel);
         if (r == OUTPUT_USABLE) return TRUE;
         if (r != OUTPUT_UNUSABLE) return FALSE;
-        show_error(6, " !");
+        show_error(MSG_NO_TARGET_SPACE, " !");
     }
 }
 
@@ -143,7 +143,7 @@ BOOL make_single_selection(void) {
     free_selection_list();
     SelectionEntry* entry = create_selection_list(1);
     if (!entry) {
-        show_error(17, " !");
+        show_error(MSG_NO_LIST_MEMORY, " !");
         return FALSE;
     }
     // A full path, so that the existence test never finds a namesake along the search path.
@@ -152,7 +152,7 @@ BOOL make_single_selection(void) {
     if (!_fullpath(full, Oem(g_panel.input_name).text, sizeof full) || OpenFile(full, &of, OF_EXIST) == HFILE_ERROR ||
         lstrlen(of.szPathName) > SELECTION_PATH_MAX) {
         free_selection_list();
-        show_error(3, g_panel.input_name);
+        show_error(MSG_CANNOT_OPEN, g_panel.input_name);
         return FALSE;
     }
     lstrcpyn(entry->path, of.szPathName, sizeof entry->path);
@@ -216,7 +216,7 @@ void encrypt_sequence(HWND panel) {
     if (g_selection.flag) {
         take_field(panel, ID_OUTPUT_FIELD, g_panel.output_name);
         if (!g_panel.output_name[0]) {
-            show_error(15, g_panel.output_name);
+            show_error(MSG_NO_OUTPUT_FILE, g_panel.output_name);
             return;
         }
         apply_extension_rule();
@@ -228,21 +228,21 @@ void encrypt_sequence(HWND panel) {
     } else {
         take_field(panel, ID_NAME_FIELD, g_panel.input_name);
         if (has_wildcard(g_panel.input_name)) {
-            show_error(18, " !");
+            show_error(MSG_NO_WILDCARDS, " !");
             return;
         }
         take_field(panel, ID_OUTPUT_FIELD, g_panel.output_name);
         if (!g_panel.input_name[0]) {
-            show_error(14, " !");
+            show_error(MSG_NO_INPUT_FILE, " !");
             return;
         }
         if (!g_panel.output_name[0]) {
-            show_error(15, " !");
+            show_error(MSG_NO_OUTPUT_FILE, " !");
             return;
         }
         FoundFile found;
         if (!look_up_file(g_panel.input_name, &found)) {
-            show_error(3, g_panel.input_name);
+            show_error(MSG_CANNOT_OPEN, g_panel.input_name);
             refresh_file_list(panel);
             return;
         }
@@ -258,7 +258,7 @@ void encrypt_sequence(HWND panel) {
     if (g_settings.PBO && look_up_file(g_panel.output_name, &existing)) {
         int r = is_archive(Oem(g_panel.output_name).text);
         if (r < 0) {
-            show_error(3, g_panel.output_name);
+            show_error(MSG_CANNOT_OPEN, g_panel.output_name);
             return;
         }
         UINT question = MSG_OVERWRITE;
@@ -291,12 +291,12 @@ void decrypt_sequence(HWND panel) {
     }
     take_field(panel, ID_NAME_FIELD, g_panel.input_name);
     if (!g_panel.input_name[0]) {
-        show_error(14, g_panel.input_name);
+        show_error(MSG_NO_INPUT_FILE, g_panel.input_name);
         return;
     }
     FoundFile found;
     if (!look_up_file(g_panel.input_name, &found)) {
-        show_error(3, g_panel.input_name);
+        show_error(MSG_CANNOT_OPEN, g_panel.input_name);
         refresh_file_list(panel);
         return;
     }
@@ -304,7 +304,7 @@ void decrypt_sequence(HWND panel) {
     if (!current_directory_with_slash(saved, sizeof saved)) return;
     lstrcpyn(g_panel_state.saved_dir, saved, sizeof g_panel_state.saved_dir);
     if (!full_path_of(g_panel.input_name, g_panel.input_name, sizeof g_panel.input_name)) {
-        show_error(3, g_panel.input_name);
+        show_error(MSG_CANNOT_OPEN, g_panel.input_name);
         return;
     }
     int r = decrypt_files_dialog(g_program.instance, panel);
@@ -334,16 +334,16 @@ void wipe_sequence(HWND panel) {
     } else {
         take_field(panel, ID_NAME_FIELD, g_panel.input_name);
         if (has_wildcard(g_panel.input_name)) {
-            show_error(18, " !");
+            show_error(MSG_NO_WILDCARDS, " !");
             return;
         }
         if (!g_panel.input_name[0]) {
-            show_error(14, g_panel.input_name);
+            show_error(MSG_NO_INPUT_FILE, g_panel.input_name);
             return;
         }
         FoundFile found;
         if (!look_up_file(g_panel.input_name, &found)) {
-            show_error(3, g_panel.input_name);
+            show_error(MSG_CANNOT_OPEN, g_panel.input_name);
             refresh_file_list(panel);
             return;
         }
@@ -355,7 +355,7 @@ void wipe_sequence(HWND panel) {
         }
         if (!full_path_of(g_panel.input_name, g_panel.input_name, sizeof g_panel.input_name) ||
             !look_up_file(g_panel.input_name, &found)) {
-            show_error(3, g_panel.input_name);
+            show_error(MSG_CANNOT_OPEN, g_panel.input_name);
             return;
         }
         g_selection.total = found.size;

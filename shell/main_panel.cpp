@@ -344,7 +344,7 @@ void show_input_file_info(HWND panel, LPCSTR path) {
     AnsiToOem(path, oem);
     int r = is_archive(oem);
     if (r < 0) {
-        show_error(3, path);
+        show_error(MSG_CANNOT_OPEN, path);
         return;
     }
     if (r == 1) {

@@ -99,7 +99,7 @@ void encrypt_ok(HWND dlg) {
     char confirmation[25];
     take_field(dlg, ID_CONFIRMATION, confirmation, 24);
     if (!g_keys.des3[0]) {
-        show_error(1, " !"); // "Password expected"
+        show_error(MSG_PASSWORD_EXPECTED, " !"); // "Password expected"
         focus_control(dlg, ID_PASSWORD);
     } else if (std::strcmp(g_keys.des3, confirmation) == 0) {
         spread_password();
@@ -108,7 +108,7 @@ void encrypt_ok(HWND dlg) {
             SendMessage(algorithm_window, WM_COMMAND, CMD_SHOW_ALGORITHM, 0);
         EndDialog(dlg, 0);
     } else if (confirmation[0] || GetFocus() == GetDlgItem(dlg, ID_CONFIRMATION)) {
-        show_error(2, " !"); // "Passwords doesn't match"
+        show_error(MSG_PASSWORDS_DIFFER, " !"); // "Passwords doesn't match"
         focus_control(dlg, ID_PASSWORD);
     } else {
         // Enter in the password field: on to the confirmation.
@@ -187,7 +187,7 @@ BOOL DECRYPTPWDDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         case IDOK:
             take_field(dlg, ID_PASSWORD, g_keys.des3, 24);
             if (!g_keys.des3[0]) {
-                show_error(1, " !");
+                show_error(MSG_PASSWORD_EXPECTED, " !");
                 focus_control(dlg, ID_PASSWORD);
                 return TRUE;
             }
