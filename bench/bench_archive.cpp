@@ -12,6 +12,8 @@
 #include "engine/messages.h"
 #include "engine/presenter.h"
 #include "engine/settings_record.h"
+#include "engine/srotor.h"
+#include "engine/srotor_turn.h"
 #include "engine/testing/engine_fixture.h"
 #include "win/ciphra.h"
 #include "win/dos.h"
@@ -85,17 +87,19 @@ static int encrypt_file(Algorithm alg, const char* name, LONG size) {
     return run_archive_job('A', job);
 }
 
-static void BM_Encrypt(benchmark::State& st) {
+static void encrypt_runs(benchmark::State& st, Algorithm alg) {
     set_up();
-    Algorithm alg = (Algorithm)st.range(0);
     for (auto _ : st)
         if (encrypt_file(alg, "BIG.BIN", (LONG)SIZE) != 0) st.SkipWithError("job failed");
     st.SetBytesProcessed((int64_t)st.iterations() * SIZE);
 }
 
-static void BM_Decrypt(benchmark::State& st) {
+static void BM_Encrypt(benchmark::State& st) {
+    encrypt_runs(st, (Algorithm)st.range(0));
+}
+
+static void decrypt_runs(benchmark::State& st, Algorithm alg) {
     set_up();
-    Algorithm alg = (Algorithm)st.range(0);
     encrypt_file(alg, "BIG.BIN", (LONG)SIZE);
     fs::create_directories(root + "/d/OUT");
     static const char* names[1] = {"BIG.BIN"};
@@ -112,6 +116,33 @@ static void BM_Decrypt(benchmark::State& st) {
     std::error_code ec;
     if ((long long)fs::file_size(root + "/d/OUT/BIG.BIN", ec) != SIZE) st.SkipWithError("no plain file");
     st.SetBytesProcessed((int64_t)st.iterations() * SIZE);
+}
+static void BM_Decrypt(benchmark::State& st) {
+    decrypt_runs(st, (Algorithm)st.range(0));
+}
+
+// S-Rotor with its rotor on the job thread alone, for the gain of turning it ahead on a worker.
+static void BM_SRotorOneThread(benchmark::State& st) {
+    const long before = srotor_set_ahead_from(0x7FFFFFFF);
+    if (st.range(0))
+        encrypt_runs(st, ALG_SROTOR);
+    else
+        decrypt_runs(st, ALG_SROTOR);
+    srotor_set_ahead_from(before);
+}
+
+// S-Rotor with its keystream held to the column rotor (range 1 = SROTOR_WIDE_NONE) or to the AVX-512
+// one (SROTOR_WIDE_AVX512); range 0 encrypt 1, decrypt 0.
+static void BM_SRotorVariant(benchmark::State& st) {
+    if (srotor_keystream_variant((int)st.range(1)) < 0) {
+        st.SkipWithError("the machine cannot run that variant");
+        return;
+    }
+    if (st.range(0))
+        encrypt_runs(st, ALG_SROTOR);
+    else
+        decrypt_runs(st, ALG_SROTOR);
+    srotor_keystream_variant(SROTOR_WIDE_AUTO);
 }
 
 static void run_shell(benchmark::State& st, const std::string& cmd) {
@@ -223,6 +254,8 @@ static void BM_PeakMemory(benchmark::State& st) {
 #define KV_TIMED(b) BENCHMARK(b)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime()
 KV_TIMED(BM_Encrypt)->DenseRange(0, 3);
 KV_TIMED(BM_Decrypt)->DenseRange(0, 3);
+KV_TIMED(BM_SRotorOneThread)->Arg(1)->Arg(0);
+KV_TIMED(BM_SRotorVariant)->ArgsProduct({{1, 0}, {SROTOR_WIDE_NONE, SROTOR_WIDE_AVX512}});
 KV_TIMED(BM_OpenSslDesEcb);
 KV_TIMED(BM_OpenSslDesEcbDecrypt);
 KV_TIMED(BM_OpenSslDesEde3Ecb);
@@ -276,6 +309,16 @@ static void print_summary(const BestReporter& r) {
             srotor_goal = ratio(enc, pe) >= 4 && ratio(dec, pd) >= 4;
         else
             des_goal = des_goal && ratio(enc, pe) >= 3 && ratio(dec, pd) >= 3;
+    }
+    const double one_enc = r.rate("BM_SRotorOneThread/1"), one_dec = r.rate("BM_SRotorOneThread/0");
+    if (one_enc > 0 || one_dec > 0)
+        std::printf("  %-9s %10.1f %7.2fx %10.1f %7.2fx   (the rotor on the job thread alone)\n", "S-Rotor/1", one_enc,
+                    ratio(one_enc, ssl_enc), one_dec, ratio(one_dec, ssl_dec));
+    for (int v : {SROTOR_WIDE_NONE, SROTOR_WIDE_AVX512}) {
+        const double e = r.rate("BM_SRotorVariant/1/" + std::to_string(v)), d = r.rate("BM_SRotorVariant/0/" + std::to_string(v));
+        if (e > 0 || d > 0)
+            std::printf("  %-9s %10.1f %7.2fx %10.1f %7.2fx   (keystream by the %s rotor)\n", "S-Rotor", e,
+                        ratio(e, ssl_enc), d, ratio(d, ssl_dec), v == SROTOR_WIDE_NONE ? "column" : "AVX-512");
     }
     std::printf("  through kv3:\n");
     for (int a = 0; a < 4; a++) {

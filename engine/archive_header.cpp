@@ -5,13 +5,14 @@
 #include "engine/messages.h"
 #include "engine/progress.h"
 #include "win/kernel.h"
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 const char* const METHOD_TAGS[4] = {"-SRT-", "-DES-", "-DE2-", "-DE3-"};
 
 static WORD crc_table[256];
-static WORD crc_slices[7][256]; // the table applied to one to seven further zero bytes
+static WORD crc_slices[15][256]; // the table applied to one to fifteen further zero bytes
 
 void crc16_init_table() {
     for (unsigned i = 0; i < 256; i++) {
@@ -22,34 +23,141 @@ void crc16_init_table() {
     }
     for (unsigned i = 0; i < 256; i++) {
         WORD c = crc_table[i];
-        for (int k = 0; k < 7; k++) {
+        for (int k = 0; k < 15; k++) {
             c = (WORD)((c >> 8) ^ crc_table[c & 0xFF]);
             crc_slices[k][i] = c;
         }
     }
 }
 
-WORD crc16_update(WORD crc, const void* buffer, UINT count) {
-    if (crc_table[1] == 0) crc16_init_table();
-    const BYTE* p = (const BYTE*)buffer;
-    // Eight or four bytes at a time through the sliced tables; the same value as one byte at a time.
-    while (count >= 8) {
-        WORD x = (WORD)(crc ^ (p[0] | p[1] << 8));
-        crc = (WORD)(crc_slices[6][x & 0xFF] ^ crc_slices[5][x >> 8] ^ crc_slices[4][p[2]] ^
-                     crc_slices[3][p[3]] ^ crc_slices[2][p[4]] ^ crc_slices[1][p[5]] ^ crc_slices[0][p[6]] ^
-                     crc_table[p[7]]);
+static WORD crc16_tables(WORD crc, const BYTE* p, UINT count) {
+    // Sixteen, eight or four bytes at a time through the sliced tables, every byte through its own
+    // table independently of the others: the same value as one byte at a time.
+    const WORD(&t)[15][256] = crc_slices;
+    while (count >= 16) {
+        const WORD x = (WORD)(crc ^ (p[0] | p[1] << 8));
+        crc = (WORD)(t[14][x & 0xFF] ^ t[13][x >> 8] ^ t[12][p[2]] ^ t[11][p[3]] ^ t[10][p[4]] ^ t[9][p[5]] ^
+                     t[8][p[6]] ^ t[7][p[7]] ^ t[6][p[8]] ^ t[5][p[9]] ^ t[4][p[10]] ^ t[3][p[11]] ^
+                     t[2][p[12]] ^ t[1][p[13]] ^ t[0][p[14]] ^ crc_table[p[15]]);
+        p += 16;
+        count -= 16;
+    }
+    if (count >= 8) {
+        const WORD x = (WORD)(crc ^ (p[0] | p[1] << 8));
+        crc = (WORD)(t[6][x & 0xFF] ^ t[5][x >> 8] ^ t[4][p[2]] ^ t[3][p[3]] ^ t[2][p[4]] ^ t[1][p[5]] ^
+                     t[0][p[6]] ^ crc_table[p[7]]);
         p += 8;
         count -= 8;
     }
     if (count >= 4) {
-        WORD x = (WORD)(crc ^ (p[0] | p[1] << 8));
-        crc = (WORD)(crc_slices[2][x & 0xFF] ^ crc_slices[1][x >> 8] ^ crc_slices[0][p[2]] ^ crc_table[p[3]]);
+        const WORD x = (WORD)(crc ^ (p[0] | p[1] << 8));
+        crc = (WORD)(t[2][x & 0xFF] ^ t[1][x >> 8] ^ t[0][p[2]] ^ crc_table[p[3]]);
         p += 4;
         count -= 4;
     }
     for (UINT i = 0; i < count; i++)
         crc = (WORD)(crc_table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8));
     return crc;
+}
+
+// Carry-less multiplication: 16 bytes at a time, the running 128 bits folded into the next 16 with
+// two multiplications, the CRC of what is left taken through the tables. Bit i of a little-endian
+// 128-bit piece is the coefficient of x^(127 - i) (the bits of a byte run from low to high); the
+// running value after the piece stands for the bits so far modulo P(x) = x^16 + x^15 + x^2 + 1, and the
+// CRC of those 16 bytes from 0 is the CRC of the bytes so far.
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+
+// x^d modulo P as a reflected 64-bit operand (the coefficient of x^e at bit 63 - e): multiplied with
+// the 64 bits of a piece that stand at x^(d + 1), it gives them moved down into the piece below.
+static std::uint64_t x_power_mod_p(int d) {
+    std::uint32_t r = 1;
+    for (int i = 0; i < d; i++) {
+        r <<= 1;
+        if (r & 0x10000) r ^= 0x18005;
+    }
+    std::uint64_t k = 0;
+    for (int e = 0; e < 16; e++)
+        if (r >> e & 1) k |= 1ull << (63 - e);
+    return k;
+}
+
+// The running value v moved across the bits that `by` stands for, the 16 bytes at next added.
+__attribute__((target("pclmul,sse2"))) static inline __m128i fold(__m128i v, __m128i by, const BYTE* next) {
+    const __m128i low = _mm_clmulepi64_si128(v, by, 0x00), high = _mm_clmulepi64_si128(v, by, 0x11);
+    return _mm_xor_si128(_mm_xor_si128(low, high), _mm_loadu_si128((const __m128i*)next));
+}
+
+__attribute__((target("pclmul,sse2"))) static WORD crc16_clmul(WORD crc, const BYTE* p, UINT count) {
+    if (count < 32) return crc16_tables(crc, p, count);
+    // The low 64 bits of the running value stand at x^(191..128) of the next piece's end, the high
+    // ones at x^(127..64).
+    // Four running values side by side over 64 bytes at a time, each folded across the other three.
+    static const std::uint64_t k_low = x_power_mod_p(191), k_high = x_power_mod_p(127);
+    static const std::uint64_t k4_low = x_power_mod_p(575), k4_high = x_power_mod_p(511);
+    const __m128i k = _mm_set_epi64x((long long)k_high, (long long)k_low);
+    const __m128i k4 = _mm_set_epi64x((long long)k4_high, (long long)k4_low);
+    __m128i v = _mm_xor_si128(_mm_loadu_si128((const __m128i*)p), _mm_cvtsi32_si128(crc));
+    if (count >= 128) {
+        __m128i v1 = _mm_loadu_si128((const __m128i*)(p + 16)), v2 = _mm_loadu_si128((const __m128i*)(p + 32)),
+                v3 = _mm_loadu_si128((const __m128i*)(p + 48));
+        p += 64;
+        count -= 64;
+        while (count >= 64) {
+            v = fold(v, k4, p);
+            v1 = fold(v1, k4, p + 16);
+            v2 = fold(v2, k4, p + 32);
+            v3 = fold(v3, k4, p + 48);
+            p += 64;
+            count -= 64;
+        }
+        BYTE rest[48];
+        _mm_storeu_si128((__m128i*)rest, v1);
+        _mm_storeu_si128((__m128i*)(rest + 16), v2);
+        _mm_storeu_si128((__m128i*)(rest + 32), v3);
+        v = fold(v, k, rest);
+        v = fold(v, k, rest + 16);
+        v = fold(v, k, rest + 32);
+    } else {
+        p += 16;
+        count -= 16;
+    }
+    while (count >= 16) {
+        v = fold(v, k, p);
+        p += 16;
+        count -= 16;
+    }
+    BYTE folded[16];
+    _mm_storeu_si128((__m128i*)folded, v);
+    return crc16_tables(crc16_tables(0, folded, 16), p, count);
+}
+
+static bool clmul_usable() {
+    static const bool usable = __builtin_cpu_supports("pclmul");
+    return usable;
+}
+#else
+static WORD crc16_clmul(WORD crc, const BYTE* p, UINT count) {
+    return crc16_tables(crc, p, count);
+}
+static bool clmul_usable() {
+    return false;
+}
+#endif
+
+static int crc_variant = CRC16_AUTO;
+
+int crc16_variant(int variant) {
+    if (variant < CRC16_AUTO || variant > CRC16_CLMUL || (variant == CRC16_CLMUL && !clmul_usable())) return -1;
+    crc_variant = variant;
+    return variant;
+}
+
+WORD crc16_update(WORD crc, const void* buffer, UINT count) {
+    if (crc_table[1] == 0) crc16_init_table();
+    const BYTE* p = (const BYTE*)buffer;
+    if (crc_variant != CRC16_TABLES && clmul_usable()) return crc16_clmul(crc, p, count);
+    return crc16_tables(crc, p, count);
 }
 
 void put_le(BYTE* bytes, int offset, DWORD value, int width) {

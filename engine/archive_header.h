@@ -8,6 +8,10 @@ extern const char* const METHOD_TAGS[4]; // by Algorithm: "-SRT-", "-DES-", "-DE
 
 void crc16_init_table();
 WORD crc16_update(WORD crc, const void* buffer, UINT count);
+// How crc16_update goes: by the machine (carry-less multiplication where it has it), by tables alone,
+// or by carry-less multiplication. Returns the choice, or -1 when the machine cannot run it.
+enum { CRC16_AUTO = 0, CRC16_TABLES = 1, CRC16_CLMUL = 2 };
+int crc16_variant(int variant);
 
 void put_le(BYTE* bytes, int offset, DWORD value, int width);
 DWORD get_le(const BYTE* bytes, int offset, int width);

@@ -57,6 +57,9 @@ CipherResult transform_member(HFILE in, HFILE out, int direction, Algorithm alg,
 int copy_data(const DataCopy& c, DWORD* moved) {
     static BYTE buffer[65536];
     UINT piece = c.piece_size < sizeof buffer ? c.piece_size : (UINT)sizeof buffer;
+    // Nobody sees the pieces of a copy without progress: they go as large as the buffer, with the same
+    // bytes and the same failures, in fewer system calls.
+    if (!c.progress && !c.aligned) piece = (UINT)sizeof buffer;
     DWORD left = c.count;
     DWORD total = 0;
     UINT want = piece;

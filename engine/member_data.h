@@ -20,8 +20,8 @@ struct DataCopy {
     DWORD count = 0;         // bytes to move
     bool to_end = false;     // move until the input ends instead (count unused)
     WORD* crc = nullptr;     // updated with every byte moved
-    // Pieces of piece_size bytes; with an aligned output every piece but the first ends on a boundary
-    // of piece_size in the output.
+    // Pieces of piece_size bytes (a copy without progress moves whole buffers); with an aligned output
+    // every piece but the first ends on a boundary of piece_size in the output.
     UINT piece_size = COPY_BUFFER_SIZE;
     bool aligned = false;
     // Counted and reported after every piece against file_size, file_done counting up.

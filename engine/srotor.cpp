@@ -4,7 +4,9 @@
 #include "engine/srotor_turn.h"
 #include "win/kernel.h"
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 static DWORD lcg_state;
@@ -73,6 +75,12 @@ template <int L> static void block_of(BYTE* buffer, SRotorKey* key) {
 
 void srotor_block(BYTE* buffer, SRotorKey* key) {
     if (srotor_block_turns(buffer, key->k, key->length, &key->p)) return;
+    BYTE ks[128];
+    if (srotor_keystream(ks, nullptr, 1, key->k, key->length, &key->p)) {
+        for (int i = 0; i < 128; i++)
+            buffer[i] ^= ks[i];
+        return;
+    }
     switch (key->length) {
     case 1: block_of<1>(buffer, key); break;
     case 2: block_of<2>(buffer, key); break;
@@ -88,6 +96,132 @@ void srotor_block(BYTE* buffer, SRotorKey* key) {
 // The 128-byte reads and writes go through a block stream each way.
 static BlockStream in_stream, out_stream;
 
+// The key state's evolution does not depend on the data: a worker thread turns the rotor ahead of the
+// job thread and hands it, through a ring of slots, each block's keystream (the block's bytes processed
+// from zero) or, where the wide rotor runs, the key values the keystream is made of, with the key bytes
+// after that block. The job thread XORs (finishing the keystream from its values, which costs it
+// little and the worker a quarter of its time), reads, writes, counts and reports as before, and puts
+// each block's key bytes into the key buffer as it uses the block, so that the buffer turns exactly as
+// with the rotor on the job thread. The worker reports nothing and touches nothing of the job; it is
+// stopped and joined on every way out of a transform.
+namespace {
+
+constexpr int AHEAD_BLOCKS = 256; // blocks a slot
+constexpr unsigned AHEAD_SLOTS = 16;
+
+struct AheadSlot {
+    // A block's keystream (its first 128 bytes), or its 32 columns of 16 key values.
+    alignas(64) BYTE data[AHEAD_BLOCKS][32][16];
+    BYTE key[AHEAD_BLOCKS][8];
+};
+
+long ahead_from_blocks = 2048; // members of fewer blocks go on the job thread (a thread costs more)
+
+// One block's keystream: the block functions change only bytes 0 to 127 of their buffer.
+void keystream_block(BYTE* ks, SRotorKey* key) {
+    std::memset(ks, 0, 128);
+    srotor_block(ks, key);
+}
+
+class Rotor {
+  public:
+    Rotor(SRotorKey st, DWORD blocks) : st_(st) {
+        if ((long)blocks < ahead_from_blocks) return;
+        std::memcpy(start_, st.k, (size_t)st.length);
+        BYTE probe[8] = {};
+        int p = 0;
+        columns_ = srotor_key_columns(nullptr, nullptr, 0, probe, st.length, &p);
+        try {
+            worker_ = std::thread(&Rotor::turn_ahead, this);
+        } catch (...) { // no thread to be had: the rotor turns on the job thread
+        }
+    }
+    ~Rotor() {
+        if (!worker_.joinable()) return;
+        stop_.store(true);
+        released_.fetch_add(1);
+        released_.notify_one();
+        worker_.join();
+    }
+    Rotor(const Rotor&) = delete;
+    Rotor& operator=(const Rotor&) = delete;
+
+    // Encrypts or decrypts one block in place and turns the key as srotor_block does.
+    void block(BYTE* block) {
+        if (!worker_.joinable()) {
+            srotor_block(block, &st_);
+            return;
+        }
+        if (at_ == AHEAD_BLOCKS) { // the slot is used up: back to the worker
+            at_ = 0;
+            ++slot_;
+            released_.store(slot_);
+            released_.notify_one();
+        }
+        if (at_ == 0)
+            for (unsigned have; (have = ready_.load(std::memory_order_acquire)) <= slot_;)
+                ready_.wait(have);
+        const AheadSlot& s = slots[slot_ % AHEAD_SLOTS];
+        if (columns_) {
+            srotor_apply_columns(block, s.data[at_], st_.length, st_.p);
+            st_.p = (st_.p + 1024) % st_.length;
+        } else {
+            const BYTE* ks = reinterpret_cast<const BYTE*>(&s.data[at_]);
+            for (int i = 0; i < 128; i++)
+                block[i] ^= ks[i];
+        }
+        std::memcpy(st_.k, s.key[at_], (size_t)st_.length);
+        ++at_;
+    }
+
+  private:
+    void turn_ahead() {
+        BYTE k[8] = {};
+        std::memcpy(k, start_, (size_t)st_.length);
+        SRotorKey st{k, st_.length, st_.p};
+        for (unsigned n = 0;; ++n) {
+            for (;;) {
+                const unsigned free_from = released_.load(std::memory_order_acquire);
+                if (stop_.load()) return;
+                if (n - free_from < AHEAD_SLOTS) break;
+                released_.wait(free_from);
+            }
+            AheadSlot& s = slots[n % AHEAD_SLOTS];
+            if (columns_)
+                srotor_key_columns(s.data[0], s.key, AHEAD_BLOCKS, k, st.length, &st.p);
+            else
+                for (int b = 0; b < AHEAD_BLOCKS; b++) {
+                    if ((b & 31) == 0 && stop_.load(std::memory_order_relaxed)) return;
+                    keystream_block(reinterpret_cast<BYTE*>(&s.data[b]), &st);
+                    std::memcpy(s.key[b], k, 8);
+                }
+            ready_.store(n + 1, std::memory_order_release);
+            ready_.notify_one();
+        }
+    }
+
+    static AheadSlot slots[AHEAD_SLOTS]; // one transform runs at a time
+    SRotorKey st_;
+    BYTE start_[8] = {};
+    bool columns_ = false; // the worker hands over key values, not keystream
+    std::thread worker_;
+    std::atomic<unsigned> ready_{0};    // slots the worker has filled
+    std::atomic<unsigned> released_{0}; // slots the job thread has used up
+    std::atomic<bool> stop_{false};
+    unsigned slot_ = 0;
+    int at_ = 0;
+};
+
+AheadSlot Rotor::slots[AHEAD_SLOTS];
+
+} // namespace
+
+long srotor_set_ahead_from(long blocks) {
+    const long before = ahead_from_blocks;
+    ahead_from_blocks = blocks;
+    return before;
+}
+
 CipherResult srotor_encrypt(HFILE in, HFILE out, char* key, LONG file_size, const Progress& progress) {
     static BYTE block[1024];
     SRotorKey st{(BYTE*)key, (int)strnlen(key, 8), 0};
@@ -101,6 +235,7 @@ CipherResult srotor_encrypt(HFILE in, HFILE out, char* key, LONG file_size, cons
     if (!stream_write(out_stream, len, 4)) return CIPHER_WRITE_FAILED;
     srotor_seed(n % 65536);
     st.p = (int)(n % (DWORD)st.length);
+    Rotor rotor(st, n / 128 + (n % 128 != 0));
 
     LONG member = 0;
     int blocks = 0;
@@ -118,7 +253,7 @@ CipherResult srotor_encrypt(HFILE in, HFILE out, char* key, LONG file_size, cons
         }
         for (UINT i = r; i < 128; i++)
             block[i] = (BYTE)srotor_draw();
-        srotor_block(block, &st);
+        rotor.block(block);
         if (!stream_write(out_stream, block, 128)) return CIPHER_WRITE_FAILED;
     }
     if (!stream_flush(out_stream)) return CIPHER_WRITE_FAILED;
@@ -141,6 +276,7 @@ CipherResult srotor_decrypt(HFILE in, HFILE out, char* key, LONG file_size, cons
     DWORD left = n;
     stream_open(in_stream, in);
     stream_open(out_stream, out);
+    Rotor rotor(st, n / 128 + (n % 128 != 0));
     int blocks = 0;
     for (;;) {
         UINT r = stream_read(in_stream, block, 128);
@@ -152,7 +288,7 @@ CipherResult srotor_decrypt(HFILE in, HFILE out, char* key, LONG file_size, cons
             blocks = 0;
             if (progress.report(file_size, member)) return CIPHER_STOPPED;
         }
-        srotor_block(block, &st);
+        rotor.block(block);
         if (left > 0) {
             UINT w = left < 128 ? (UINT)left : 128u;
             if (!stream_write(out_stream, block, w)) return CIPHER_WRITE_FAILED;

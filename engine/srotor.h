@@ -17,6 +17,11 @@ void srotor_block(BYTE* buffer, SRotorKey* key);
 CipherResult srotor_encrypt(HFILE in, HFILE out, char* key, LONG file_size, const Progress& progress);
 CipherResult srotor_decrypt(HFILE in, HFILE out, char* key, LONG file_size, const Progress& progress);
 
+// Members of at least this many blocks have their rotor turned ahead on a worker thread, the others
+// on the job thread; the bytes and the key are the same either way. For tests and benchmarks; returns
+// the figure before.
+long srotor_set_ahead_from(long blocks);
+
 // The filler generator of the last block.
 void srotor_seed(DWORD seed);
 int srotor_draw();

@@ -135,6 +135,9 @@ static void run_job(HWND dlg, int command) {
     SendMessage(dlg, WM_COMMAND, g_state.stop ? CMD_JOB_STOPPED : CMD_JOB_DONE, 0);
     if (HWND cancel = GetDlgItem(dlg, IDCANCEL)) DestroyWindow(cancel);
     EnableWindow(GetDlgItem(dlg, IDOK), TRUE);
+    // The job ran with the focus nowhere (or on Cancel, now gone): OK takes it, so Enter, Space and
+    // Escape close the dialog.
+    if (HWND ok = GetDlgItem(dlg, IDOK)) SendMessage(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(ok), TRUE);
     InvalidateRect(dlg, nullptr, TRUE);
     UpdateWindow(dlg);
 }
@@ -185,6 +188,11 @@ BOOL STATUSDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
             draw_picture(dlg, IDC_PICTURE_RIGHT, 8);
             return TRUE;
         case IDCANCEL:
+            // Once the job has ended (Cancel is gone) Escape closes the dialog as OK does.
+            if (!job_running && !GetDlgItem(dlg, IDCANCEL) && IsWindowEnabled(GetDlgItem(dlg, IDOK))) {
+                SendMessage(dlg, WM_COMMAND, IDOK, 0);
+                return TRUE;
+            }
             if (job_running) {
                 if (load_string(118, g_message, sizeof g_message) <= 0) {
                     show_error(MSG_NO_STRING, " !");

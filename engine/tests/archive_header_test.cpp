@@ -2,6 +2,7 @@
 #include "engine/archive_header.h"
 #include "win/kernel.h"
 #include <cstring>
+#include <vector>
 
 class ArchiveHeader : public EngineTest {};
 
@@ -16,14 +17,14 @@ TEST(Crc16, CheckValueAndEmpty) {
 // The sliced tables give the bit-by-bit value for every length and start, whatever the running value.
 TEST(Crc16, SlicedMatchesBitwise) {
     crc16_init_table();
-    BYTE data[80];
+    BYTE data[160];
     DWORD s = 2463534242u;
     for (BYTE& b : data) {
         s ^= s << 13, s ^= s >> 17, s ^= s << 5;
         b = (BYTE)s;
     }
     for (WORD start : {(WORD)0, (WORD)0x1D0F, (WORD)0xFFFF})
-        for (UINT at = 0; at < 8; at++)
+        for (UINT at = 0; at < 16; at++)
             for (UINT n = 0; n + at <= sizeof data; n++) {
                 WORD want = start;
                 for (UINT i = 0; i < n; i++) {
@@ -34,6 +35,40 @@ TEST(Crc16, SlicedMatchesBitwise) {
                 ASSERT_EQ(crc16_update(start, data + at, n), want)
                     << "start " << start << " at " << at << " n " << n;
             }
+}
+
+// Every way the machine can take the CRC gives the bit-by-bit value, on long runs of random bytes at
+// every alignment, whatever the running value.
+TEST(Crc16, EveryVariantMatchesBitwiseOnLongRuns) {
+    crc16_init_table();
+    std::vector<BYTE> data(70000 + 16);
+    DWORD s = 88172645u;
+    const auto next = [&s] {
+        s ^= s << 13, s ^= s >> 17, s ^= s << 5;
+        return s;
+    };
+    for (BYTE& b : data)
+        b = (BYTE)next();
+    const auto bitwise = [](WORD crc, const BYTE* p, UINT n) {
+        for (UINT i = 0; i < n; i++) {
+            crc ^= p[i];
+            for (int b = 0; b < 8; b++)
+                crc = (crc & 1) ? (WORD)((crc >> 1) ^ 0xA001) : (WORD)(crc >> 1);
+        }
+        return crc;
+    };
+    for (int variant : {CRC16_TABLES, CRC16_CLMUL}) {
+        if (crc16_variant(variant) < 0) continue; // not on this machine
+        for (int round = 0; round < 120; round++) {
+            const UINT at = next() % 16;
+            const UINT n = round < 40 ? 16 + (UINT)round : next() % 70000;
+            const WORD start = (WORD)next();
+            ASSERT_EQ(crc16_update(start, data.data() + at, n), bitwise(start, data.data() + at, n))
+                << "variant " << variant << " at " << at << " n " << n << " start " << start;
+        }
+    }
+    EXPECT_EQ(crc16_variant(99), -1);
+    EXPECT_EQ(crc16_variant(CRC16_AUTO), CRC16_AUTO);
 }
 
 TEST(LittleEndian, PutGetWidths) {

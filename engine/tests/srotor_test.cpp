@@ -1,7 +1,12 @@
 #include "test_support.h"
 #include "engine/srotor.h"
+#include "engine/srotor_turn.h"
 #include "win/kernel.h"
 #include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <random>
+#include <string>
 
 class SRotor : public EngineTest {
   protected:
@@ -143,4 +148,116 @@ TEST_F(SRotor, ReportsEverySeventeenthBlockAndAtEnd) {
     g_rec.reports = 0;
     encrypt_file(pattern_bytes(128 * 34), key);
     EXPECT_EQ(g_rec.reports, 3); // blocks 17 and 34, then the final report
+}
+
+// The rotor turned ahead on a worker thread against the rotor on the job thread: the same data, the
+// same key bytes after each member, the same reports, and a stop that leaves the same output and key.
+class SRotorAhead : public SRotor {
+  protected:
+    void TearDown() override {
+        srotor_set_ahead_from(saved_from);
+        g_rec.on_report = nullptr;
+        SRotor::TearDown();
+    }
+    long saved_from = srotor_set_ahead_from(2048);
+
+    struct Run {
+        Bytes out;
+        std::string key;
+        CipherResult result;
+        long reports;
+    };
+    // One transform of `input` from D:\IN.BIN into D:\OUT.BIN, ahead (on a worker) or not.
+    Run run(bool ahead, int direction, const Bytes& input, const std::string& key_text) {
+        srotor_set_ahead_from(ahead ? 1 : 0x7FFFFFFF);
+        write_file("D:\\IN.BIN", input);
+        char key[9] = {};
+        std::memcpy(key, key_text.data(), key_text.size());
+        HFILE in = _lopen("D:\\IN.BIN", OF_READ), out = _lcreat("D:\\OUT.BIN", 0);
+        LONG rem = (LONG)input.size(), done = 0;
+        g_rec.reports = 0;
+        const Progress progress{(LONG)input.size(), &rem, &done};
+        const CipherResult r = direction ? srotor_encrypt(in, out, key, (LONG)input.size(), progress)
+                                         : srotor_decrypt(in, out, key, (LONG)input.size(), progress);
+        _lclose(in);
+        _lclose(out);
+        return {read_file("D:\\OUT.BIN"), std::string(key, 8), r, g_rec.reports};
+    }
+    static std::string random_key(std::mt19937& gen, int length) {
+        std::string k;
+        for (int i = 0; i < length; i++)
+            k += (char)(gen() % 255 + 1);
+        return k;
+    }
+    static int threads_now() {
+        return (int)std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                  std::filesystem::directory_iterator());
+    }
+};
+
+TEST_F(SRotorAhead, SameBytesAndKeyAsTheJobThreadAlone) {
+    std::mt19937 gen(0xa4ead);
+    // Around the worker's slots of 512 blocks and its ring of 16 of them.
+    const std::size_t slot = 128 * 512;
+    const std::size_t sizes[] = {
+        1, 127, 128, 129, 4096, slot - 1, slot, slot + 1, 16 * slot + 300, 17 * slot + 5};
+    // The worker's keystream with each variant the machine can run.
+    for (int variant : {SROTOR_WIDE_NONE, SROTOR_WIDE_AVX512})
+        for (std::size_t n : sizes)
+            for (int length : {1, 2, 5, 7, 8}) {
+                if (srotor_keystream_variant(variant) < 0) continue;
+                SCOPED_TRACE("variant " + std::to_string(variant) + " n " + std::to_string(n) + " length " +
+                             std::to_string(length));
+                const std::string key = random_key(gen, length);
+                Bytes plain(n);
+                for (auto& b : plain)
+                    b = (BYTE)gen();
+                const Run alone = run(false, 1, plain, key), ahead = run(true, 1, plain, key);
+                ASSERT_EQ(alone.result, CIPHER_DONE);
+                ASSERT_EQ(ahead.result, CIPHER_DONE);
+                ASSERT_EQ(ahead.out.size(), 4 + (n + 127) / 128 * 128);
+                // The filler of the last block comes from the generator seeded by n: the same both ways.
+                ASSERT_TRUE(ahead.out == alone.out);
+                EXPECT_EQ(ahead.key, alone.key);
+                EXPECT_EQ(ahead.reports, alone.reports);
+                const Run back_alone = run(false, 0, alone.out, key),
+                          back_ahead = run(true, 0, alone.out, key);
+                ASSERT_EQ(back_ahead.result, CIPHER_DONE);
+                ASSERT_TRUE(back_ahead.out == plain);
+                ASSERT_TRUE(back_alone.out == plain);
+                EXPECT_EQ(back_ahead.key, alone.key); // decrypting turns the key as encrypting did
+                EXPECT_EQ(back_ahead.key, back_alone.key);
+                EXPECT_EQ(back_ahead.reports, back_alone.reports);
+            }
+    srotor_keystream_variant(SROTOR_WIDE_AUTO);
+}
+
+TEST_F(SRotorAhead, StopMidMemberLeavesWhatTheJobThreadWouldAndNoThread) {
+    std::mt19937 gen(0x5709);
+    Bytes plain(128 * 512 * 20 + 77); // reports every 17 blocks: about 600 of them
+    for (auto& b : plain)
+        b = (BYTE)gen();
+    const std::string key = "St0p!Me";
+    const Bytes data = run(false, 1, plain, key).out;
+    const int threads = threads_now();
+    for (long stop_at : {1L, 30L, 31L, 300L, 601L}) {
+        for (int direction : {1, 0}) {
+            SCOPED_TRACE("stop at report " + std::to_string(stop_at) + " direction " +
+                         std::to_string(direction));
+            g_rec.on_report = [stop_at] {
+                if (g_rec.reports == stop_at) g_state.stop = true;
+            };
+            const Bytes& input = direction ? plain : data;
+            const Run alone = run(false, direction, input, key);
+            g_state.stop = false;
+            const Run ahead = run(true, direction, input, key);
+            g_state.stop = false;
+            EXPECT_EQ(alone.result, CIPHER_STOPPED);
+            EXPECT_EQ(ahead.result, CIPHER_STOPPED);
+            EXPECT_TRUE(ahead.out == alone.out) << ahead.out.size() << " vs " << alone.out.size();
+            EXPECT_EQ(ahead.key, alone.key); // the key bytes of the blocks done, not of those turned ahead
+            EXPECT_EQ(ahead.reports, stop_at);
+            EXPECT_EQ(threads_now(), threads) << "the worker outlived its transform";
+        }
+    }
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -95,13 +96,80 @@ TEST_P(SRotorTurns, WholeTurnsGiveTheSameBytesAndKeyAsSingleSteps) {
             EXPECT_EQ(compare(turns, L, p0, kind, 2000, gen), "") << "kind " << kind << " p " << p0;
 }
 
-// What the transforms call, whichever way it goes for the length.
+// What the transforms call, whichever way it goes for the length, with each keystream variant the
+// machine can run.
 TEST_P(SRotorTurns, TheBlockOfTheTransformsAgrees) {
     const int L = GetParam();
-    std::mt19937 gen(0xb10cu + L);
+    for (int variant : {SROTOR_WIDE_NONE, SROTOR_WIDE_AVX512}) {
+        if (srotor_keystream_variant(variant) < 0) continue; // not on this machine
+        std::mt19937 gen(0xb10cu + L);
+        for (int kind = 0; kind < 8; ++kind)
+            for (int p0 = 0; p0 < L; ++p0)
+                EXPECT_EQ(compare(srotor_block, L, p0, kind, 500, gen), "")
+                    << "variant " << variant << " kind " << kind << " p " << p0;
+    }
+    srotor_keystream_variant(SROTOR_WIDE_AUTO);
+}
+
+// Many blocks of keystream in one call against the reference block by block: each block's keystream
+// and key bytes after it, and the key and position at the end, for runs of blocks around the wide
+// path's batches of 8.
+TEST_P(SRotorTurns, KeystreamOfManyBlocksAgrees) {
+    const int L = GetParam();
+    if (srotor_keystream_variant(SROTOR_WIDE_AVX512) < 0) GTEST_SKIP() << "no AVX-512 VNNI here";
+    if (L == 1) { // the one-byte key has a way of its own and no wide one
+        BYTE ks[128], key[1] = {7};
+        int p = 0;
+        EXPECT_FALSE(srotor_keystream(ks, nullptr, 1, key, 1, &p));
+        srotor_keystream_variant(SROTOR_WIDE_AUTO);
+        return;
+    }
+    std::mt19937 gen(0x4e5u + L);
     for (int kind = 0; kind < 8; ++kind)
         for (int p0 = 0; p0 < L; ++p0)
-            EXPECT_EQ(compare(srotor_block, L, p0, kind, 500, gen), "") << "kind " << kind << " p " << p0;
+            for (int blocks : {1, 7, 8, 9, 16, 61}) {
+                SCOPED_TRACE("kind " + std::to_string(kind) + " p " + std::to_string(p0) + " blocks " +
+                             std::to_string(blocks));
+                BYTE ref_key[9] = {}, key[9] = {}, col_key[9] = {};
+                fill_key(ref_key, L, kind, gen);
+                std::memcpy(key, ref_key, 9);
+                std::memcpy(col_key, ref_key, 9);
+                int ref_p = p0, p = p0, col_p = p0;
+                // The same keystream in two halves: the key values, then the blocks XORed with them.
+                std::vector<BYTE> cols(512 * blocks), col_keys(8 * blocks), col_ks(128 * blocks, 0);
+                ASSERT_TRUE(srotor_key_columns(reinterpret_cast<BYTE(*)[16]>(cols.data()),
+                                               reinterpret_cast<BYTE(*)[8]>(col_keys.data()), blocks, col_key, L,
+                                               &col_p));
+                for (int b = 0, at = p0; b < blocks; ++b, at = (at + 1024) % L)
+                    srotor_apply_columns(&col_ks[128 * b], reinterpret_cast<const BYTE(*)[16]>(&cols[512 * b]), L, at);
+                std::vector<BYTE> ks(128 * blocks);
+                std::vector<BYTE> keys(8 * blocks);
+                ASSERT_TRUE(srotor_keystream(ks.data(), reinterpret_cast<BYTE(*)[8]>(keys.data()), blocks,
+                                             key, L, &p));
+                for (int b = 0; b < blocks; ++b) {
+                    BYTE buf[1024] = {};
+                    reference_block(buf, ref_key, L, ref_p);
+                    ASSERT_EQ(std::memcmp(buf, &ks[128 * b], 128), 0) << "keystream of block " << b;
+                    ASSERT_EQ(std::memcmp(ref_key, &keys[8 * b], 8), 0) << "key after block " << b;
+                }
+                EXPECT_EQ(std::memcmp(ref_key, key, 9), 0);
+                EXPECT_EQ(p, ref_p);
+                EXPECT_TRUE(col_ks == ks) << "the keystream from the key values";
+                EXPECT_TRUE(col_keys == keys);
+                EXPECT_EQ(std::memcmp(ref_key, col_key, 9), 0);
+                EXPECT_EQ(col_p, ref_p);
+            }
+    srotor_keystream_variant(SROTOR_WIDE_AUTO);
+}
+
+TEST(SRotorKeystream, VariantsTheMachineCannotRunAreRefused) {
+    EXPECT_EQ(srotor_keystream_variant(SROTOR_WIDE_NONE), SROTOR_WIDE_NONE);
+    BYTE ks[128], key[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    int p = 0;
+    EXPECT_FALSE(srotor_keystream(ks, nullptr, 1, key, 8, &p)); // held to the callers' own rotor
+    EXPECT_EQ(key[0], 1);
+    EXPECT_EQ(srotor_keystream_variant(99), -1);
+    EXPECT_EQ(srotor_keystream_variant(SROTOR_WIDE_AUTO), SROTOR_WIDE_AUTO);
 }
 
 INSTANTIATE_TEST_SUITE_P(PasswordLengths, SRotorTurns, ::testing::Range(1, 9),

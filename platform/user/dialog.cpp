@@ -154,8 +154,12 @@ static LRESULT default_dialog(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
         }
         return 0;
     case WM_SETFOCUS: {
-        HWND f = d->focus_save && IsWindow(d->focus_save) && IsChild(h, d->focus_save) ? d->focus_save
-                                                                                       : first_tabstop(w);
+        // The control that last had the focus gets it back, unless it has been disabled or hidden since.
+        HWND f = d->focus_save && IsWindow(d->focus_save) && IsChild(h, d->focus_save) &&
+                         IsWindowEnabled(d->focus_save) &&
+                         (GetWindowLong(d->focus_save, GWL_STYLE) & WS_VISIBLE)
+                     ? d->focus_save
+                     : first_tabstop(w);
         if (f) dlg_set_focus(f);
         return 0;
     }

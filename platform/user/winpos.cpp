@@ -376,7 +376,16 @@ BOOL EnableWindow(HWND h, BOOL enable) {
     } else if (!enable && !was_disabled) {
         w->style |= WS_DISABLED;
         State& s = state();
-        if (s.focus == h || IsChild(h, s.focus)) SetFocus(nullptr);
+        if (s.focus == h || IsChild(h, s.focus)) {
+            // A control of a dialog passes the focus to the dialog's next tab stop, so the keyboard
+            // (Tab, Enter, Escape, mnemonics) still reaches the dialog; anywhere else the focus goes.
+            HWND dlg = (w->style & WS_CHILD) ? dialog_of(win(w->parent)) : nullptr;
+            HWND next = dlg ? GetNextDlgTabItem(dlg, GetParent(h) == dlg ? h : nullptr, FALSE)
+                            : nullptr;
+            if (next && next != h && IsWindowEnabled(next))
+                SendMessage(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
+            if (s.focus == h || IsChild(h, s.focus)) SetFocus(nullptr);
+        }
         if (s.capture == h) ReleaseCapture();
         send(h, WM_ENABLE, FALSE, 0);
         InvalidateRect(h, nullptr, TRUE);

@@ -148,6 +148,52 @@ TEST_F(UserTest, FocusedPushButtonBecomesTheDefault) {
     EXPECT_EQ(r, IDOK);
 }
 
+// A dialog control that is disabled while it has the focus hands it to the next tab stop: the keyboard
+// keeps reaching the dialog (Enter presses the default button again, Tab and mnemonics go on).
+TEST_F(UserTest, DisablingTheFocusedControlPassesTheFocusOn) {
+    g = Seen{};
+    int focus_after = 0;
+    bool apply_enabled = true;
+    Script s;
+    s.when("Plain Dialog")
+        .press(VK_TAB, kv::display::MOD_SHIFT) // onto "&Apply"
+        .call([&](HWND d) {
+            EnableWindow(GetDlgItem(d, 110), FALSE);
+            focus_after = GetDlgCtrlID(GetFocus());
+            apply_enabled = IsWindowEnabled(GetDlgItem(d, 110));
+        })
+        .press(VK_TAB)
+        .press(VK_TAB, kv::display::MOD_SHIFT)
+        .press(VK_RETURN);
+    User user(s);
+    int r = DialogBox(test_instance(), MAKEINTRESOURCE(100), nullptr, PLAINDLGPROC);
+    ASSERT_TRUE(user.finished()) << user.report();
+    EXPECT_FALSE(apply_enabled);
+    EXPECT_EQ(focus_after, 101) << "the tab stop after the last one is the first";
+    EXPECT_EQ(r, IDOK) << "Enter in the edit presses the default button";
+}
+
+// The focus coming back to a dialog skips the control that had it when that one was disabled meanwhile.
+TEST_F(UserTest, FocusComingBackSkipsADisabledControl) {
+    g = Seen{};
+    int focus_back = 0;
+    Script s;
+    s.when("Plain Dialog")
+        .press(VK_TAB, kv::display::MOD_SHIFT) // onto "&Apply"
+        .call([&](HWND d) {
+            SetFocus(nullptr); // the focus leaves, as to another window
+            EnableWindow(GetDlgItem(d, 110), FALSE);
+            SetFocus(d);
+            focus_back = GetDlgCtrlID(GetFocus());
+        })
+        .press(VK_RETURN);
+    User user(s);
+    int r = DialogBox(test_instance(), MAKEINTRESOURCE(100), nullptr, PLAINDLGPROC);
+    ASSERT_TRUE(user.finished()) << user.report();
+    EXPECT_EQ(focus_back, 101) << "the first tab stop";
+    EXPECT_EQ(r, IDOK);
+}
+
 TEST_F(UserTest, ArrowKeysMoveWithinTheRadioGroup) {
     g = Seen{};
     Script s;

@@ -5,6 +5,7 @@
 #include "shell/status_dialog.h"
 #include "win/dos.h"
 #include "win/kernel.h"
+#include "win/keys.h"
 #include "win/scripted_user.h"
 #include "win/user.h"
 #include "display/headless/headless.h"
@@ -112,6 +113,38 @@ TEST_P(StatusCancel, Question) {
     EXPECT_EQ(std::filesystem::exists(host("OUT.KV3")), !yes);
 }
 INSTANTIATE_TEST_SUITE_P(YesNo, StatusCancel, ::testing::Bool());
+
+// After the job the keyboard closes the dialog: OK has the focus, so Enter, Space, Escape and Tab then
+// Enter all end it.
+struct CloseKeys {
+    const char* name;
+    std::vector<unsigned> keys;
+    friend std::ostream& operator<<(std::ostream& o, const CloseKeys& k) { return o << k.name; }
+};
+class StatusCloseKeys : public StatusDialog, public ::testing::WithParamInterface<CloseKeys> {};
+
+TEST_P(StatusCloseKeys, CloseTheEndedDialog) {
+    encrypt_job({"A.TXT"}, 3000);
+    int focus_id = 0;
+    Script s;
+    s.when("Status Information").wait().call([&](HWND dlg) {
+        HWND f = GetFocus();
+        focus_id = f && IsChild(dlg, f) ? GetDlgCtrlID(f) : 0;
+    });
+    for (unsigned vk : GetParam().keys)
+        s.press(vk);
+    User user(s);
+    EXPECT_EQ(run_status_dialog(nullptr, nullptr, JOB_ENCRYPT), 0);
+    EXPECT_TRUE(user.finished()) << user.report();
+    EXPECT_EQ(focus_id, IDOK);
+    EXPECT_EQ(g_status_dialog, nullptr) << "closed through OK";
+    EXPECT_EQ(g_job_command, 0);
+}
+INSTANTIATE_TEST_SUITE_P(Keys, StatusCloseKeys,
+                         ::testing::Values(CloseKeys{"Enter", {VK_RETURN}}, CloseKeys{"Escape", {VK_ESCAPE}},
+                                           CloseKeys{"Space", {VK_SPACE}},
+                                           CloseKeys{"TabThenEnter", {VK_TAB, VK_RETURN}}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(StatusDialog, WipeWithAFailureEndsWithSeveralErrors) {
     write_text("SRC/W1.TXT", "one");

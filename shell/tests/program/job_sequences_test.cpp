@@ -5,6 +5,7 @@
 #include "engine/job_state.h"
 #include "engine/messages.h"
 #include "engine/presenter.h"
+#include "display/display.h"
 #include "resources/korvan30_ids.h"
 #include "selection/selection_list.h"
 #include "shell/job_sequences.h"
@@ -476,4 +477,39 @@ TEST_F(ProgramTest, CancelledSelectionJobResetsThePanel) {
     EXPECT_EQ(end_text, "Operation canceled");
     EXPECT_FALSE(exists(d("OUT.KV3")));
     EXPECT_EQ(input_after, "*.*");
+}
+
+// A finished decryption resets the panel and so disables Decrypt, which had the focus: the keyboard must
+// still reach the panel (Tab moves on, Alt+X presses Exit).
+TEST_F(ProgramTest, KeysStillReachThePanelAfterDecryptDisablesItself) {
+    write_file(c("DATA/MEMBER.TXT"), "member");
+    _chdir("C:\\DATA");
+    make_archive("C:\\DATA\\ARCH.KV3", {"MEMBER.TXT"}, ALG_DES3, "pw");
+    std::filesystem::remove(c("DATA/MEMBER.TXT"));
+    auto focus_in_panel = [](HWND w, bool& out) {
+        HWND panel = GetParent(panel_control(w, CM_EXIT));
+        HWND f = GetFocus();
+        out = f && IsChild(panel, f) && IsWindowEnabled(f) && IsWindowVisible(f);
+    };
+    bool decrypt_enabled = true, after_job = false, after_tab = false;
+    Script s;
+    s.when(TITLE).click_line(ID_FILE_LIST, 0).click(CM_DECRYPT);
+    s.when("DeCrypt Files").click(ID_MOVE_ALL).answer(IDOK);
+    s.when("Select Output Directory").double_click_text(ID_DIR_LIST, "[-d-]").answer(IDOK);
+    s.when("Password for Decryption").type(ID_PASSWORD, "pw").click(IDOK);
+    s.when("Status Information").wait().press(VK_RETURN);
+    s.when(TITLE)
+        .call([&](HWND w) {
+            decrypt_enabled = control_enabled(w, CM_DECRYPT);
+            focus_in_panel(w, after_job);
+        })
+        .press(VK_TAB)
+        .call([&](HWND w) { focus_in_panel(w, after_tab); })
+        .press('X', kv::display::MOD_ALT);
+    run("", s);
+    ASSERT_TRUE(finished) << report;
+    EXPECT_FALSE(decrypt_enabled);
+    EXPECT_TRUE(after_job);
+    EXPECT_TRUE(after_tab);
+    EXPECT_TRUE(exists(d("MEMBER.TXT")));
 }
