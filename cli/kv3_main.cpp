@@ -37,6 +37,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -724,16 +725,21 @@ int command_extract() {
         wanted.push_back(oem);
     }
     std::vector<bool> found(wanted.size(), false);
+    // By name, so that naming every member of a large archive costs one look-up per member.
+    std::unordered_map<std::string, std::vector<size_t>> wanted_at;
+    for (size_t i = 0; i < wanted.size(); ++i)
+        wanted_at[wanted[i]].push_back(i);
     std::vector<std::string> member_names;
     std::vector<LONG> member_sizes;
     for (const std::string& line : listing.lines) {
         std::string name = member_name_from_line(line);
         bool take = wanted.empty() && g_args.files.empty();
-        for (size_t i = 0; i < wanted.size(); ++i)
-            if (wanted[i] == name) {
-                take = true;
+        auto at = wanted_at.find(name);
+        if (at != wanted_at.end()) {
+            take = true;
+            for (size_t i : at->second)
                 found[i] = true;
-            }
+        }
         if (take) {
             member_names.push_back(name);
             member_sizes.push_back(member_size_from_line(line));

@@ -67,13 +67,6 @@ static unsigned create_new_archive(const JobRequest& job, HFILE old_archive) {
     return kv_pending_create_on_drive(job.temp.first_drive, "new-archive", &g_new_archive.pending);
 }
 
-static bool replaced_by_new_member(const JobRequest& job, const char* name) {
-    for (WORD i = 0; i < job.count; i++)
-        if (i < g_new_archive.written.size() && g_new_archive.written[i] &&
-            match_stored_name(name, job.names[i]))
-            return true;
-    return false;
-}
 
 int run_archive_job(char mode, const JobRequest& request) {
     JobRequest job = request; // the temporary-drive choice below is this job's own
@@ -136,10 +129,17 @@ int run_archive_job(char mode, const JobRequest& request) {
     g_state.confirm_overwrite = g_settings.PBO != 0;
     WORD extracted = 0;
     if (mode == 'X' && job.count == 0) member_phase = false;
+    // A merge passes over the old members that a new member of the same name replaced; an extraction
+    // takes the members its names pick.
+    StoredNamePatterns picked;
+    if (member_phase && mode == 'A')
+        picked = StoredNamePatterns(job.names, job.count, &g_new_archive.written);
+    else if (member_phase && mode == 'X')
+        picked = StoredNamePatterns(job.names, job.count);
     while (member_phase && read_header(old_archive)) {
         const char* name = header_name();
         if (mode == 'A') {
-            if (replaced_by_new_member(job, name)) {
+            if (picked.selected(name)) {
                 pass_over_data(old_archive);
             } else {
                 set_status_word("Merging");
@@ -154,7 +154,7 @@ int run_archive_job(char mode, const JobRequest& request) {
             if (!g_state.stop) yield_to_windows();
             if (g_state.stop) return stop_path(job, mode, old_archive);
         } else {
-            if (member_selected(name, job.names, job.count)) {
+            if (picked.selected(name)) {
                 LONG size = job.sizes ? job.sizes[extracted] : 0;
                 extracted++;
                 g_state.files_left--;

@@ -26,3 +26,28 @@ int member_selected(const char* name, const char* const* patterns, WORD count) {
         if (match_stored_name(name, patterns[i])) return 1;
     return 0;
 }
+
+StoredNamePatterns::StoredNamePatterns(const char* const* patterns, WORD count, const std::vector<unsigned char>* use) {
+    exact_.reserve(count);
+    for (WORD i = 0; i < count; i++) {
+        if (use && (i >= use->size() || !(*use)[i])) continue;
+        const char* p = patterns[i];
+        bool wild = false;
+        for (const char* c = p; *c; c++)
+            if (*c == '*' || *c == '?') {
+                wild = true;
+                break;
+            }
+        if (wild)
+            wildcards_.push_back(p);
+        else
+            exact_.emplace(p);
+    }
+}
+
+int StoredNamePatterns::selected(const char* name) const {
+    if (!exact_.empty() && exact_.count(name)) return 1;
+    for (const char* p : wildcards_)
+        if (match_stored_name(name, p)) return 1;
+    return 0;
+}

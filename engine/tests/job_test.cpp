@@ -3,7 +3,10 @@
 #include "engine/member_names.h"
 #include "engine/temp_files.h"
 #include "win/kernel.h"
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -49,6 +52,60 @@ TEST(MatchStoredName, Table) {
     const char* names[] = {"X", "DOCS\\A.TXT"};
     EXPECT_EQ(member_selected("DOCS\\A.TXT", names, 2), 1);
     EXPECT_EQ(member_selected("DOCS\\B.TXT", names, 2), 0);
+}
+
+// The old choice, one comparison per pattern: what the pattern set must agree with.
+static int linear_selected(const char* name, const std::vector<const char*>& patterns,
+                           const std::vector<unsigned char>* use) {
+    for (size_t i = 0; i < patterns.size(); i++)
+        if ((!use || (i < use->size() && (*use)[i])) && match_stored_name(name, patterns[i])) return 1;
+    return 0;
+}
+
+TEST(StoredNamePatterns, ManyExactNamesAndWildcardsPickWhatTheLinearMatchPicks) {
+    std::vector<std::string> stored;
+    for (int d = 0; d < 12; d++)
+        for (int f = 0; f < 300; f++) {
+            char buf[40];
+            snprintf(buf, sizeof buf, "DIR%02d\\FILE%04d.%s", d, f, f % 7 == 0 ? "DOC" : "TXT");
+            stored.push_back(buf);
+        }
+    stored.push_back("A.B.C");
+    stored.push_back("");
+    stored.push_back("dir01\\file0002.txt"); // differs from a named member only in case
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < stored.size(); i += 2) texts.push_back(stored[i]);
+    texts.push_back(stored[5]); // one named twice
+    texts.push_back("DIR01\\FILE0002.TXT");
+    texts.push_back("NOT\\THERE.TXT");
+    texts.push_back("DIR03\\*");
+    texts.push_back("*.DOC");
+    texts.push_back("DIR1?\\FILE001?.TXT");
+    texts.push_back("*.C"); // no backtracking: never picks A.B.C
+    texts.push_back("A.?.C");
+    std::vector<const char*> patterns;
+    for (const std::string& t : texts) patterns.push_back(t.c_str());
+
+    std::vector<unsigned char> every_third(patterns.size());
+    for (size_t i = 0; i < every_third.size(); i += 3) every_third[i] = 1;
+    std::vector<unsigned char> short_use(patterns.size() / 2, 1); // entries past it do not count
+    const std::vector<unsigned char>* uses[] = {nullptr, &every_third, &short_use};
+    for (const std::vector<unsigned char>* use : uses) {
+        StoredNamePatterns set(patterns.data(), static_cast<WORD>(patterns.size()), use);
+        int picked = 0, differ = 0;
+        for (const std::string& name : stored) {
+            int want = linear_selected(name.c_str(), patterns, use);
+            picked += want;
+            if (set.selected(name.c_str()) != want) {
+                ADD_FAILURE() << "\"" << name << "\" with use " << (use ? use->size() : 0);
+                if (++differ > 10) break;
+            }
+        }
+        EXPECT_GT(picked, 0);
+        EXPECT_LT(picked, static_cast<int>(stored.size()));
+    }
+    StoredNamePatterns none(patterns.data(), 0);
+    EXPECT_EQ(none.selected("DIR00\\FILE0000.DOC"), 0);
 }
 
 class Job : public EngineTest {};
