@@ -59,9 +59,9 @@ void show_directory(HWND dlg) {
     SetDlgItemText(dlg, ID_DIR_TEXT, ansi);
 }
 
-// Lists the directory `spec` (OEM, with a mask) names; FALSE when it cannot be entered.
-BOOL list_directory(HWND dlg, const std::string& spec) {
-    std::string buffer = spec;
+// Lists the directory that `pattern` (OEM, with a mask) names; FALSE when it cannot be entered.
+BOOL list_directory(HWND dlg, const std::string& pattern) {
+    std::string buffer = pattern;
     buffer.resize(buffer.size() + 16, '\0'); // DlgDirList leaves the mask in it
     return DlgDirList(dlg, buffer.data(), ID_DIR_LIST, ID_DIR_TEXT, LISTING);
 }

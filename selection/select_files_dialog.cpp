@@ -139,15 +139,15 @@ void take_mask_field(HWND dlg) {
 
 // Files of the current directory matching mask (OEM, with or without a directory part).
 void list_files(HWND dlg, LPCSTR mask) {
-    char spec[OFS_MAXPATHNAME + 16];
-    lstrcpyn(spec, mask, sizeof spec);
-    DlgDirList(dlg, spec, ID_FILE_LIST, 0, FILE_ATTRIBUTES);
+    char pattern[OFS_MAXPATHNAME + 16];
+    lstrcpyn(pattern, mask, sizeof pattern);
+    DlgDirList(dlg, pattern, ID_FILE_LIST, 0, FILE_ATTRIBUTES);
 }
 
 // Subdirectories, parent and drives of the current directory; dir_field 0 leaves the Dir field alone.
 void list_directories(HWND dlg, int dir_field) {
-    char spec[] = "*.*";
-    DlgDirList(dlg, spec, ID_DIR_LIST, dir_field, DIRECTORY_ATTRIBUTES);
+    char pattern[] = "*.*";
+    DlgDirList(dlg, pattern, ID_DIR_LIST, dir_field, DIRECTORY_ATTRIBUTES);
 }
 
 void show_totals(HWND dlg) {
@@ -215,8 +215,8 @@ void on_refresh(HWND dlg) {
 
 void on_mask(HWND dlg) {
     take_mask_field(dlg);
-    std::string spec = std::string(g_select.browse_dir) + "*.*";
-    list_files(dlg, spec.c_str());
+    std::string pattern = std::string(g_select.browse_dir) + "*.*";
+    list_files(dlg, pattern.c_str());
     // The listing shows names in their real case; they are matched as DOS lists them.
     for (int i = (int)item(dlg, ID_FILE_LIST, LB_GETCOUNT) - 1; i >= 0; i--) {
         std::string name;
@@ -241,8 +241,8 @@ void enter_directory(HWND dlg) {
     }
     size_t n = std::strlen(entry);
     if (n == 2 && entry[1] == ':') g_select.start_valid = FALSE; // a drive
-    std::string spec = to_oem(entry) + g_selection.mask;
-    list_files(dlg, spec.c_str());
+    std::string pattern = to_oem(entry) + g_selection.mask;
+    list_files(dlg, pattern.c_str());
     std::string cwd = current_dir();
     lstrcpyn(g_select.browse_dir, cwd.c_str(), DIR_MAX + 1);
     with_backslash(g_select.browse_dir, sizeof g_select.browse_dir);
