@@ -52,4 +52,4 @@ set_tests_properties(DesktopInstall PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 
 # korvan30 in a real window under Xvfb, driven by xdotool (skipped without them).
 add_test(NAME KorvanRealWindow COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/desktop/xvfb_test.sh ${CMAKE_BINARY_DIR})
-set_tests_properties(KorvanRealWindow PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 RESOURCE_LOCK xvfb_run)
+set_tests_properties(KorvanRealWindow PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)

@@ -12,5 +12,4 @@ add_dependencies(shell_options_tests ciphra)
 add_test(NAME LockScreenOnXvfb
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/lock/lock_screen_x11.sh ${CMAKE_BINARY_DIR}/bin/korvan30
           ${CMAKE_BINARY_DIR}/bin/dialog_shots)
-# xvfb-run -a picks its display number racily: the X scripts take turns.
-set_tests_properties(LockScreenOnXvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 RESOURCE_LOCK xvfb_run)
+set_tests_properties(LockScreenOnXvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)

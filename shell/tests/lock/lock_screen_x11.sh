@@ -6,17 +6,13 @@
 set -euo pipefail
 program=$1
 out=$2
-for tool in xvfb-run Xvfb xdotool openbox xmessage xprop import; do
+for tool in Xvfb xdotool openbox xmessage xprop import; do
   if ! command -v "$tool" >/dev/null; then
     echo "skipped: $tool is not installed"
     exit 77
   fi
 done
 [ -x "$program" ] || { echo "skipped: $program is not built"; exit 77; }
-if [ -z "${KV_LOCK_X11_INNER:-}" ]; then
-  KV_LOCK_X11_INNER=1 exec xvfb-run -a -s '-screen 0 1024x768x24' bash "$0" "$@"
-fi
-
 mkdir -p "$out"
 work=$(mktemp -d)
 pids=()
@@ -27,6 +23,19 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+
+# A display of our own: Xvfb picks a free number and writes it to the descriptor (xvfb-run -a races
+# for the number when several X tests start at once).
+exec 9<> "$work/displayfd"
+Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 & pids+=($!)
+num=""
+for _ in $(seq 100); do
+  num=$(head -n1 "$work/displayfd" 2>/dev/null || true)
+  [ -n "$num" ] && break
+  sleep 0.05
+done
+[ -n "$num" ] || fail "Xvfb did not start"
+export DISPLAY=":$num"
 
 # waits up to ${2:-10} s for the active window's name to be $1
 active_is() {
