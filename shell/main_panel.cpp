@@ -111,22 +111,22 @@ void apply_input(HWND panel) {
     GetDlgItemText(panel, ID_OUTPUT_FIELD, g_panel.output_name, INPUT_FIELD_LIMIT + 1);
     lstrcpyn(g_panel.input_name, typed, sizeof g_panel.input_name);
 
-    char spec[PANEL_NAME_SIZE + 16];
-    lstrcpyn(spec, typed, PANEL_NAME_SIZE);
-    int n = lstrlen(spec);
-    if (n > 0 && (spec[n - 1] == '\\' || spec[n - 1] == ':')) lstrcat(spec, g_selection.mask);
-    if (has_wildcard(spec)) {
-        if (list_directory(panel, spec))
-            take_mask(panel, spec);
+    char pattern[PANEL_NAME_SIZE + 16];
+    lstrcpyn(pattern, typed, PANEL_NAME_SIZE);
+    int n = lstrlen(pattern);
+    if (n > 0 && (pattern[n - 1] == '\\' || pattern[n - 1] == ':')) lstrcat(pattern, g_selection.mask);
+    if (has_wildcard(pattern)) {
+        if (list_directory(panel, pattern))
+            take_mask(panel, pattern);
         else
             MessageBeep(0);
         return;
     }
     // A directory: enter it and list it with the current mask.
-    lstrcat(spec, "\\");
-    lstrcat(spec, g_selection.mask);
-    if (list_directory(panel, spec))
-        take_mask(panel, spec);
+    lstrcat(pattern, "\\");
+    lstrcat(pattern, g_selection.mask);
+    if (list_directory(panel, pattern))
+        take_mask(panel, pattern);
     else
         lstrcpyn(g_panel.input_name, typed, sizeof g_panel.input_name);
 }
@@ -192,9 +192,9 @@ void open_named_file(HWND panel, LPCSTR text) {
     lstrcpyn(g_panel.input_name, p + cut, sizeof g_panel.input_name);
     SetDlgItemText(panel, ID_NAME_FIELD, g_panel.input_name);
     // The lists follow the directory the file lies in.
-    char spec[PANEL_NAME_SIZE];
-    lstrcpyn(spec, g_selection.mask, sizeof spec);
-    list_directory(panel, spec);
+    char pattern[PANEL_NAME_SIZE];
+    lstrcpyn(pattern, g_selection.mask, sizeof pattern);
+    list_directory(panel, pattern);
     show_input_file_info(panel, g_panel.input_name);
     g_selection.flag = FALSE;
     send_command(panel, CMD_SHOW_SELECTION);
@@ -233,9 +233,9 @@ void init_panel(HWND panel) {
     SendDlgItemMessage(panel, ID_NAME_FIELD, EM_LIMITTEXT, INPUT_FIELD_LIMIT, 0);
     EnableWindow(GetDlgItem(panel, CM_DECRYPT), FALSE);
     EnableWindow(GetDlgItem(panel, CM_ENCRYPT), FALSE);
-    char spec[PANEL_NAME_SIZE];
-    lstrcpyn(spec, g_selection.mask, sizeof spec);
-    list_directory(panel, spec);
+    char pattern[PANEL_NAME_SIZE];
+    lstrcpyn(pattern, g_selection.mask, sizeof pattern);
+    list_directory(panel, pattern);
     SetDlgItemText(panel, ID_NAME_FIELD, g_selection.mask);
 }
 
@@ -319,13 +319,13 @@ BOOL panel_command(HWND panel, int id, int code, LPARAM lp) {
 } // namespace
 
 BOOL list_directory(HWND panel, LPSTR path) {
-    char spec[PANEL_NAME_SIZE + 16];
-    lstrcpyn(spec, path, sizeof spec);
-    char oem[sizeof spec];
-    AnsiToOem(spec, oem);
+    char pattern[PANEL_NAME_SIZE + 16];
+    lstrcpyn(pattern, path, sizeof pattern);
+    char oem[sizeof pattern];
+    AnsiToOem(pattern, oem);
     // The directory list changes to the directory and leaves the mask, which then lists the files.
     if (!DlgDirList(panel, oem, ID_DIR_LIST, ID_DIR_TEXT, DIRECTORY_ATTRIBUTES)) return FALSE;
-    char mask[sizeof spec];
+    char mask[sizeof pattern];
     lstrcpyn(mask, oem, sizeof mask);
     DlgDirList(panel, oem, ID_FILE_LIST, 0, FILE_ATTRIBUTES);
     OemToAnsi(mask, path);

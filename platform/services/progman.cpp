@@ -234,9 +234,8 @@ bool write_menu(const Group& g) {
     std::string directory = "[Desktop Entry]\nType=Directory\nVersion=1.0\nName=" +
                             escape_value(kv::ansi_to_utf8(g.name)) + "\n";
     if (!write_file(directories_dir() + "/" + base + ".directory", directory)) return false;
-    std::string menu = "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
-                       " \"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
-                       "<Menu>\n  <Name>Applications</Name>\n  <Menu>\n    <Name>" + base + "</Name>\n"
+    // Menu readers parse merged menus without a document type; none is written.
+    std::string menu = "<Menu>\n  <Name>Applications</Name>\n  <Menu>\n    <Name>" + base + "</Name>\n"
                        "    <Directory>" + base + ".directory</Directory>\n    <Include>\n";
     for (const Item& it : g.items)
         menu += "      <Filename>" + item_file(g, it) + "</Filename>\n";
