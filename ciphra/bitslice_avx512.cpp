@@ -7,11 +7,7 @@ typedef std::uint64_t Lanes __attribute__((vector_size(64)));
 } // namespace
 
 std::size_t run_avx512(const unsigned char* in, unsigned char* out, std::size_t blocks, const SliceSchedule& s) {
-    constexpr std::size_t per_batch = 64 * (sizeof(Lanes) / 8);
-    std::size_t at = 0;
-    for (; at + per_batch <= blocks; at += per_batch)
-        batch<Lanes>(in + 8 * at, out + 8 * at, s);
-    return at;
+    return run_batches<Lanes>(in, out, blocks, s);
 }
 
 } // namespace ciphra_bitslice

@@ -144,6 +144,18 @@ template <typename W> inline void batch(const unsigned char* in, unsigned char* 
     }
 }
 
+// Every whole batch of 64 * (lanes of W) blocks; returns the blocks done. Each variant's file
+// instantiates it under its own instruction set.
+template <typename W>
+inline std::size_t run_batches(const unsigned char* in, unsigned char* out, std::size_t blocks,
+                               const SliceSchedule& s) {
+    constexpr std::size_t per_batch = 64 * (sizeof(W) / 8);
+    std::size_t at = 0;
+    for (; at + per_batch <= blocks; at += per_batch)
+        batch<W>(in + 8 * at, out + 8 * at, s);
+    return at;
+}
+
 // The instantiations: as many whole batches as `blocks` holds; each returns the blocks it did.
 std::size_t run_portable(const unsigned char* in, unsigned char* out, std::size_t blocks, const SliceSchedule& s);
 std::size_t run_avx2(const unsigned char* in, unsigned char* out, std::size_t blocks, const SliceSchedule& s);

@@ -13,6 +13,15 @@
 #include <initializer_list>
 
 namespace {
+// Ends a dialog that polls F1: its timer goes with it.
+BOOL end_dialog(HWND dlg, int result) {
+    KillTimer(dlg, HELP_TIMER);
+    EndDialog(dlg, result);
+    return TRUE;
+}
+} // namespace
+
+namespace {
 
 const int RADIO_OF[4] = {ID_ALG_SROTOR, ID_ALG_DES1, ID_ALG_DES2, ID_ALG_DES3};
 const int KEY_LENGTH[4] = {8, 8, 16, 24};
@@ -192,13 +201,9 @@ BOOL DECRYPTPWDDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
                 return TRUE;
             }
             spread_password();
-            KillTimer(dlg, HELP_TIMER);
-            EndDialog(dlg, 0);
-            return TRUE;
+            return end_dialog(dlg, 0);
         case IDCANCEL:
-            KillTimer(dlg, HELP_TIMER);
-            EndDialog(dlg, 1);
-            return TRUE;
+            return end_dialog(dlg, 1);
         }
         return FALSE;
     }
@@ -258,16 +263,12 @@ BOOL USERPWDDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
             if (GetFocus() != GetDlgItem(dlg, IDOK)) return TRUE;
             if (!take_default_fields(dlg)) return TRUE;
             take_default_passwords();
-            KillTimer(dlg, HELP_TIMER);
-            EndDialog(dlg, 0);
-            return TRUE;
+            return end_dialog(dlg, 0);
         case ID_SAVE_DEFAULTS:
             if (take_default_fields(dlg)) save_default_passwords();
             return TRUE;
         case IDCANCEL:
-            KillTimer(dlg, HELP_TIMER);
-            EndDialog(dlg, 1);
-            return TRUE;
+            return end_dialog(dlg, 1);
         }
         return FALSE;
     }

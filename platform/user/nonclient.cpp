@@ -31,6 +31,18 @@ static void draw_caption_button(HDC dc, RECT r, int kind) {
     }
 }
 
+// A frame of `border` pixels in `band` between two lines of the frame colour.
+static void frame_band(HDC dc, int ww, int wh, int border, HBRUSH frame, HBRUSH band) {
+    RECT o{0, 0, ww, wh};
+    FrameRect(dc, &o, frame);
+    fill(dc, 1, 1, ww - 1, border, band);
+    fill(dc, 1, wh - border, ww - 1, wh - 1, band);
+    fill(dc, 1, 1, border, wh - 1, band);
+    fill(dc, ww - border, 1, ww - 1, wh - 1, band);
+    RECT in{border - 1, border - 1, ww - border + 1, wh - border + 1};
+    FrameRect(dc, &in, frame);
+}
+
 void draw_nonclient(Window* w) {
     if (!w) return;
     Frame f = frame_of(*w);
@@ -46,25 +58,9 @@ void draw_nonclient(Window* w) {
         RECT o1{0, 0, ww, wh};
         FrameRect(dc, &o1, frame);
     } else if (f.border == kDlgFrame) {
-        RECT o{0, 0, ww, wh};
-        FrameRect(dc, &o, frame);
-        HBRUSH b = sysbrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
-        fill(dc, 1, 1, ww - 1, f.border, b);
-        fill(dc, 1, wh - f.border, ww - 1, wh - 1, b);
-        fill(dc, 1, 1, f.border, wh - 1, b);
-        fill(dc, ww - f.border, 1, ww - 1, wh - 1, b);
-        RECT in{f.border - 1, f.border - 1, ww - f.border + 1, wh - f.border + 1};
-        FrameRect(dc, &in, frame);
+        frame_band(dc, ww, wh, f.border, frame, sysbrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
     } else if (f.border == kThickFrame) {
-        RECT o{0, 0, ww, wh};
-        FrameRect(dc, &o, frame);
-        HBRUSH b = sysbrush(active ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER);
-        fill(dc, 1, 1, ww - 1, f.border, b);
-        fill(dc, 1, wh - f.border, ww - 1, wh - 1, b);
-        fill(dc, 1, 1, f.border, wh - 1, b);
-        fill(dc, ww - f.border, 1, ww - 1, wh - 1, b);
-        RECT in{f.border - 1, f.border - 1, ww - f.border + 1, wh - f.border + 1};
-        FrameRect(dc, &in, frame);
+        frame_band(dc, ww, wh, f.border, frame, sysbrush(active ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER));
         // Corner marks of the sizing frame.
         int m = kCaption;
         fill(dc, m, 0, m + 1, f.border, frame);
