@@ -68,9 +68,9 @@ int create_output_file(const char* output_dir, const char* output_name, const ch
     char path[300];
     join_path(path, sizeof path, output_dir, output_name);
     // The running program and the archive being read are never written over, asked or not.
-    char self[300] = "";
-    GetModuleFileName(nullptr, self, sizeof self);
     if (_access(path, 0) == 0) {
+        char self[300] = "";
+        GetModuleFileName(nullptr, self, sizeof self);
         int which = self[0] && same_file(path, self) ? 124 : same_file(path, archive_path) ? 125 : 0;
         if (which) {
             if (load_string(which, g_message, sizeof g_message) <= 0) {
@@ -192,7 +192,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     // The stored bytes go into a work file under the CRC; only bytes whose CRC is right are decrypted
     // into the output.
     KvPending work;
-    if (create_work_file(job.temp.first_drive, &work) != 0) {
+    if (create_work_file(job.temp.first_drive, g_header.data_left, &work) != 0) {
         kv_pending_discard(&out);
         g_state.stop = true;
         return;

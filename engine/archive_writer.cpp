@@ -63,7 +63,7 @@ int encrypt_member(const JobRequest& job, const char* name, LONG size) {
     if (_dos_getftime(in, &date, &time) == 0) stamp = kv_dos_to_unix((WORD)date, (WORD)time);
 
     KvPending work;
-    if (create_work_file(job.temp.first_drive, &work) != 0) {
+    if (create_work_file(job.temp.first_drive, length + 16, &work) != 0) {
         _lclose(in);
         g_state.stop = true;
         return 0;
@@ -176,7 +176,7 @@ static int put_in_place(const char* archive_path, bool had_archive) {
         }
         built = near;
     }
-    unsigned e = kv_pending_finish(&built, leaf, had_archive ? 0 : 1);
+    unsigned e = kv_pending_finish(&built, leaf, (had_archive ? 0 : KV_FINISH_NO_REPLACE) | KV_FINISH_FLUSH);
     if (e == DOSERR_FILE_EXISTS) return MSG_ARCHIVE_APPEARED;
     if (e == DOSERR_WRITE_FAULT) return MSG_WRITE_ERROR;
     return e == 0 ? 0 : MSG_CANNOT_RENAME;

@@ -69,6 +69,10 @@ static unsigned create_new_archive(const JobRequest& job, HFILE old_archive) {
 
 
 int run_archive_job(char mode, const JobRequest& request) {
+    // The output directories extraction keeps open are closed however the job ends.
+    struct OutputDirs {
+        ~OutputDirs() { kv_pending_forget_dirs(); }
+    } output_dirs;
     JobRequest job = request; // the temporary-drive choice below is this job's own
     g_state.status_window = job.status_window;
     const char* archive_path = job.archive_path;

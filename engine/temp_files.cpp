@@ -18,7 +18,8 @@ int choose_temp_drive(LONG total, const char* archive_path, const TempDriveRecor
     return record->second_free > S ? 1 : -1;
 }
 
-unsigned create_work_file(int drive, KvPending* work) {
+unsigned create_work_file(int drive, long long size, KvPending* work) {
+    if (size >= 0 && size <= WORK_IN_MEMORY_LIMIT && kv_pending_create_in_memory(work) == 0) return 0;
     if (drive < 1 || drive > 26) drive = _getdrive();
     unsigned e = kv_pending_create_on_drive(drive, "work-file", work);
     if (e != 0) {

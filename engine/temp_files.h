@@ -8,10 +8,15 @@
 // first drive, 1 its second, -1 neither has room.
 int choose_temp_drive(LONG total, const char* archive_path, const TempDriveRecord* record);
 
-// A member work file on the given drive's place for temporary files (1 = A; 0 the current drive): an
-// unnamed file where the file system allows it (nothing is left of it when the job is killed), else
+// Work files of up to this many bytes are kept in memory: for a small member a file on the disk costs
+// more than the cipher.
+#define WORK_IN_MEMORY_LIMIT 65536L
+
+// A member work file for about size bytes: in memory when size is at most WORK_IN_MEMORY_LIMIT, else on
+// the given drive's place for temporary files (1 = A; 0 the current drive) as an unnamed file where the
+// file system allows it (nothing is left of it when the job is killed), else
 // "~KV3-work-file-XXXXXX.TMP", owner-only. 0, or shows message 4 and returns its DOS error.
-unsigned create_work_file(int drive, KvPending* work);
+unsigned create_work_file(int drive, long long size, KvPending* work);
 // Closes a work file and removes what is left of it.
 void drop_work_file(KvPending* work);
 

@@ -229,6 +229,61 @@ TEST_F(Robust, UnknownMethodLeavesTheExistingFile) {
     EXPECT_EQ(read_file("E:\\OUT\\A.TXT"), Bytes({'k', 'e', 'p', 't'}));
 }
 
+// Extraction keeps the directories of one job open for the members that follow; none outlives the job,
+// so a directory moved away and made again between two jobs gets the second job's files.
+TEST_F(Robust, OutputDirectoriesAreNotKeptBetweenJobs) {
+    write_text("D:\\SRC\\DOCS\\A.TXT", "aaa");
+    write_text("D:\\SRC\\DOCS\\B.TXT", "bbb");
+    ASSERT_EQ(encrypt("D:\\ARC.KV3", {"DOCS\\A.TXT", "DOCS\\B.TXT"}, ALG_DES1), 0);
+    g_settings.CDR = 1;
+    g_settings.PBO = 0;
+    ASSERT_EQ(extract("D:\\ARC.KV3", {"DOCS\\A.TXT", "DOCS\\B.TXT"}, "E:\\OUT"), 0);
+    const std::string docs = host("E:\\OUT\\DOCS");
+    auto open_below = [&] {
+        std::vector<std::string> held;
+        for (auto& e : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            std::string target = fs::read_symlink(e.path(), ec).string();
+            if (!ec && target.rfind(host("E:\\OUT"), 0) == 0) held.push_back(target);
+        }
+        return held;
+    };
+    EXPECT_EQ(open_below(), std::vector<std::string>{});
+    fs::rename(docs, host("E:\\MOVED"));
+    fs::remove(host("E:\\MOVED\\A.TXT"));
+    fs::remove(host("E:\\MOVED\\B.TXT"));
+    fs::create_directories(docs);
+    next_job();
+    g_settings.CDR = 1;
+    g_settings.PBO = 0;
+    ASSERT_EQ(extract("D:\\ARC.KV3", {"DOCS\\A.TXT", "DOCS\\B.TXT"}, "E:\\OUT"), 0);
+    EXPECT_EQ(tree(docs), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+    EXPECT_TRUE(tree(host("E:\\MOVED")).empty());
+    EXPECT_EQ(read_file("E:\\OUT\\DOCS\\B.TXT"), Bytes({'b', 'b', 'b'}));
+}
+
+// A file that takes the output's name while a member is written is replaced whole (or, where nothing
+// may be replaced, kept), and nothing of the pending file is left either way.
+TEST_F(Robust, FileAppearingWhileAMemberIsWritten) {
+    for (int flags : {0, (int)KV_FINISH_NO_REPLACE, (int)KV_FINISH_FLUSH}) {
+        SCOPED_TRACE(flags);
+        KvPending p;
+        ASSERT_EQ(kv_pending_create_below("E:\\OUT", "", "X.TXT", 0, "extracting", &p), 0u);
+        ASSERT_EQ(_lwrite(p.file, "new", 3), 3u);
+        write_text("E:\\OUT\\X.TXT", "old");
+        unsigned e = kv_pending_finish(&p, "X.TXT", flags);
+        if (flags & KV_FINISH_NO_REPLACE) {
+            EXPECT_EQ(e, (unsigned)DOSERR_FILE_EXISTS);
+            EXPECT_EQ(read_file("E:\\OUT\\X.TXT"), Bytes({'o', 'l', 'd'}));
+        } else {
+            EXPECT_EQ(e, 0u);
+            EXPECT_EQ(read_file("E:\\OUT\\X.TXT"), Bytes({'n', 'e', 'w'}));
+        }
+        EXPECT_EQ(tree(host("E:\\OUT")), std::vector<std::string>{"X.TXT"});
+        fs::remove(host("E:\\OUT\\X.TXT"));
+    }
+}
+
 // Links already in the output directory never take data outside it, with openat2 and without.
 class RobustLinks : public Robust, public ::testing::WithParamInterface<bool> {
     void TearDown() override {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -144,8 +146,21 @@ bool fine_stamp_file_system(const std::string& dir) {
     }
 }
 
-// Per device: 1 once a stamp ahead of the coarse clock was seen on one of those file systems (the
-// kernel hands out fine stamps there), -1 for any other file system, 0 while not known.
+// Kernels from 6.13 on give those file systems a fine stamp for any change after a stamp was looked at.
+bool fine_stamp_kernel() {
+    static int known = -1;
+    if (known < 0) {
+        struct utsname u;
+        int major = 0, minor = 0;
+        known = ::uname(&u) == 0 && std::sscanf(u.release, "%d.%d", &major, &minor) == 2 &&
+                (major > 6 || (major == 6 && minor >= 13));
+    }
+    return known == 1;
+}
+
+// Per device: 1 once the file system is known to hand out fine stamps (one of those on such a kernel,
+// or one of them where a stamp ahead of the coarse clock was seen), -1 for any other file system, 0
+// while not known.
 std::unordered_map<dev_t, int> g_fine_devices;
 
 // True when a change made after this moment could still carry the stamp st (of directory dir) shows.
@@ -158,7 +173,8 @@ bool stamp_is_recent(const std::string& dir, const struct stat& st) {
     const struct timespec& c = st.st_ctim;
     bool ahead = c.tv_sec > now.tv_sec || (c.tv_sec == now.tv_sec && c.tv_nsec > now.tv_nsec);
     int& fine = g_fine_devices[st.st_dev];
-    if (ahead && fine == 0) fine = fine_stamp_file_system(dir) ? 1 : -1;
+    if (fine == 0 && fine_stamp_kernel()) fine = fine_stamp_file_system(dir) ? 1 : -1;
+    if (fine == 0 && ahead) fine = fine_stamp_file_system(dir) ? 1 : -1;
     if (fine == 1) return false;
     return ahead || now.tv_sec - c.tv_sec <= 2;
 }

@@ -41,6 +41,8 @@ int classify_mount(const std::string& mount_point, const std::string& fstype, lo
 bool handle_open(int h);
 // Makes a descriptor opened on the host a handle of KERNEL's file calls (closed by _lclose).
 int adopt_handle(int fd);
+// A new empty file in memory: _lread, _lwrite, _llseek and _lclose take its handle, nothing else.
+int open_memory_file();
 // The directory for temporary files on drive drv (1 = A), as a DOS path.
 std::string temp_dir_on(int drv);
 // DOS attribute byte of a host file (name: its host name, for the hidden rule).

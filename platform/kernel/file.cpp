@@ -12,6 +12,9 @@
 #include <fcntl.h>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <vector>
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +36,22 @@ int open_flags(int mode) {
     case OF_READWRITE: return O_RDWR;
     default: return O_RDONLY;
     }
+}
+
+// Files in memory (small work files): handles above any descriptor number, read, written, moved in
+// and closed like the others; no other call takes them.
+struct MemoryFile {
+    std::vector<unsigned char> data;
+    std::size_t at = 0;
+};
+constexpr int kFirstMemoryHandle = 0x7F000000;
+std::unordered_map<int, MemoryFile> g_memory;
+int g_next_memory = kFirstMemoryHandle;
+
+MemoryFile* memory_file(HFILE h) {
+    if (h < kFirstMemoryHandle) return nullptr;
+    auto it = g_memory.find(h);
+    return it == g_memory.end() ? nullptr : &it->second;
 }
 
 HFILE track(int fd) {
@@ -96,6 +115,13 @@ bool handle_open(int h) {
 }
 HFILE adopt_handle(int fd) {
     return track(fd);
+}
+HFILE open_memory_file() {
+    while (g_memory.count(g_next_memory))
+        g_next_memory = g_next_memory == 0x7FFFFFFE ? kFirstMemoryHandle : g_next_memory + 1;
+    HFILE h = g_next_memory;
+    g_memory[h] = MemoryFile{};
+    return h;
 }
 } // namespace kv::dos
 
@@ -166,6 +192,12 @@ unsigned _dos_creatnew(const char* path, unsigned attrib, int* handle) {
 }
 
 UINT _lread(HFILE h, void* buffer, UINT count) {
+    if (MemoryFile* m = memory_file(h)) {
+        std::size_t n = m->at < m->data.size() ? std::min<std::size_t>(count, m->data.size() - m->at) : 0;
+        if (n) std::memcpy(buffer, m->data.data() + m->at, n);
+        m->at += n;
+        return static_cast<UINT>(n);
+    }
     if (!handle_open(h)) return static_cast<UINT>(failed(DOSERR_INVALID_HANDLE));
     UINT done = 0;
     char* p = static_cast<char*>(buffer);
@@ -185,6 +217,17 @@ UINT _lread(HFILE h, void* buffer, UINT count) {
 }
 
 UINT _lwrite(HFILE h, const void* buffer, UINT count) {
+    if (MemoryFile* m = memory_file(h)) {
+        if (count == 0) {
+            m->data.resize(m->at);
+            return 0;
+        }
+        if (m->at + count > 0x7FFFFFFFu) return static_cast<UINT>(failed(DOSERR_WRITE_FAULT));
+        if (m->data.size() < m->at + count) m->data.resize(m->at + count);
+        std::memcpy(m->data.data() + m->at, buffer, count);
+        m->at += count;
+        return count;
+    }
     if (!handle_open(h)) return static_cast<UINT>(failed(DOSERR_INVALID_HANDLE));
     if (count == 0) {
         // Writing nothing sets the file's end at the current position.
@@ -212,6 +255,15 @@ UINT _lwrite(HFILE h, const void* buffer, UINT count) {
 }
 
 LONG _llseek(HFILE h, LONG offset, int origin) {
+    if (MemoryFile* m = memory_file(h)) {
+        long long base = origin == 1 ? static_cast<long long>(m->at)
+                         : origin == 2 ? static_cast<long long>(m->data.size())
+                                       : 0;
+        long long pos = base + offset;
+        if (pos < 0 || pos > 0x7FFFFFFF) return failed(DOSERR_ACCESS_DENIED);
+        m->at = static_cast<std::size_t>(pos);
+        return static_cast<LONG>(pos);
+    }
     if (!handle_open(h)) return failed(DOSERR_INVALID_HANDLE);
     int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
     off_t pos = ::lseek(h, offset, whence);
@@ -221,6 +273,10 @@ LONG _llseek(HFILE h, LONG offset, int origin) {
 }
 
 HFILE _lclose(HFILE h) {
+    if (memory_file(h)) {
+        g_memory.erase(h);
+        return 0;
+    }
     if (!handle_open(h)) return failed(DOSERR_INVALID_HANDLE);
     g_handles.erase(h);
     if (::close(h) != 0 && errno != EINTR) return failed(dos_error_from_errno(errno));

@@ -73,7 +73,7 @@ unsigned open_pending(int dir, const std::string& host_dir, const std::string& d
             return failed_errno(e);
         }
     }
-    ::fchmod(fd, 0600);
+    if (!name.empty()) ::fchmod(fd, 0600); // an unnamed file gets its mode when it is finished
     p->file = adopt_handle(fd);
     p->dir = dir;
     p->host_dir = host_dir;
@@ -122,7 +122,52 @@ bool host_leaf(const KvPending* p, const char* leaf, std::string& host) {
     return find_host_entry(p->host_dir, leaf, host) || oem_name_to_host(leaf, host);
 }
 
+// Directories below a base that create_below opened in this job, by base and relative path: the members
+// of one directory come one after another, and walking down to it again for each would cost three opens
+// and a directory read per file. Kept only until kv_pending_forget_dirs (the end of the job), so a
+// directory removed or moved between jobs is never written into, and no mount is kept busy.
+struct OpenedDir {
+    std::string key; // base host path, '\0', relative DOS path as given
+    int fd = -1;
+    std::string host, dos;
+    unsigned long used = 0;
+};
+constexpr std::size_t kOpenedDirs = 16;
+OpenedDir g_opened[kOpenedDirs];
+unsigned long g_opened_clock = 0;
+
+OpenedDir* find_opened(const std::string& key) {
+    for (OpenedDir& d : g_opened)
+        if (d.fd >= 0 && d.key == key) {
+            d.used = ++g_opened_clock;
+            return &d;
+        }
+    return nullptr;
+}
+
+void keep_opened(const std::string& key, int fd, const std::string& host, const std::string& dos) {
+    OpenedDir* slot = &g_opened[0];
+    for (OpenedDir& d : g_opened) {
+        if (d.fd < 0) {
+            slot = &d;
+            break;
+        }
+        if (d.used < slot->used) slot = &d;
+    }
+    int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return;
+    if (slot->fd >= 0) ::close(slot->fd);
+    *slot = OpenedDir{key, copy, host, dos, ++g_opened_clock};
+}
+
 } // namespace
+
+void kv_pending_forget_dirs() {
+    for (OpenedDir& d : g_opened) {
+        if (d.fd >= 0) ::close(d.fd);
+        d = OpenedDir{};
+    }
+}
 
 void kv_pending_use_openat2(bool use) {
     g_no_openat2 = !use;
@@ -142,11 +187,42 @@ unsigned kv_pending_create(const char* dos_dir, const char* label, KvPending* p)
     return open_pending(dir, r.host, r.dos, label, p);
 }
 
+unsigned kv_pending_create_in_memory(KvPending* p) {
+    *p = KvPending{};
+    p->file = open_memory_file();
+    p->shown = "memory";
+    return 0;
+}
+
 unsigned kv_pending_create_on_drive(int drive, const char* label, KvPending* p) {
     *p = KvPending{};
     if (!kv::dos::drive(drive)) return failed(DOSERR_INVALID_DRIVE);
     return kv_pending_create(temp_dir_on(drive).c_str(), label, p);
 }
+
+namespace {
+
+// The pending file for leaf in the opened directory dir (taken over): refused when leaf is there and
+// is no plain writable file.
+unsigned below_leaf(int dir, const std::string& host, const std::string& dos, const char* leaf, const char* label,
+                    KvPending* p) {
+    if (leaf) {
+        std::string name;
+        if (std::strpbrk(leaf, "\\/") || (!find_host_entry(host, leaf, name) && !oem_name_to_host(leaf, name))) {
+            ::close(dir);
+            return failed(DOSERR_FILE_NOT_FOUND);
+        }
+        struct stat st;
+        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR))) {
+            ::close(dir);
+            return failed(DOSERR_ACCESS_DENIED);
+        }
+    }
+    return open_pending(dir, host, dos, label, p);
+}
+
+} // namespace
 
 unsigned kv_pending_create_below(const char* dos_base, const char* rel_dir, const char* leaf, int make_dirs,
                                  const char* label, KvPending* p) {
@@ -154,10 +230,16 @@ unsigned kv_pending_create_below(const char* dos_base, const char* rel_dir, cons
     Resolved r;
     if (int e = resolve(dos_base, r)) return failed(e);
     if (!r.exists || !r.is_dir) return failed(DOSERR_PATH_NOT_FOUND);
+    std::string rel = rel_dir ? rel_dir : "";
+    const std::string key = r.host + '\0' + rel;
+    if (const OpenedDir* kept = find_opened(key)) {
+        int dir = ::fcntl(kept->fd, F_DUPFD_CLOEXEC, 0);
+        if (dir < 0) return failed_errno(errno);
+        return below_leaf(dir, kept->host, kept->dos, leaf, label, p);
+    }
     int dir = open_dir_host(r.host);
     if (dir < 0) return failed_errno(errno);
     std::string host = r.host, dos = r.dos;
-    std::string rel = rel_dir ? rel_dir : "";
     std::size_t at = 0;
     while (at < rel.size()) {
         std::size_t end = rel.find_first_of("\\/", at);
@@ -191,23 +273,12 @@ unsigned kv_pending_create_below(const char* dos_base, const char* rel_dir, cons
         host = host_child(host, name);
         dos += (dos.empty() || dos.back() == '\\' ? "" : "\\") + part;
     }
-    if (leaf) {
-        std::string name;
-        if (std::strpbrk(leaf, "\\/") || (!find_host_entry(host, leaf, name) && !oem_name_to_host(leaf, name))) {
-            ::close(dir);
-            return failed(DOSERR_FILE_NOT_FOUND);
-        }
-        struct stat st;
-        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR))) {
-            ::close(dir);
-            return failed(DOSERR_ACCESS_DENIED);
-        }
-    }
-    return open_pending(dir, host, dos, label, p);
+    keep_opened(key, dir, host, dos);
+    return below_leaf(dir, host, dos, leaf, label, p);
 }
 
-unsigned kv_pending_finish(KvPending* p, const char* leaf, int no_replace) {
+unsigned kv_pending_finish(KvPending* p, const char* leaf, int flags) {
+    const bool no_replace = (flags & KV_FINISH_NO_REPLACE) != 0;
     std::string name;
     if (p->file == HFILE_ERROR || p->dir < 0 || !host_leaf(p, leaf, name)) {
         kv_pending_discard(p);
@@ -225,38 +296,59 @@ unsigned kv_pending_finish(KvPending* p, const char* leaf, int no_replace) {
         return failed(DOSERR_FILE_EXISTS);
     }
     mode_t mode = replacing && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : new_file_mode();
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
+    // Data that takes the place of a file is on the disk first, so that a crash leaves the old contents
+    // or the new ones, never an empty file; a file under a new name puts nothing else at risk and is
+    // flushed only when asked.
+    bool flushed = replacing || (flags & KV_FINISH_FLUSH);
+    if (::fchmod(fd, mode) != 0 || (flushed && ::fsync(fd) != 0)) {
         int e = errno;
         kv_pending_discard(p);
         return failed_errno(e);
     }
+    DirChange change(host_child(p->host_dir, name));
     int result = 0;
     if (p->temp_name.empty()) {
-        // An unnamed file gets a name beside its final one, then takes that one in one rename (a link
-        // cannot replace a file).
         char proc[64];
         std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-        std::string temp;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            temp = std::string("~KV3-finishing-") + random_tail() + ".TMP";
-            const std::string& target = no_replace ? name : temp;
+        auto link_as = [&](const std::string& target) {
             int r = ::linkat(AT_FDCWD, proc, p->dir, target.c_str(), AT_SYMLINK_FOLLOW);
             if (r != 0 && errno == ENOENT) r = ::linkat(fd, "", p->dir, target.c_str(), AT_EMPTY_PATH);
-            if (r == 0) break;
-            if (errno == EEXIST && !no_replace) continue;
-            result = errno == EEXIST ? -DOSERR_FILE_EXISTS : errno;
-            break;
+            return r;
+        };
+        bool named = false;
+        if (!replacing) {
+            // Nothing has the name: the unnamed file takes it in one link.
+            if (link_as(name) == 0) {
+                named = true;
+            } else if (errno != EEXIST || no_replace) {
+                result = errno == EEXIST ? -DOSERR_FILE_EXISTS : errno;
+            } else if (!flushed && ::fsync(fd) != 0) {
+                result = errno; // a file that appeared meanwhile is replaced as any other
+            }
         }
-        if (result == 0 && !no_replace) {
-            p->temp_name = temp;
-        } else if (result == 0) {
-            p->temp_name.clear();
+        if (!named && result == 0) {
+            // A link cannot replace a file: the file gets a name beside its final one, then takes that
+            // one in one rename.
+            std::string temp;
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                temp = std::string("~KV3-finishing-") + random_tail() + ".TMP";
+                if (link_as(temp) == 0) {
+                    p->temp_name = temp;
+                    break;
+                }
+                if (errno == EEXIST) continue;
+                result = errno;
+                break;
+            }
+            if (result == 0 && p->temp_name.empty()) result = EEXIST;
         }
     } else if (no_replace) {
         if (::renameat2(p->dir, p->temp_name.c_str(), p->dir, name.c_str(), RENAME_NOREPLACE) != 0)
             result = errno == EEXIST ? -DOSERR_FILE_EXISTS : errno;
         else
             p->temp_name.clear();
+    } else if (!flushed && ::fsync(fd) != 0) {
+        result = errno; // the named form renames over whatever is there now
     }
     if (result == 0 && !p->temp_name.empty()) {
         if (::renameat(p->dir, p->temp_name.c_str(), p->dir, name.c_str()) != 0)
@@ -268,7 +360,8 @@ unsigned kv_pending_finish(KvPending* p, const char* leaf, int no_replace) {
         kv_pending_discard(p);
         return result < 0 ? failed(-result) : failed_errno(result);
     }
-    ::fsync(p->dir);
+    change.added();
+    if (flags & KV_FINISH_FLUSH) ::fsync(p->dir);
     _lclose(p->file);
     ::close(p->dir);
     *p = KvPending{};

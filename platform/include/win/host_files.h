@@ -26,6 +26,9 @@ void kv_pending_allow_unnamed(bool allow);
 // false takes the older way of one O_NOFOLLOW step at a time (tests of that way use it).
 void kv_pending_use_openat2(bool use);
 
+// A pending file in memory, never on a disk (a small work file): it cannot be finished, only
+// discarded.
+unsigned kv_pending_create_in_memory(KvPending* p);
 // A pending file in the DOS directory dos_dir.
 unsigned kv_pending_create(const char* dos_dir, const char* label, KvPending* p);
 // A pending file on a drive's place for temporary files (1 = A).
@@ -38,11 +41,17 @@ unsigned kv_pending_create_on_drive(int drive, const char* label, KvPending* p);
 // directory is missing and make_dirs is 0.
 unsigned kv_pending_create_below(const char* dos_base, const char* rel_dir, const char* leaf, int make_dirs,
                                  const char* label, KvPending* p);
-// Finishes a pending file as leaf (OEM) in its directory: data flushed, permissions those of the file
-// it replaces (else a new file's, after the umask), then one rename over that file, and the directory
-// flushed. no_replace: 80 when leaf exists (nothing is replaced). The handle is closed either way; on a
-// failure the pending file is removed.
-unsigned kv_pending_finish(KvPending* p, const char* leaf, int no_replace);
+// Finishes a pending file as leaf (OEM) in its directory: permissions those of the file it replaces
+// (else a new file's, after the umask), then one link or rename to that name. Data that replaces a file
+// is flushed first, so a crash leaves the old or the new contents. Flags: KV_FINISH_NO_REPLACE, 80 when
+// leaf exists (nothing is replaced); KV_FINISH_FLUSH, data and directory flushed even for a new name
+// (the file must survive a crash once this returns). The handle is closed either way; on a failure the
+// pending file is removed.
+enum { KV_FINISH_NO_REPLACE = 1, KV_FINISH_FLUSH = 2 };
+unsigned kv_pending_finish(KvPending* p, const char* leaf, int flags);
+// Closes the directories kv_pending_create_below keeps open for the members that follow in the same
+// directory; the end of every job that extracts calls it.
+void kv_pending_forget_dirs();
 // Closes and removes a pending file that is not to be finished.
 void kv_pending_discard(KvPending* p);
 // True when the pending file lives in the directory of the DOS path (so finishing it there is one

@@ -1,6 +1,9 @@
 #include "kernel_fixture.h"
+#include "win/host_files.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -56,6 +59,52 @@ TEST_F(Files, ReadWriteSeekAndSetLength) {
     ASSERT_NE(h, HFILE_ERROR);
     _lclose(h);
     EXPECT_EQ(host_size(c + "/DATA.BIN"), 0);
+}
+
+// A work file in memory answers the file calls as a file on the disk does, call for call.
+TEST_F(Files, MemoryFileAnswersAsADiskFile) {
+    KvPending memory;
+    ASSERT_EQ(kv_pending_create_in_memory(&memory), 0u);
+    HFILE disk = _lcreat("C:\\TWIN.BIN", 0);
+    ASSERT_NE(disk, HFILE_ERROR);
+    std::vector<std::string> seen[2];
+    HFILE handles[2] = {memory.file, disk};
+    for (int i = 0; i < 2; ++i) {
+        HFILE h = handles[i];
+        auto& out = seen[i];
+        auto note = [&](long v) { out.push_back(std::to_string(v)); };
+        char buf[32] = {};
+        note(_lwrite(h, "0123456789", 10));
+        note(_llseek(h, 0, 2));
+        note(_llseek(h, 14, 0)); // beyond the end: writing there fills the gap with zeros
+        note(_lwrite(h, "xy", 2));
+        note(_llseek(h, -20, 1)); // before the start
+        note(_llseek(h, 3, 0));
+        note(_lwrite(h, "", 0)); // writing nothing cuts the file here
+        note(_llseek(h, 0, 2));
+        note(_llseek(h, 0, 0));
+        note(_lread(h, buf, sizeof buf));
+        out.push_back(std::string(buf, 3));
+        note(_lread(h, buf, sizeof buf));
+        note(_llseek(h, 0, 0));
+        note(_lwrite(h, "abcdef", 6));
+        note(_llseek(h, 12, 0));
+        note(_lwrite(h, "z", 1));
+        note(_llseek(h, 0, 0));
+        std::memset(buf, 0, sizeof buf);
+        note(_lread(h, buf, sizeof buf));
+        out.push_back(std::string(buf, 13));
+        note(_llseek(h, 5, 3)); // an unknown origin counts from the start
+    }
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_EQ(_lclose(memory.file), 0);
+    EXPECT_EQ(_lclose(memory.file), HFILE_ERROR);
+    EXPECT_EQ(_doserrno, DOSERR_INVALID_HANDLE);
+    _lclose(disk);
+    // The other file calls do not take a memory file.
+    ASSERT_EQ(kv_pending_create_in_memory(&memory), 0u);
+    EXPECT_NE(_dos_setftime(memory.file, 0x21, 0), 0u);
+    kv_pending_discard(&memory);
 }
 
 TEST_F(Files, OpenFailures) {
