@@ -98,20 +98,17 @@ static BlockStream in_stream, out_stream;
 
 // The key state's evolution does not depend on the data: a worker thread turns the rotor ahead of the
 // job thread and hands it, through a ring of slots, each block's keystream (the block's bytes processed
-// from zero) or, where the wide rotor runs, the key values the keystream is made of, with the key bytes
-// after that block. The job thread XORs (finishing the keystream from its values, which costs it
-// little and the worker a quarter of its time), reads, writes, counts and reports as before, and puts
-// each block's key bytes into the key buffer as it uses the block, so that the buffer turns exactly as
-// with the rotor on the job thread. The worker reports nothing and touches nothing of the job; it is
-// stopped and joined on every way out of a transform.
+// from zero) with the key bytes after that block. The job thread XORs, reads, writes, counts and reports
+// as before, and puts each block's key bytes into the key buffer as it uses the block, so that the
+// buffer turns exactly as with the rotor on the job thread. The worker reports nothing and touches
+// nothing of the job; it is stopped and joined on every way out of a transform.
 namespace {
 
 constexpr int AHEAD_BLOCKS = 256; // blocks a slot
 constexpr unsigned AHEAD_SLOTS = 16;
 
 struct AheadSlot {
-    // A block's keystream (its first 128 bytes), or its 32 columns of 16 key values.
-    alignas(64) BYTE data[AHEAD_BLOCKS][32][16];
+    alignas(64) BYTE keystream[AHEAD_BLOCKS][128];
     BYTE key[AHEAD_BLOCKS][8];
 };
 
@@ -130,7 +127,7 @@ class Rotor {
         std::memcpy(start_, st.k, (size_t)st.length);
         BYTE probe[8] = {};
         int p = 0;
-        columns_ = srotor_key_columns(nullptr, nullptr, 0, probe, st.length, &p);
+        wide_ = srotor_keystream(nullptr, nullptr, 0, probe, st.length, &p);
         try {
             worker_ = std::thread(&Rotor::turn_ahead, this);
         } catch (...) { // no thread to be had: the rotor turns on the job thread
@@ -162,14 +159,9 @@ class Rotor {
             for (unsigned have; (have = ready_.load(std::memory_order_acquire)) <= slot_;)
                 ready_.wait(have);
         const AheadSlot& s = slots[slot_ % AHEAD_SLOTS];
-        if (columns_) {
-            srotor_apply_columns(block, s.data[at_], st_.length, st_.p);
-            st_.p = (st_.p + 1024) % st_.length;
-        } else {
-            const BYTE* ks = reinterpret_cast<const BYTE*>(&s.data[at_]);
-            for (int i = 0; i < 128; i++)
-                block[i] ^= ks[i];
-        }
+        const BYTE* ks = s.keystream[at_];
+        for (int i = 0; i < 128; i++)
+            block[i] ^= ks[i];
         std::memcpy(st_.k, s.key[at_], (size_t)st_.length);
         ++at_;
     }
@@ -187,12 +179,12 @@ class Rotor {
                 released_.wait(free_from);
             }
             AheadSlot& s = slots[n % AHEAD_SLOTS];
-            if (columns_)
-                srotor_key_columns(s.data[0], s.key, AHEAD_BLOCKS, k, st.length, &st.p);
+            if (wide_)
+                srotor_keystream(s.keystream[0], s.key, AHEAD_BLOCKS, k, st.length, &st.p);
             else
                 for (int b = 0; b < AHEAD_BLOCKS; b++) {
                     if ((b & 31) == 0 && stop_.load(std::memory_order_relaxed)) return;
-                    keystream_block(reinterpret_cast<BYTE*>(&s.data[b]), &st);
+                    keystream_block(s.keystream[b], &st);
                     std::memcpy(s.key[b], k, 8);
                 }
             ready_.store(n + 1, std::memory_order_release);
@@ -203,7 +195,7 @@ class Rotor {
     static AheadSlot slots[AHEAD_SLOTS]; // one transform runs at a time
     SRotorKey st_;
     BYTE start_[8] = {};
-    bool columns_ = false; // the worker hands over key values, not keystream
+    bool wide_ = false; // the worker makes the keystream of a slot at once
     std::thread worker_;
     std::atomic<unsigned> ready_{0};    // slots the worker has filled
     std::atomic<unsigned> released_{0}; // slots the job thread has used up

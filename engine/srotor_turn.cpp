@@ -42,60 +42,15 @@ bool srotor_block_turns(BYTE* buffer, BYTE* key, int length, int* p) {
     return true;
 }
 
-namespace {
-
-// The key position of the step that output byte 32r + j of a block is (step 32j + r of the block),
-// for each key length and position at the block's start.
-struct KeyPositions {
-    BYTE at[9][8][128];
-    KeyPositions() {
-        std::memset(at, 0, sizeof at);
-        for (int L = 1; L <= 8; L++)
-            for (int p = 0; p < L; p++)
-                for (int r = 0; r < 4; r++)
-                    for (int j = 0; j < 32; j++)
-                        at[L][p][32 * r + j] = (BYTE)((p + 32 * j + r) % L);
-    }
-};
-
-const KeyPositions& key_positions() {
-    static const KeyPositions positions;
-    return positions;
-}
-
-template <int L> void apply_columns(BYTE* block, const BYTE (*cols)[16], int p) {
-    const BYTE* q = key_positions().at[L][p];
-    for (int r = 0; r < 4; r++)
-        for (int j = 0; j < 32; j++) {
-            const int i = 32 * r + j;
-            const BYTE* at = cols[j] + r;
-            block[i] ^= (BYTE)(at[0] ^ (BYTE)(q[i] * at[L - q[i]]));
-        }
-}
-
-} // namespace
-
-void srotor_apply_columns(BYTE* block, const BYTE (*cols)[16], int length, int p) {
-    switch (length) {
-    case 2: apply_columns<2>(block, cols, p); break;
-    case 3: apply_columns<3>(block, cols, p); break;
-    case 4: apply_columns<4>(block, cols, p); break;
-    case 5: apply_columns<5>(block, cols, p); break;
-    case 6: apply_columns<6>(block, cols, p); break;
-    case 7: apply_columns<7>(block, cols, p); break;
-    case 8: apply_columns<8>(block, cols, p); break;
-    default: break;
-    }
-}
-
 // Many blocks of keystream with AVX-512.
 //
 // Each step sets one key byte to k[p] + k[p + 1] (k[0] at p = L - 1), zero made one. Written as the
 // sequence x of the values the steps write, that is x[s] = x[s - L] + x[s - L + 1] with the zero rule,
 // and the key state before step s is the window x[s - L .. s - 1]: k[(p + i) mod L] = x[s - L + i].
 // Without the zero rule the next 32 values are sums of the window's L values with fixed coefficients,
-// and one VNNI multiply-add per 4 window bytes gives 16 of them; where one of the 32 comes out 0 the
-// values up to it stand, it becomes 1, and the next round starts behind it. The keystream of a step
+// and one VNNI multiply-add per 4 window bytes gives 16 of them; where one of the 32 comes out 0 it
+// becomes 1, and since the sums are linear the values behind it take what that 1 adds to them (a table
+// for each place in the round), so a zero never stops a round. The keystream of a step
 // at position q is k[q] ^ (k[0] * q) = x[s - L] ^ (q * x[s - q]): the key byte before the step and the
 // k[0] of the current turn.
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -105,20 +60,25 @@ void srotor_apply_columns(BYTE* block, const BYTE (*cols)[16], int length, int p
 
 namespace {
 
-constexpr int ROUND = 32;      // values a round
-constexpr int WIDE_BLOCKS = 8; // blocks of x values at a time
-constexpr int STEPS = 1024;    // steps a block
+constexpr int ROUND = 64;             // values a round
+constexpr int QUARTERS = ROUND / 16;  // vectors of 16 values (as dwords) a round
+constexpr int WIDE_BLOCKS = 8;        // blocks of x values at a time
+constexpr int STEPS = 1024;           // steps a block
 
 struct WideTables {
-    // [L][part]: parts 0 and 1 make values 0-15 of a round from window bytes 0-3 and 4-7, parts 2
-    // and 3 values 16-31.
-    alignas(64) signed char coef[9][4][64];
+    // [L][q][h]: values 16q to 16q + 15 of a round from window bytes 0-3 (h 0) and 4-7 (h 1).
+    alignas(64) signed char coef[9][QUARTERS][2][64];
     alignas(64) signed char window[9][2][64]; // the byte shuffles that make the next window of a round
+    // [L][i][q]: what a zero made one at value i of a round adds to that value and the ones after it
+    // (the recurrence is linear), as the dwords of the round's quarters.
+    alignas(64) std::int32_t fix[9][ROUND][QUARTERS][16];
     bool usable = false;
     WideTables() {
         usable = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                  __builtin_cpu_supports("avx512vnni") && __builtin_cpu_supports("avx512vbmi");
         std::memset(coef, 0, sizeof coef);
+        std::memset(window, 0, sizeof window);
+        std::memset(fix, 0, sizeof fix);
         for (int L = 2; L <= 8; L++) {
             for (int j = 0; j < L; j++) { // the values a unit window gives: the coefficients of byte j
                 BYTE y[8 + ROUND] = {};
@@ -126,9 +86,17 @@ struct WideTables {
                 for (int t = L; t < L + ROUND; t++)
                     y[t] = (BYTE)(y[t - L] + y[t - L + 1]);
                 for (int i = 0; i < ROUND; i++)
-                    coef[L][(i / 16) * 2 + j / 4][4 * (i % 16) + j % 4] = (signed char)y[L + i];
+                    coef[L][i / 16][j / 4][4 * (i % 16) + j % 4] = (signed char)y[L + i];
             }
-            // The last L values of a round are the low bytes of dwords 16 - L to 15 of its second half.
+            for (int i = 0; i < ROUND; i++) {
+                BYTE d[8 + ROUND] = {};
+                d[L + i] = 1;
+                for (int u = i + 1; u < ROUND; u++)
+                    d[L + u] = (BYTE)(d[u] + d[u + 1]);
+                for (int u = 0; u < ROUND; u++)
+                    fix[L][i][u / 16][u % 16] = d[L + u];
+            }
+            // The last L values of a round are the low bytes of dwords 16 - L to 15 of its last quarter.
             for (int h = 0; h < 2; h++)
                 for (int b = 0; b < 64; b++)
                     window[L][h][b] = (signed char)((4 * (16 - L + 4 * h + b % 4)) & 63);
@@ -160,41 +128,107 @@ template <int L> inline int window_high(const BYTE* x) {
 
 // x[L .. end) from the window x[0 .. L); x[end ..] up to a round further is written too.
 template <int L> KV_WIDE_TARGET inline void wide_values(const WideTables& t, BYTE* x, int end) {
-    const __m512i c0 = _mm512_load_si512(t.coef[L][0]), c1 = _mm512_load_si512(t.coef[L][1]);
-    const __m512i c2 = _mm512_load_si512(t.coef[L][2]), c3 = _mm512_load_si512(t.coef[L][3]);
+    __m512i c[QUARTERS][2];
+#pragma GCC unroll 4
+    for (int q = 0; q < QUARTERS; q++)
+        for (int h = 0; h < 2; h++)
+            c[q][h] = _mm512_load_si512(t.coef[L][q][h]);
     const __m512i w0 = _mm512_load_si512(t.window[L][0]), w1 = _mm512_load_si512(t.window[L][1]);
     const __m512i low = _mm512_set1_epi32(0xFF), zero = _mm512_setzero_si512();
     int s = L;
     __m512i a0 = _mm512_set1_epi32(window_low<L>(x)), a1 = _mm512_set1_epi32(window_high<L>(x));
     while (s < end) {
-        __m512i v0 = _mm512_dpbusd_epi32(zero, a0, c0), v1 = _mm512_dpbusd_epi32(zero, a0, c2);
-        if (L > 4) {
-            v0 = _mm512_add_epi32(v0, _mm512_dpbusd_epi32(zero, a1, c1));
-            v1 = _mm512_add_epi32(v1, _mm512_dpbusd_epi32(zero, a1, c3));
+        __m512i v[QUARTERS];
+        std::uint64_t zeros = 0;
+#pragma GCC unroll 4
+        for (int q = 0; q < QUARTERS; q++) {
+            v[q] = _mm512_dpbusd_epi32(zero, a0, c[q][0]);
+            if (L > 4) v[q] = _mm512_add_epi32(v[q], _mm512_dpbusd_epi32(zero, a1, c[q][1]));
+            zeros |= (std::uint64_t)_mm512_testn_epi32_mask(v[q], low) << (16 * q);
         }
-        const std::uint32_t zeros = (std::uint32_t)_mm512_testn_epi32_mask(v0, low) |
-                                    (std::uint32_t)_mm512_testn_epi32_mask(v1, low) << 16;
-        _mm_storeu_si128((__m128i*)(x + s), _mm512_cvtepi32_epi8(v0));
-        _mm_storeu_si128((__m128i*)(x + s + 16), _mm512_cvtepi32_epi8(v1));
-        if (__builtin_expect(zeros == 0, 1)) {
-            s += ROUND;
-            a0 = _mm512_permutexvar_epi8(w0, v1);
-            if (L > 4) a1 = _mm512_permutexvar_epi8(w1, v1);
-        } else {
-            const int i = __builtin_ctz(zeros);
-            x[s + i] = 1;
-            s += i + 1;
-            a0 = _mm512_set1_epi32(window_low<L>(x + s - L));
-            a1 = _mm512_set1_epi32(window_high<L>(x + s - L));
+        while (__builtin_expect(zeros != 0, 0)) {
+            // The first zero becomes one, and the values behind it move on by what that one adds.
+            const int i = __builtin_ctzll(zeros);
+            std::uint64_t now = 0;
+#pragma GCC unroll 4
+            for (int q = 0; q < QUARTERS; q++) {
+                v[q] = _mm512_add_epi32(v[q], _mm512_load_si512(t.fix[L][i][q]));
+                now |= (std::uint64_t)_mm512_testn_epi32_mask(v[q], low) << (16 * q);
+            }
+            zeros = i == ROUND - 1 ? 0 : now & (~0ULL << (i + 1));
         }
+#pragma GCC unroll 4
+        for (int q = 0; q < QUARTERS; q++)
+            _mm_storeu_si128((__m128i*)(x + s + 16 * q), _mm512_cvtepi32_epi8(v[q]));
+        s += ROUND;
+        a0 = _mm512_permutexvar_epi8(w0, v[QUARTERS - 1]);
+        if (L > 4) a1 = _mm512_permutexvar_epi8(w1, v[QUARTERS - 1]);
     }
 }
 
-// The keystream of the blocks (ks), or the values it is made of (cols, for srotor_apply_columns).
-template <int L>
-KV_WIDE_TARGET void wide_keystream(BYTE* ks, BYTE (*cols)[16], BYTE (*keys)[8], int blocks, BYTE* k, int* pp) {
+// A block's keystream from the values of its steps (x0: the 1024 of the block and a few beyond), 64
+// bytes at a time. Output byte 32r + j is step 32j + r of the block: x0[32j + r] ^ (q * x0[32j + r + L -
+// q]) with q its key position. The bytes come from the values by table look-ups over 128 of them (four
+// columns of 32 steps) at a time; q times a byte is made of the byte, twice it and four times it under
+// q's bits.
+struct KeystreamTables {
+    alignas(64) BYTE own[2][64];         // [half]: index of step 32j + r within its four columns
+    alignas(64) BYTE other[9][8][2][64]; // [L][p][half]: index of step 32j + r + L - q
+    __mmask64 bits[9][8][2][3];          // [L][p][half][bit]: the outputs whose q has bit 1, 2, 4
+    __mmask64 group[8];                  // the outputs of columns 4g to 4g + 3
+    KeystreamTables() {
+        std::memset(this, 0, sizeof *this);
+        for (int o = 0; o < 64; o++) {
+            const int j = o % 32;
+            group[j / 4] |= 1ULL << o;
+            for (int h = 0; h < 2; h++) {
+                const int r = 2 * h + o / 32;
+                own[h][o] = (BYTE)(32 * (j % 4) + r);
+                for (int L = 2; L <= 8; L++)
+                    for (int p = 0; p < L; p++) {
+                        const int q = (p + 32 * j + r) % L;
+                        other[L][p][h][o] = (BYTE)(32 * (j % 4) + r + L - q);
+                        for (int b = 0; b < 3; b++)
+                            if (q & (1 << b)) bits[L][p][h][b] |= 1ULL << o;
+                    }
+            }
+        }
+    }
+};
+
+const KeystreamTables& keystream_tables() {
+    static const KeystreamTables tables;
+    return tables;
+}
+
+KV_WIDE_TARGET inline __m512i gather_steps(const __m512i (&c)[16], __m512i index, const __mmask64 (&group)[8]) {
+    __m512i v = _mm512_maskz_permutex2var_epi8(group[0], c[0], index, c[1]);
+#pragma GCC unroll 8
+    for (int g = 1; g < 8; g++)
+        v = _mm512_or_si512(v, _mm512_maskz_permutex2var_epi8(group[g], c[2 * g], index, c[2 * g + 1]));
+    return v;
+}
+
+KV_WIDE_TARGET inline void keystream_of_block(BYTE* out, const BYTE* x0, int L, int p) {
+    const KeystreamTables& t = keystream_tables();
+    __m512i c[16];
+    for (int i = 0; i < 16; i++)
+        c[i] = _mm512_loadu_si512(x0 + 64 * i);
+    for (int h = 0; h < 2; h++) {
+        const __m512i own = gather_steps(c, _mm512_load_si512(t.own[h]), t.group);
+        const __m512i other = gather_steps(c, _mm512_load_si512(t.other[L][p][h]), t.group);
+        const __mmask64* bit = t.bits[L][p][h];
+        const __m512i twice = _mm512_add_epi8(other, other);
+        __m512i times = _mm512_maskz_mov_epi8(bit[0], other);
+        times = _mm512_mask_add_epi8(times, bit[1], times, twice);
+        times = _mm512_mask_add_epi8(times, bit[2], times, _mm512_add_epi8(twice, twice));
+        _mm512_storeu_si512(out + 64 * h, _mm512_xor_si512(own, times));
+    }
+}
+
+// The keystream of the blocks, and the key bytes after each (keys, when given).
+template <int L> KV_WIDE_TARGET void wide_keystream(BYTE* ks, BYTE (*keys)[8], int blocks, BYTE* k, int* pp) {
     const WideTables& t = wide_tables();
-    const KeyPositions& positions = key_positions();
     alignas(64) BYTE x[L + STEPS * WIDE_BLOCKS + 2 * ROUND];
     int p = *pp;
     while (blocks > 0) {
@@ -204,19 +238,7 @@ KV_WIDE_TARGET void wide_keystream(BYTE* ks, BYTE (*cols)[16], BYTE (*keys)[8], 
         wide_values<L>(t, x, L + STEPS * n);
         for (int b = 0; b < n; b++) {
             const BYTE* x0 = x + STEPS * b;
-            if (cols) {
-                for (int j = 0; j < 32; j++)
-                    std::memcpy(cols[32 * b + j], x0 + 32 * j, 16);
-            } else {
-                const BYTE* q = positions.at[L][(p + STEPS * b) % L];
-                BYTE* out = ks + 128 * b;
-                for (int r = 0; r < 4; r++)
-                    for (int j = 0; j < 32; j++) {
-                        const int i = 32 * r + j;
-                        const BYTE* at = x0 + 32 * j + r;
-                        out[i] = (BYTE)(at[0] ^ (BYTE)(q[i] * at[L - q[i]]));
-                    }
-            }
+            keystream_of_block(ks + 128 * b, x0, L, (p + STEPS * b) % L);
             if (keys) {
                 const int after = (p + STEPS * (b + 1)) % L;
                 std::memcpy(keys[b], k, 8);
@@ -227,24 +249,23 @@ KV_WIDE_TARGET void wide_keystream(BYTE* ks, BYTE (*cols)[16], BYTE (*keys)[8], 
         p = (p + STEPS * n) % L;
         for (int i = 0; i < L; i++)
             k[(p + i) % L] = x[STEPS * n + i];
-        if (ks) ks += 128 * n;
-        if (cols) cols += 32 * n;
+        ks += 128 * n;
         if (keys) keys += n;
         blocks -= n;
     }
     *pp = p;
 }
 
-bool wide(BYTE* ks, BYTE (*cols)[16], BYTE (*keys)[8], int blocks, BYTE* k, int length, int* p) {
+bool wide(BYTE* ks, BYTE (*keys)[8], int blocks, BYTE* k, int length, int* p) {
     if (wide_variant == SROTOR_WIDE_NONE || length < 2 || length > 8 || !wide_tables().usable) return false;
     switch (length) {
-    case 2: wide_keystream<2>(ks, cols, keys, blocks, k, p); break;
-    case 3: wide_keystream<3>(ks, cols, keys, blocks, k, p); break;
-    case 4: wide_keystream<4>(ks, cols, keys, blocks, k, p); break;
-    case 5: wide_keystream<5>(ks, cols, keys, blocks, k, p); break;
-    case 6: wide_keystream<6>(ks, cols, keys, blocks, k, p); break;
-    case 7: wide_keystream<7>(ks, cols, keys, blocks, k, p); break;
-    default: wide_keystream<8>(ks, cols, keys, blocks, k, p); break;
+    case 2: wide_keystream<2>(ks, keys, blocks, k, p); break;
+    case 3: wide_keystream<3>(ks, keys, blocks, k, p); break;
+    case 4: wide_keystream<4>(ks, keys, blocks, k, p); break;
+    case 5: wide_keystream<5>(ks, keys, blocks, k, p); break;
+    case 6: wide_keystream<6>(ks, keys, blocks, k, p); break;
+    case 7: wide_keystream<7>(ks, keys, blocks, k, p); break;
+    default: wide_keystream<8>(ks, keys, blocks, k, p); break;
     }
     return true;
 }
@@ -252,11 +273,7 @@ bool wide(BYTE* ks, BYTE (*cols)[16], BYTE (*keys)[8], int blocks, BYTE* k, int 
 } // namespace
 
 bool srotor_keystream(BYTE* ks, BYTE (*keys)[8], int blocks, BYTE* k, int length, int* p) {
-    return wide(ks, nullptr, keys, blocks, k, length, p);
-}
-
-bool srotor_key_columns(BYTE (*cols)[16], BYTE (*keys)[8], int blocks, BYTE* k, int length, int* p) {
-    return wide(nullptr, cols, keys, blocks, k, length, p);
+    return wide(ks, keys, blocks, k, length, p);
 }
 
 int srotor_keystream_variant(int variant) {
@@ -269,10 +286,6 @@ int srotor_keystream_variant(int variant) {
 #else
 
 bool srotor_keystream(BYTE*, BYTE (*)[8], int, BYTE*, int, int*) {
-    return false;
-}
-
-bool srotor_key_columns(BYTE (*)[16], BYTE (*)[8], int, BYTE*, int, int*) {
     return false;
 }
 

@@ -14,14 +14,7 @@ bool srotor_block_turns(BYTE* buffer, BYTE* k, int length, int* p);
 // nothing, when this machine or the chosen variant has no such way for the length.
 bool srotor_keystream(BYTE* ks, BYTE (*keys)[8], int blocks, BYTE* k, int length, int* p);
 
-// The same in two halves, for a keystream made on one thread and used on another: the values the
-// keystream of each block is made of, 16 for each of its 32 grid columns (cols[32 * b + j] for column
-// j of block b: 512 bytes a block against 128 of keystream, but the most of the work done); and a
-// block XORed with the keystream its columns give, the block starting at key position p.
-bool srotor_key_columns(BYTE (*cols)[16], BYTE (*keys)[8], int blocks, BYTE* k, int length, int* p);
-void srotor_apply_columns(BYTE* block, const BYTE (*cols)[16], int length, int p);
-
-// Which way srotor_keystream and srotor_key_columns may go: any the machine runs, or none (the callers' own rotor) or only
-// the AVX-512 one. Returns the variant chosen, or -1 when the machine cannot run it (nothing changes).
+// Which way srotor_keystream may go: any the machine runs, or none (the callers' own rotor) or only the
+// AVX-512 one. Returns the variant chosen, or -1 when the machine cannot run it (nothing changes).
 enum { SROTOR_WIDE_AUTO = 0, SROTOR_WIDE_NONE = 1, SROTOR_WIDE_AVX512 = 2 };
 int srotor_keystream_variant(int variant);

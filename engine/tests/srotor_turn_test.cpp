@@ -130,18 +130,10 @@ TEST_P(SRotorTurns, KeystreamOfManyBlocksAgrees) {
             for (int blocks : {1, 7, 8, 9, 16, 61}) {
                 SCOPED_TRACE("kind " + std::to_string(kind) + " p " + std::to_string(p0) + " blocks " +
                              std::to_string(blocks));
-                BYTE ref_key[9] = {}, key[9] = {}, col_key[9] = {};
+                BYTE ref_key[9] = {}, key[9] = {};
                 fill_key(ref_key, L, kind, gen);
                 std::memcpy(key, ref_key, 9);
-                std::memcpy(col_key, ref_key, 9);
-                int ref_p = p0, p = p0, col_p = p0;
-                // The same keystream in two halves: the key values, then the blocks XORed with them.
-                std::vector<BYTE> cols(512 * blocks), col_keys(8 * blocks), col_ks(128 * blocks, 0);
-                ASSERT_TRUE(srotor_key_columns(reinterpret_cast<BYTE(*)[16]>(cols.data()),
-                                               reinterpret_cast<BYTE(*)[8]>(col_keys.data()), blocks, col_key, L,
-                                               &col_p));
-                for (int b = 0, at = p0; b < blocks; ++b, at = (at + 1024) % L)
-                    srotor_apply_columns(&col_ks[128 * b], reinterpret_cast<const BYTE(*)[16]>(&cols[512 * b]), L, at);
+                int ref_p = p0, p = p0;
                 std::vector<BYTE> ks(128 * blocks);
                 std::vector<BYTE> keys(8 * blocks);
                 ASSERT_TRUE(srotor_keystream(ks.data(), reinterpret_cast<BYTE(*)[8]>(keys.data()), blocks,
@@ -154,10 +146,6 @@ TEST_P(SRotorTurns, KeystreamOfManyBlocksAgrees) {
                 }
                 EXPECT_EQ(std::memcmp(ref_key, key, 9), 0);
                 EXPECT_EQ(p, ref_p);
-                EXPECT_TRUE(col_ks == ks) << "the keystream from the key values";
-                EXPECT_TRUE(col_keys == keys);
-                EXPECT_EQ(std::memcmp(ref_key, col_key, 9), 0);
-                EXPECT_EQ(col_p, ref_p);
             }
     srotor_keystream_variant(SROTOR_WIDE_AUTO);
 }
