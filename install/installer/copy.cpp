@@ -61,6 +61,29 @@ char diskOf(LPCSTR entry) {
 } // namespace
 
 // ---- Paths of disks -------------------------------------------------------------------------------------
+namespace {
+// Whether path holds the components of part as whole components, anywhere, without regard to case or
+// to the kind of separator: A:\DISK1\SETUP holds DISK1 and DISK1\, A:\DISK10 and A:\MYDISK1 do not.
+// An empty part is held by every path.
+bool holdsComponents(const std::string& path, const std::string& part) {
+    auto norm = [](std::string s) {
+        for (auto& c : s)
+            c = c == '/' ? '\\' : (char)std::toupper((unsigned char)c);
+        while (!s.empty() && s.back() == '\\')
+            s.pop_back();
+        return s;
+    };
+    std::string p = norm(path), q = norm(part);
+    if (q.empty()) return true;
+    auto boundary = [&](std::size_t i) { return p[i] == '\\' || p[i] == ':'; };
+    for (std::size_t at = p.find(q); at != std::string::npos; at = p.find(q, at + 1)) {
+        std::size_t end = at + q.size();
+        if ((at == 0 || boundary(at - 1)) && (end == p.size() || boundary(end))) return true;
+    }
+    return false;
+}
+} // namespace
+
 LPCSTR diskLine(char disk) {
     char section[SCRIPT_BUF];
     LoadString(g_instance, 329, section, sizeof section);
@@ -95,10 +118,7 @@ int diskDirectory(char disk, LPSTR out, UINT outSize) {
     if (std::strlen(g_sourceDir) + 1 > outSize) return 0;
     lstrcpyn(out, g_sourceDir, (int)outSize);
     // A source directory that already holds the relative part (A:\DISK1 for .\DISK1) is that disk.
-    std::string src = g_sourceDir, part = rel;
-    for (auto& c : src) c = (char)std::toupper((unsigned char)c);
-    for (auto& c : part) c = (char)std::toupper((unsigned char)c);
-    if (part.empty() || src.find(part) != std::string::npos) return 1;
+    if (holdsComponents(g_sourceDir, rel)) return 1;
     if (!pathJoin(out, rel, outSize)) {
         out[0] = 0;
         return 0;

@@ -275,7 +275,18 @@ INSTANTIATE_TEST_SUITE_P(
                       DiskCase{"DotIsTheSourceDirectory", "A:\\SETUP", ".", "A:\\SETUP"},
                       DiskCase{"EmptyIsTheSourceDirectory", "A:\\SETUP", "", "A:\\SETUP"},
                       DiskCase{"Absolute", "A:\\SETUP", "B:\\DISK", "B:\\DISK"},
-                      DiskCase{"WithLabel", "A:\\", ".\\DISK1,\"Disk One\"", "A:\\DISK1"}),
+                      DiskCase{"WithLabel", "A:\\", ".\\DISK1,\"Disk One\"", "A:\\DISK1"},
+                      // The source directory holds the disk's directory only as whole path components.
+                      DiskCase{"DiskTenIsNotDiskOne", "A:\\DISK10", ".\\DISK1", "A:\\DISK10\\DISK1"},
+                      DiskCase{"NameEndingInTheDiskIsNotIt", "A:\\MYDISK1", ".\\DISK1", "A:\\MYDISK1\\DISK1"},
+                      DiskCase{"TrailingSeparatorOnTheDisk", "A:\\DISK1", ".\\DISK1\\", "A:\\DISK1"},
+                      DiskCase{"TrailingSeparatorOnTheSource", "A:\\DISK1\\", ".\\DISK1", "A:\\DISK1\\"},
+                      DiskCase{"CaseIgnoredInAWholeComponent", "a:\\Disk1", ".\\DISK1", "a:\\Disk1"},
+                      DiskCase{"ComponentInsideTheSource", "A:\\DISK1\\SETUP", ".\\DISK1", "A:\\DISK1\\SETUP"},
+                      DiskCase{"TwoComponents", "A:\\PROD\\DISK1", ".\\PROD\\DISK1", "A:\\PROD\\DISK1"},
+                      DiskCase{"TwoComponentsOfDiskTen", "A:\\PROD\\DISK10", ".\\PROD\\DISK1",
+                               "A:\\PROD\\DISK10\\PROD\\DISK1"},
+                      DiskCase{"SlashesAsSeparators", "A:\\DISK1", "./DISK1/", "A:\\DISK1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InstallerTest, ExpandDiskPathKeepsDrivesAndUndefinedDisks) {
