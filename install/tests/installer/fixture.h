@@ -14,6 +14,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -21,6 +23,10 @@ class InstallerTest : public ::testing::Test {
   protected:
     std::unique_ptr<DriveMap> drives; // A: removable and current, C: fixed
     std::string root, a, c;
+    // The desktop folders the fixture points into its own directory, and their values before: set
+    // (true, value) or not.
+    static constexpr const char* DESKTOP_ENV[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME"};
+    std::vector<std::pair<bool, std::string>> desktop_env;
 
     void SetUp() override {
         drives = std::make_unique<DriveMap>(
@@ -30,6 +36,11 @@ class InstallerTest : public ::testing::Test {
         c = drives->drive('C');
         for (const char* d : {"/xdg-config", "/xdg-data"})
             fs::create_directories(root + d);
+        desktop_env.clear();
+        for (const char* name : DESKTOP_ENV) {
+            const char* v = std::getenv(name);
+            desktop_env.push_back({v != nullptr, v ? v : ""});
+        }
         setenv("KV_DOS_PATH", "", 1);
         setenv("XDG_CONFIG_HOME", (root + "/xdg-config").c_str(), 1);
         setenv("XDG_DATA_HOME", (root + "/xdg-data").c_str(), 1);
@@ -47,6 +58,13 @@ class InstallerTest : public ::testing::Test {
         installerReset();
         kv::user::reset();
         drives.reset();
+        // The desktop folders go back to what they were before the test (unset if they were).
+        for (std::size_t i = 0; i < desktop_env.size(); ++i)
+            if (desktop_env[i].first)
+                setenv(DESKTOP_ENV[i], desktop_env[i].second.c_str(), 1);
+            else
+                unsetenv(DESKTOP_ENV[i]);
+        desktop_env.clear();
     }
 
     // Loads the script text as the installer's script.
