@@ -262,6 +262,20 @@ TEST_F(Robust, OutputDirectoriesAreNotKeptBetweenJobs) {
     EXPECT_EQ(read_file("E:\\OUT\\DOCS\\B.TXT"), Bytes({'b', 'b', 'b'}));
 }
 
+// A name without extension is stored with its dot when the selection collects it ("NOEXT."); as on
+// DOS the dot is no part of the name, so the member takes the place of NOEXT and no "NOEXT." appears.
+TEST_F(Robust, TrailingDotsAreNoPartOfAnOutputName) {
+    write_text("D:\\SRC\\NOEXT", "new");
+    write_text("D:\\SRC\\DOCS\\PLAIN", "doc");
+    ASSERT_EQ(encrypt("D:\\ARC.KV3", {"NOEXT.", "DOCS.\\PLAIN."}, ALG_DES1), 0);
+    write_text("E:\\OUT\\NOEXT", "old");
+    g_settings.CDR = 1;
+    g_settings.PBO = 0;
+    ASSERT_EQ(extract("D:\\ARC.KV3", {"NOEXT.", "DOCS.\\PLAIN."}, "E:\\OUT"), 0);
+    EXPECT_EQ(tree(host("E:\\OUT")), (std::vector<std::string>{"DOCS", "DOCS/PLAIN", "NOEXT"}));
+    EXPECT_EQ(read_file("E:\\OUT\\NOEXT"), Bytes({'n', 'e', 'w'}));
+}
+
 // A file that takes the output's name while a member is written is replaced whole (or, where nothing
 // may be replaced, kept), and nothing of the pending file is left either way.
 TEST_F(Robust, FileAppearingWhileAMemberIsWritten) {

@@ -117,9 +117,20 @@ std::string host_child(const std::string& dir, const std::string& name) {
     return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
+// The host name that the DOS name oem (one component) takes in host directory dir: the entry it names
+// there, else its own host form. As everywhere on DOS, trailing dots and blanks are no part of a name
+// ("NOTES." is NOTES); a name of nothing else names nothing.
+bool host_name_in(const std::string& dir, const char* oem, std::string& host) {
+    if (!oem || std::strpbrk(oem, "\\/")) return false;
+    std::string name = oem;
+    while (!name.empty() && (name.back() == '.' || name.back() == ' '))
+        name.pop_back();
+    if (name.empty()) return false;
+    return find_host_entry(dir, name, host) || oem_name_to_host(name, host);
+}
+
 bool host_leaf(const KvPending* p, const char* leaf, std::string& host) {
-    if (!leaf || !leaf[0] || std::strpbrk(leaf, "\\/")) return false;
-    return find_host_entry(p->host_dir, leaf, host) || oem_name_to_host(leaf, host);
+    return host_name_in(p->host_dir, leaf, host);
 }
 
 // Directories below a base that create_below opened in this job, by base and relative path: the members
@@ -208,7 +219,7 @@ unsigned below_leaf(int dir, const std::string& host, const std::string& dos, co
                     KvPending* p) {
     if (leaf) {
         std::string name;
-        if (std::strpbrk(leaf, "\\/") || (!find_host_entry(host, leaf, name) && !oem_name_to_host(leaf, name))) {
+        if (!host_name_in(host, leaf, name)) {
             ::close(dir);
             return failed(DOSERR_FILE_NOT_FOUND);
         }
@@ -248,7 +259,7 @@ unsigned kv_pending_create_below(const char* dos_base, const char* rel_dir, cons
         at = end + 1;
         if (part.empty() || part == ".") continue;
         std::string name;
-        if (part == ".." || (!find_host_entry(host, part, name) && !oem_name_to_host(part, name))) {
+        if (!host_name_in(host, part.c_str(), name)) {
             ::close(dir);
             return failed(DOSERR_PATH_NOT_FOUND);
         }
