@@ -6,6 +6,7 @@
 #include "win/dos.h"
 #include "win/host_files.h"
 #include "win/kernel.h"
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <filesystem>
@@ -198,6 +199,27 @@ TEST_F(Robust, FullDiskKeepsTheOldFile) {
     EXPECT_EQ(read_file("D:\\OUT\\A.TXT"), Bytes({'t', 'h', 'e', ' ', 'o', 'l', 'd', ' ', 'c', 'o', 'n', 't',
                                                   'e', 'n', 't', 's'}));
     EXPECT_EQ(tree(host("D:\\OUT")), std::vector<std::string>{"A.TXT"});
+}
+
+// A small member (its work file in memory) onto a full disk: the failed write is reported, the run
+// fails, and no part of the file is left.
+TEST_F(Robust, FullDiskFailsASmallNewFile) {
+    write_text("D:\\SRC\\S.TXT", "a small member");
+    ASSERT_EQ(encrypt("D:\\ARC.KV3", {"S.TXT"}, ALG_SROTOR), 0);
+    auto out = mount_at("D:\\OUT", "64k");
+    NEED_MOUNT(out);
+    {
+        std::FILE* fill = std::fopen(host("D:\\OUT\\FILL").c_str(), "wb");
+        ASSERT_NE(fill, nullptr);
+        std::vector<char> block(4096, 'f');
+        while (std::fwrite(block.data(), 1, block.size(), fill) == block.size() && std::fflush(fill) == 0) {
+        }
+        std::fclose(fill);
+    }
+    EXPECT_EQ(extract("D:\\ARC.KV3", {"S.TXT"}, "D:\\OUT"), 1);
+    ASSERT_FALSE(g_rec.infos.empty());
+    EXPECT_TRUE(g_state.errors || g_state.stop);
+    EXPECT_EQ(tree(host("D:\\OUT")), std::vector<std::string>{"FILL"});
 }
 
 TEST_F(Robust, CrcErrorLeavesNoCiphertextUnderThePlainName) {

@@ -15,6 +15,7 @@
 #include <linux/openat2.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -115,6 +116,23 @@ int open_step(int dir, const std::string& name) {
 
 std::string host_child(const std::string& dir, const std::string& name) {
     return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+// True for the local file systems that take the room for data when it is written (delayed allocation
+// reserves it), so that a full disk fails the write itself and a file need not be flushed to know that
+// it was written: ext2/3/4, XFS, Btrfs, tmpfs. Network and other file systems may report a failed
+// write only when the data goes out.
+bool writes_fail_at_once(int dir) {
+    struct statfs fs;
+    if (::fstatfs(dir, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:     // ext2, ext3, ext4
+    case 0x58465342UL: // XFS
+    case 0x9123683EUL: // Btrfs
+    case 0x01021994UL: // tmpfs
+        return true;
+    default: return false;
+    }
 }
 
 // The host name that the DOS name oem (one component) takes in host directory dir: the entry it names
@@ -308,9 +326,9 @@ unsigned kv_pending_finish(KvPending* p, const char* leaf, int flags) {
     }
     mode_t mode = replacing && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : new_file_mode();
     // Data that takes the place of a file is on the disk first, so that a crash leaves the old contents
-    // or the new ones, never an empty file; a file under a new name puts nothing else at risk and is
-    // flushed only when asked.
-    bool flushed = replacing || (flags & KV_FINISH_FLUSH);
+    // or the new ones, never an empty file. A file under a new name puts nothing else at risk and is
+    // flushed only when asked, or where a failed write could show only when the data goes out.
+    bool flushed = replacing || (flags & KV_FINISH_FLUSH) || !writes_fail_at_once(p->dir);
     if (::fchmod(fd, mode) != 0 || (flushed && ::fsync(fd) != 0)) {
         int e = errno;
         kv_pending_discard(p);
