@@ -224,7 +224,12 @@ LRESULT HELPVIEWERPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_SIZE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
     case WM_DESTROY:
-        if (v.hwnd == hwnd) v.hwnd = nullptr;
+        // Closed by the user, by HELP_QUIT or by a reset of the window layer: the next request reads
+        // the file again instead of showing it as it was.
+        if (v.hwnd == hwnd) {
+            v.hwnd = nullptr;
+            v.loaded = false;
+        }
         return 0;
     default: return DefWindowProc(hwnd, msg, wp, lp);
     }

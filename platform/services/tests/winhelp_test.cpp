@@ -77,6 +77,32 @@ TEST_F(WinHelpTest, ShowsTopicsByContextAndTheIndex) {
     EXPECT_FALSE(IsWindow(v));
 }
 
+// Whatever one run of a program leaves behind, the next run in the same process gets a viewer as the
+// first did: a reset of the window layer (every window gone, the programs' classes forgotten) neither
+// keeps the viewer from opening again nor leaves it showing the file as it was read before.
+TEST_F(WinHelpTest, OpensAgainAfterTheWindowLayerIsResetAndReadsItsFileAnew) {
+    std::string file = dos(dir / "SAMPLE.HLP");
+    ASSERT_TRUE(WinHelp(nullptr, file.c_str(), HELP_CONTEXT, 117));
+    HWND first = kv::services::help_viewer_window();
+    ASSERT_TRUE(IsWindow(first));
+    kv::user::reset();
+    EXPECT_FALSE(IsWindow(first));
+
+    ASSERT_TRUE(WinHelp(nullptr, file.c_str(), HELP_CONTEXT, 120));
+    pump();
+    HWND again = kv::services::help_viewer_window();
+    ASSERT_TRUE(IsWindow(again));
+    EXPECT_TRUE(IsWindowVisible(again));
+    EXPECT_NE(shown_window("Help - SAMPLE.HLP"), 0u);
+    EXPECT_EQ(kv::services::help_viewer_topic(), 120u);
+    EXPECT_EQ(kv::services::help_viewer_error(), "");
+
+    kv::user::reset();
+    fs::remove(dir / "SAMPLE.HLP");
+    ASSERT_TRUE(WinHelp(nullptr, file.c_str(), HELP_CONTEXT, 120));
+    EXPECT_EQ(kv::services::help_viewer_error(), "Cannot open the help file " + file + ".");
+}
+
 TEST_F(WinHelpTest, MissingFileAndUnknownTopicAreReportedInTheWindow) {
     std::string missing = dos(dir / "NOPE.HLP");
     ASSERT_TRUE(WinHelp(nullptr, missing.c_str(), HELP_CONTEXT, 120));
