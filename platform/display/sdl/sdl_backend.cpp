@@ -240,6 +240,15 @@ class SdlBackend final : public Backend {
             w->w = width;
             w->h = height;
             w->px.assign(std::size_t(width) * height, 0x00FFFFFF);
+            // A renderer keeps drawing into the size its window had when it was made (under X the
+            // grown part of a window sized before it was shown stayed black): a new size, a new one.
+            if (w->ren) {
+                if (w->tex) SDL_DestroyTexture(w->tex);
+                w->tex = nullptr;
+                SDL_DestroyRenderer(w->ren);
+                w->ren = SDL_CreateRenderer(w->win, -1, SDL_RENDERER_ACCELERATED);
+                if (!w->ren) w->ren = SDL_CreateRenderer(w->win, -1, SDL_RENDERER_SOFTWARE);
+            }
             make_texture(*w);
         }
         w->dirty = true;

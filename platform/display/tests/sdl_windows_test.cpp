@@ -228,6 +228,29 @@ TEST_P(SdlWindows, SystemMenuByMouseAndByKeyboard) {
 INSTANTIATE_TEST_SUITE_P(Desktop, SdlWindows, ::testing::Values(false, true),
                          [](const auto& i) { return std::string(i.param ? "openbox" : "bare"); });
 
+// A window given a larger size before it is first shown (a dialog that grows to fit its text) shows
+// its whole new size: the part beyond the size it was made with once stayed black.
+TEST_P(SdlWindows, WindowSizedBeforeItIsShownShowsWhole) {
+    HWND grown = CreateWindow("TryMain", "Grown", WS_POPUP | WS_BORDER, 500, 380, 100, 80, nullptr, nullptr,
+                              nullptr, nullptr);
+    ASSERT_NE(grown, nullptr);
+    SetWindowPos(grown, nullptr, 0, 0, 260, 150, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(grown, SW_SHOW);
+    UpdateWindow(grown);
+    pump_for(300);
+    drive("sleep 0.5; import -window root " + dir + "/grown.png");
+    RECT r;
+    GetWindowRect(grown, &r);
+    ASSERT_EQ(r.right - r.left, 260);
+    std::uint32_t inside = at("grown.png", r.left + 20, r.top + 20);
+    ASSERT_NE(inside, 0xFFFFFFFFu) << "no screenshot";
+    EXPECT_NE(inside & 0xFFFFFF, 0u) << "the window's background";
+    // Beyond the first size, right and below, and in the far corner: the same background.
+    for (POINT p : {POINT{r.left + 200, r.top + 20}, POINT{r.left + 20, r.top + 120}, POINT{r.right - 6, r.bottom - 6}})
+        EXPECT_EQ(at("grown.png", p.x, p.y) & 0xFFFFFF, inside & 0xFFFFFF) << p.x << "," << p.y;
+    DestroyWindow(grown);
+}
+
 class SdlWindowsManaged : public SdlWindowsBase {
   protected:
     bool wants_window_manager() const override { return true; }

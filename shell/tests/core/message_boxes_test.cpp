@@ -158,7 +158,7 @@ const BoxCase kBoxes[] = {
 const char* kLongWords =
     "The archive could not be written because the disk is full. Remove some files from the disk or "
     "choose another output directory in the Setup dialog, then start the encryption again. Files already "
-    "encrypted are kept; the file that was being written is deleted !";
+    "encrypted are kept, the file being written is deleted !";
 const char* kLongPath =
     "Cannot open the file D:\\ARCHIVES\\QUARTERLY_REPORTS_2024\\DECEMBER_CORRESPONDENCE\\"
     "CUSTOMER_LETTERS_AND_INVOICES.TXT";
