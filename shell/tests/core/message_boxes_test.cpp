@@ -180,7 +180,9 @@ TEST_F(CoreTest, LongMessagesShowWholeInEveryBox) {
                 RECT client, tr = rect_in(t, dlg);
                 GetClientRect(dlg, &client);
                 SIZE need = laid_out(t, g_message);
-                if (text == kLongWords && b.box == information_box) EXPECT_GE(need.cy / font_line(t), 10);
+                if (text == kLongWords && b.box == information_box) {
+                    EXPECT_GE(need.cy / font_line(t), 10);
+                }
                 EXPECT_LE(need.cy, tr.bottom - tr.top);
                 EXPECT_LE(need.cx, tr.right - tr.left);
                 EXPECT_TRUE(inside(tr, client));
