@@ -198,4 +198,89 @@ TEST_F(UserTest, SystemMenuFromTheKeyboardCloses) {
     EXPECT_TRUE(g_commands.empty());
 }
 
+// A pixel of the window captioned `title`, in whole-window coordinates.
+std::uint32_t window_pixel(const std::string& title, int x, int y) {
+    namespace hl = kv::display::headless;
+    for (auto id : hl::windows()) {
+        hl::WindowInfo info;
+        if (hl::window_info(id, info) && info.title == title) {
+            kv::display::Surface sf = hl::window_pixels(id);
+            return sf.pixels[std::size_t(y) * sf.stride + x];
+        }
+    }
+    return 0xFFFFFFFFu;
+}
+
+// The system box is shown pressed (inverted) while its menu is open, by mouse or keyboard, and comes
+// back when the menu is left without a choice.
+TEST_F(UserTest, SystemBoxIsInvertedWhileItsMenuIsOpen) {
+    struct Opening {
+        const char* name;
+        bool by_mouse;
+    };
+    for (Opening how : {Opening{"mouse", true}, Opening{"Alt+Space", false}}) {
+        SCOPED_TRACE(how.name);
+        g_commands.clear();
+        HWND h = make_main();
+        // The system box sits in the caption's top-left corner inside the one-pixel border: a grey spot
+        // at its edge and the white of its bar in the middle.
+        RECT wr;
+        GetWindowRect(h, &wr);
+        int cap = GetSystemMetrics(SM_CYCAPTION), box = cap - 1;
+        POINT grey{2, 2};
+        POINT bar{1 + box / 2, 1 + box / 2 - 1};
+        std::uint32_t grey_before = window_pixel("Menu Test", grey.x, grey.y);
+        std::uint32_t bar_before = window_pixel("Menu Test", bar.x, bar.y);
+        ASSERT_EQ(grey_before, 0xC0C0C0u);
+        ASSERT_EQ(bar_before, 0xFFFFFFu);
+        std::uint32_t grey_open = 0, bar_open = 0, grey_after = 0, bar_after = 0;
+        Script s;
+        s.when("Menu Test");
+        if (how.by_mouse) {
+            s.call([&](HWND) {
+                POINT p{wr.left + 1 + box / 2, wr.top + 1 + box / 2};
+                ASSERT_EQ(SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y)), HTSYSMENU);
+                for (auto type : {kv::display::EventType::MouseDown, kv::display::EventType::MouseUp}) {
+                    kv::display::Event e;
+                    e.type = type;
+                    e.window = 0;
+                    e.button = 1;
+                    e.screen_x = p.x;
+                    e.screen_y = p.y;
+                    for (auto id : kv::display::headless::windows()) {
+                        kv::display::headless::WindowInfo info;
+                        if (kv::display::headless::window_info(id, info) && info.title == "Menu Test") {
+                            e.window = id;
+                            e.x = p.x - info.x;
+                            e.y = p.y - info.y;
+                        }
+                    }
+                    kv::display::headless::push_event(e);
+                }
+            });
+        } else {
+            s.press(VK_SPACE, kv::display::MOD_ALT);
+        }
+        s.call([&](HWND) {
+             grey_open = window_pixel("Menu Test", grey.x, grey.y);
+             bar_open = window_pixel("Menu Test", bar.x, bar.y);
+         })
+            .press(VK_ESCAPE) // the pop-up closes, the system box stays chosen
+            .press(VK_ESCAPE) // and the menu is left
+            .call([&](HWND) {
+                grey_after = window_pixel("Menu Test", grey.x, grey.y);
+                bar_after = window_pixel("Menu Test", bar.x, bar.y);
+                DestroyWindow(h);
+            });
+        User user(s);
+        loop(h, nullptr);
+        ASSERT_TRUE(user.finished()) << user.report();
+        EXPECT_EQ(grey_open, ~grey_before & 0xFFFFFFu) << "pressed while open";
+        EXPECT_EQ(bar_open, ~bar_before & 0xFFFFFFu);
+        EXPECT_EQ(grey_after, grey_before) << "back when closed";
+        EXPECT_EQ(bar_after, bar_before);
+        EXPECT_TRUE(g_commands.empty());
+    }
+}
+
 } // namespace
