@@ -15,7 +15,7 @@ namespace kv::display {
 namespace {
 
 // How long a position asked of the X server may take to be confirmed before a different one it
-// reports counts as the window manager's.
+// reports counts as the window manager's (and a size, before the window is taken as it is).
 constexpr Uint64 kMoveSettleMs = 300;
 
 struct HostWindow {
@@ -32,6 +32,10 @@ struct HostWindow {
     // reported meanwhile are the server catching up with earlier requests, not the window manager's.
     bool move_pending = false;
     Uint64 move_asked = 0;
+    // Likewise a size: until SDL has heard the server's answer its renderer draws into the old size,
+    // anchored at the bottom, and the picture lands too low by what the window grew.
+    bool size_pending = false;
+    Uint64 size_asked = 0;
 };
 
 unsigned map_key(SDL_Keycode k) {
@@ -249,6 +253,8 @@ class SdlBackend final : public Backend {
             SDL_SetWindowSize(w->win, to_host(width, scale_), to_host(height, scale_));
             w->w = width;
             w->h = height;
+            w->size_pending = true;
+            w->size_asked = SDL_GetTicks64();
             w->px.assign(std::size_t(width) * height, 0x00FFFFFF);
             make_texture(*w);
         }
@@ -446,13 +452,33 @@ class SdlBackend final : public Backend {
                     : nullptr;
     }
 
+    // True when the window's renderer draws at the size the window was given.
+    bool renderer_in_step(HostWindow& w) {
+        int rw = 0, rh = 0;
+        if (SDL_GetRendererOutputSize(w.ren, &rw, &rh) != 0) return true;
+        return rw == to_host(w.w, scale_) && rh == to_host(w.h, scale_);
+    }
+
     void present_all(Uint64 now) {
+        bool pumped = false;
         for (auto& [id, w] : wins_) {
             if (!w.dirty || !w.shown || !w.tex) continue;
+            if (w.size_pending && !pumped) {
+                // Let SDL take the server's answer to the resize first (the events stay queued for
+                // translate), so that the renderer knows the new size.
+                SDL_PumpEvents();
+                pumped = true;
+            }
             SDL_UpdateTexture(w.tex, nullptr, w.px.data(), w.w * 4);
             SDL_RenderCopy(w.ren, w.tex, nullptr, nullptr);
             SDL_RenderPresent(w.ren);
             w.dirty = false;
+            if (w.size_pending) {
+                if (renderer_in_step(w) || now - w.size_asked >= kMoveSettleMs)
+                    w.size_pending = false;
+                else
+                    w.dirty = true; // shown again once the renderer has the new size
+            }
         }
         any_dirty_ = false;
         for (auto& [id, w] : wins_)
@@ -512,6 +538,15 @@ class SdlBackend final : public Backend {
                 }
                 ev.type = e.window.event == SDL_WINDOWEVENT_RESTORED ? EventType::Restored : EventType::Exposed;
                 break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                // The renderer has the window's new size only now: what was presented before it may sit
+                // in the wrong rows, so the whole picture goes up again.
+                if (HostWindow* w = find(ev.window)) {
+                    if (renderer_in_step(*w)) w->size_pending = false;
+                    w->dirty = true;
+                    any_dirty_ = true;
+                }
+                return;
             case SDL_WINDOWEVENT_MINIMIZED: ev.type = EventType::Minimized; break;
             case SDL_WINDOWEVENT_FOCUS_GAINED: ev.type = EventType::FocusIn; break;
             case SDL_WINDOWEVENT_FOCUS_LOST: ev.type = EventType::FocusOut; break;

@@ -301,8 +301,11 @@ TEST_P(SdlWindows, WindowMovedOnTheDesktopIsFollowed) {
 TEST_P(SdlWindows, ResizedHostWindowShowsItsPixelsWhereTheyBelong) {
     // Taller and shorter than it was made: each time the caption and the bottom frame line are where the
     // window is, the first time it is shown at its new size.
-    for (int height : {236, 180}) {
+    for (int height : {236, 180, 260}) {
+        // The last one while hidden, shown after.
+        if (height == 260) ShowWindow(main, SW_HIDE);
         SetWindowPos(main, nullptr, 0, 0, 320, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (height == 260) ShowWindow(main, SW_SHOW);
         pump_for(400);
         RECT r;
         GetWindowRect(main, &r);
