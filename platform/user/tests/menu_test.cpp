@@ -283,4 +283,54 @@ TEST_F(UserTest, SystemBoxIsInvertedWhileItsMenuIsOpen) {
     }
 }
 
+// The system menu's Move: the window follows the arrow keys and stays where Enter leaves it, goes back
+// with Escape, and follows the pointer until a click.
+TEST_F(UserTest, SystemMenuMoveByKeysAndPointer) {
+    struct Case {
+        const char* name;
+        std::vector<unsigned> keys; // after Move was chosen
+        bool pointer;               // the pointer goes 30 right, 20 up before the keys
+        int dx, dy;
+    };
+    const Case cases[] = {
+        {"arrows then Enter", {VK_RIGHT, VK_RIGHT, VK_DOWN, VK_RETURN}, false, 16, 8},
+        {"arrows then Escape", {VK_LEFT, VK_UP, VK_ESCAPE}, false, 0, 0},
+        {"pointer then Enter", {VK_RETURN}, true, 30, -20},
+        {"pointer and arrow", {VK_LEFT, VK_RETURN}, true, 22, -20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_commands.clear();
+        HWND h = make_main();
+        SetWindowPos(h, nullptr, 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        RECT before, after{};
+        GetWindowRect(h, &before);
+        Script s;
+        s.when("Menu Test").press(VK_SPACE, kv::display::MOD_ALT).press('M');
+        if (c.pointer)
+            s.call([&](HWND) {
+                POINT p;
+                GetCursorPos(&p);
+                kv::display::Event e;
+                e.type = kv::display::EventType::MouseMove;
+                e.screen_x = p.x + 30;
+                e.screen_y = p.y - 20;
+                kv::display::headless::push_event(e);
+            });
+        for (unsigned k : c.keys)
+            s.press(k);
+        s.call([&](HWND) {
+            GetWindowRect(h, &after);
+            DestroyWindow(h);
+        });
+        User user(s);
+        loop(h, nullptr);
+        ASSERT_TRUE(user.finished()) << user.report();
+        EXPECT_EQ(after.left - before.left, c.dx);
+        EXPECT_EQ(after.top - before.top, c.dy);
+        EXPECT_EQ(after.right - after.left, before.right - before.left);
+        EXPECT_EQ(GetCapture(), nullptr);
+    }
+}
+
 } // namespace
