@@ -282,6 +282,21 @@ TEST_P(SdlWindows, CaptionDragMovesTheWindowAndItsHostWindow) {
     EXPECT_TRUE(g_menu_was_open);
 }
 
+// The system menu's Move by keyboard: a window manager keeps Alt+Space, so only on a bare server.
+TEST_P(SdlWindows, SystemMenuMoveByArrowKeys) {
+    if (GetParam()) GTEST_SKIP() << "the window manager takes Alt+Space";
+    RECT before, after;
+    GetWindowRect(main, &before);
+    drive("xdotool mousemove " + at_cmd(system_box_point()) +
+          " sleep 0.3 key alt+space sleep 0.4 key m sleep 0.4 key Right Right Down sleep 0.3 key Return sleep 0.5");
+    GetWindowRect(main, &after);
+    EXPECT_EQ(after.left - before.left, 16);
+    EXPECT_EQ(after.top - before.top, 8);
+    POINT host = host_origin(*x, dir);
+    EXPECT_EQ(host.x, after.left);
+    EXPECT_EQ(host.y, after.top);
+}
+
 TEST_P(SdlWindows, WindowMovedOnTheDesktopIsFollowed) {
     g_moves = 0;
     drive("xdotool search --name '^Try$' windowmove 260 170 sleep 0.8", 4000);
