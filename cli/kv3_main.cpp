@@ -113,23 +113,48 @@ std::string terminal_path(const std::string& dos_dir, const std::string& name, b
     return dir + (utf8_name ? name : dos_for_terminal(name));
 }
 
+// A DOS path as DOS tells files apart: without the trailing dots and blanks of its names (the tree
+// walk gives a name without extension as "NAME.", the command line as "NAME").
+std::string dos_identity(const std::string& path) {
+    std::string out, part;
+    auto flush = [&] {
+        if (part.find_first_not_of('.') != std::string::npos) // "." and ".." stay as they are
+            while (!part.empty() && (part.back() == '.' || part.back() == ' '))
+                part.pop_back();
+        out += part;
+        part.clear();
+    };
+    for (char c : path) {
+        if (c == '\\') {
+            flush();
+            out += c;
+        } else {
+            part += c;
+        }
+    }
+    flush();
+    return out;
+}
+
 // The selection list's order (the list controls sort without regard to case). A file named twice is
 // taken once. Two names that differ only in case are two files: a wipe takes both, an archive cannot
 // hold both (DOS names cannot tell them apart), so the second is named and left out.
 void sort_entries() {
-    std::stable_sort(g_entries.begin(), g_entries.end(),
-                     [](const Entry& a, const Entry& b) { return oem_compare_nocase(a.path, b.path) < 0; });
+    std::stable_sort(g_entries.begin(), g_entries.end(), [](const Entry& a, const Entry& b) {
+        return oem_compare_nocase(dos_identity(a.path), dos_identity(b.path)) < 0;
+    });
     std::vector<Entry> kept;
     size_t group = 0; // first entry of the run of names equal without regard to case
     for (const Entry& e : g_entries) {
-        if (kept.empty() || oem_compare_nocase(kept[group].path, e.path) != 0) {
+        const std::string id = dos_identity(e.path);
+        if (kept.empty() || oem_compare_nocase(dos_identity(kept[group].path), id) != 0) {
             group = kept.size();
             kept.push_back(e);
             continue;
         }
         bool same = false;
         for (size_t i = group; i < kept.size(); ++i)
-            if (kept[i].path == e.path) same = true;
+            if (dos_identity(kept[i].path) == id) same = true;
         if (same) continue;
         if (g_args.command == KV3_WIPE) {
             kept.push_back(e);

@@ -32,7 +32,8 @@ static void collect(const char* line) {
 }
 
 static void set_up() {
-    static EngineFixture fixture("D"); // lives as long as the fuzzer
+    // Lives as long as the fuzzer; the library from $KV_BIN_DIR, else from this build.
+    static EngineFixture fixture("D", "", std::getenv("KV_BIN_DIR") ? "" : KV_BIN_DIR);
     root = fixture.drives.root();
     fs::create_directories(root + "/outside");
 }

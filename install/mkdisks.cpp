@@ -175,7 +175,11 @@ int main(int argc, char** argv) {
                 continue;
             }
             if (packed) {
-                if (!kv::szdd::compress(data.data(), data.size(), missing, compressed)) return 1;
+                if (!kv::szdd::compress(data.data(), data.size(), missing, compressed)) {
+                    std::fprintf(stderr, "mkdisks: %s is larger than a packed file can be (%zu MiB)\n",
+                                 it->second.c_str(), kv::szdd::MAX_FILE >> 20);
+                    return 1;
+                }
                 if (!put(disk, name, compressed)) return 1;
             } else if (!put(disk, name, data)) {
                 return 1;

@@ -718,7 +718,9 @@ TEST_F(Kv3, AddNamesEveryFileItLeavesOut) {
                                                "src\\Twin.txt", "src\\with space.txt"}));
     // The blank in the name no longer makes the file count as empty.
     for (const std::string& l : listing("arc.kv3"))
-        if (l.find("with space.txt") == 0) EXPECT_NE(l.find(" 17 "), std::string::npos) << l;
+        if (l.find("with space.txt") == 0) {
+            EXPECT_NE(l.find(" 17 "), std::string::npos) << l;
+        }
     Result x = pw({"x", "arc.kv3", "-o", "out"});
     EXPECT_EQ(x.status, 0) << x.err;
     EXPECT_EQ(read_file(c + "/out/src/with space.txt"), "blank in the name");
@@ -765,6 +767,17 @@ TEST_F(Kv3, AddNamesWhatTheCommandLineCannotGive) {
     Result same = pw({"a", "arc2.kv3", "note.txt", "./note.txt"});
     EXPECT_EQ(same.status, 0) << same.err;
     EXPECT_EQ(members("arc2.kv3"), std::vector<std::string>{"note.txt"});
+    // A name without extension, named and met again in a tree (which gives it as "plain."), is one
+    // file; extracted, it is "plain" again.
+    mkdir((c + "/t").c_str(), 0700);
+    write_file(c + "/t/plain", "p");
+    Result both = pw({"a", "-r", "arc3.kv3", "t/plain", "t"});
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(members("arc3.kv3").size(), 1u);
+    Result x = pw({"x", "arc3.kv3", "-o", "out3"});
+    EXPECT_EQ(x.status, 0) << x.err;
+    EXPECT_EQ(read_file(c + "/out3/t/plain"), "p");
+    EXPECT_FALSE(exists(c + "/out3/t/plain."));
 }
 
 // ---- passwords ----------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "win/dos.h"
 #include "win/host_files.h"
 #include "win/kernel.h"
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <filesystem>
@@ -200,6 +201,27 @@ TEST_F(Robust, FullDiskKeepsTheOldFile) {
     EXPECT_EQ(tree(host("D:\\OUT")), std::vector<std::string>{"A.TXT"});
 }
 
+// A small member (its work file in memory) onto a full disk: the failed write is reported, the run
+// fails, and no part of the file is left.
+TEST_F(Robust, FullDiskFailsASmallNewFile) {
+    write_text("D:\\SRC\\S.TXT", "a small member");
+    ASSERT_EQ(encrypt("D:\\ARC.KV3", {"S.TXT"}, ALG_SROTOR), 0);
+    auto out = mount_at("D:\\OUT", "64k");
+    NEED_MOUNT(out);
+    {
+        std::FILE* fill = std::fopen(host("D:\\OUT\\FILL").c_str(), "wb");
+        ASSERT_NE(fill, nullptr);
+        std::vector<char> block(4096, 'f');
+        while (std::fwrite(block.data(), 1, block.size(), fill) == block.size() && std::fflush(fill) == 0) {
+        }
+        std::fclose(fill);
+    }
+    EXPECT_EQ(extract("D:\\ARC.KV3", {"S.TXT"}, "D:\\OUT"), 1);
+    ASSERT_FALSE(g_rec.infos.empty());
+    EXPECT_TRUE(g_state.errors || g_state.stop);
+    EXPECT_EQ(tree(host("D:\\OUT")), std::vector<std::string>{"FILL"});
+}
+
 TEST_F(Robust, CrcErrorLeavesNoCiphertextUnderThePlainName) {
     write_text("D:\\SRC\\A.TXT", "plain text of a");
     ASSERT_EQ(encrypt("D:\\ARC.KV3", {"A.TXT"}, ALG_DES1), 0);
@@ -260,6 +282,20 @@ TEST_F(Robust, OutputDirectoriesAreNotKeptBetweenJobs) {
     EXPECT_EQ(tree(docs), (std::vector<std::string>{"A.TXT", "B.TXT"}));
     EXPECT_TRUE(tree(host("E:\\MOVED")).empty());
     EXPECT_EQ(read_file("E:\\OUT\\DOCS\\B.TXT"), Bytes({'b', 'b', 'b'}));
+}
+
+// A name without extension is stored with its dot when the selection collects it ("NOEXT."); as on
+// DOS the dot is no part of the name, so the member takes the place of NOEXT and no "NOEXT." appears.
+TEST_F(Robust, TrailingDotsAreNoPartOfAnOutputName) {
+    write_text("D:\\SRC\\NOEXT", "new");
+    write_text("D:\\SRC\\DOCS\\PLAIN", "doc");
+    ASSERT_EQ(encrypt("D:\\ARC.KV3", {"NOEXT.", "DOCS.\\PLAIN."}, ALG_DES1), 0);
+    write_text("E:\\OUT\\NOEXT", "old");
+    g_settings.CDR = 1;
+    g_settings.PBO = 0;
+    ASSERT_EQ(extract("D:\\ARC.KV3", {"NOEXT.", "DOCS.\\PLAIN."}, "E:\\OUT"), 0);
+    EXPECT_EQ(tree(host("E:\\OUT")), (std::vector<std::string>{"DOCS", "DOCS/PLAIN", "NOEXT"}));
+    EXPECT_EQ(read_file("E:\\OUT\\NOEXT"), Bytes({'n', 'e', 'w'}));
 }
 
 // A file that takes the output's name while a member is written is replaced whole (or, where nothing

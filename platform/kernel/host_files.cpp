@@ -15,6 +15,7 @@
 #include <linux/openat2.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -117,9 +118,37 @@ std::string host_child(const std::string& dir, const std::string& name) {
     return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
+// True for the local file systems that take the room for data when it is written (delayed allocation
+// reserves it), so that a full disk fails the write itself and a file need not be flushed to know that
+// it was written: ext2/3/4, XFS, Btrfs, tmpfs. Network and other file systems may report a failed
+// write only when the data goes out.
+bool writes_fail_at_once(int dir) {
+    struct statfs fs;
+    if (::fstatfs(dir, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:     // ext2, ext3, ext4
+    case 0x58465342UL: // XFS
+    case 0x9123683EUL: // Btrfs
+    case 0x01021994UL: // tmpfs
+        return true;
+    default: return false;
+    }
+}
+
+// The host name that the DOS name oem (one component) takes in host directory dir: the entry it names
+// there, else its own host form. As everywhere on DOS, trailing dots and blanks are no part of a name
+// ("NOTES." is NOTES); a name of nothing else names nothing.
+bool host_name_in(const std::string& dir, const char* oem, std::string& host) {
+    if (!oem || std::strpbrk(oem, "\\/")) return false;
+    std::string name = oem;
+    while (!name.empty() && (name.back() == '.' || name.back() == ' '))
+        name.pop_back();
+    if (name.empty()) return false;
+    return find_host_entry(dir, name, host) || oem_name_to_host(name, host);
+}
+
 bool host_leaf(const KvPending* p, const char* leaf, std::string& host) {
-    if (!leaf || !leaf[0] || std::strpbrk(leaf, "\\/")) return false;
-    return find_host_entry(p->host_dir, leaf, host) || oem_name_to_host(leaf, host);
+    return host_name_in(p->host_dir, leaf, host);
 }
 
 // Directories below a base that create_below opened in this job, by base and relative path: the members
@@ -208,7 +237,7 @@ unsigned below_leaf(int dir, const std::string& host, const std::string& dos, co
                     KvPending* p) {
     if (leaf) {
         std::string name;
-        if (std::strpbrk(leaf, "\\/") || (!find_host_entry(host, leaf, name) && !oem_name_to_host(leaf, name))) {
+        if (!host_name_in(host, leaf, name)) {
             ::close(dir);
             return failed(DOSERR_FILE_NOT_FOUND);
         }
@@ -248,7 +277,7 @@ unsigned kv_pending_create_below(const char* dos_base, const char* rel_dir, cons
         at = end + 1;
         if (part.empty() || part == ".") continue;
         std::string name;
-        if (part == ".." || (!find_host_entry(host, part, name) && !oem_name_to_host(part, name))) {
+        if (!host_name_in(host, part.c_str(), name)) {
             ::close(dir);
             return failed(DOSERR_PATH_NOT_FOUND);
         }
@@ -297,9 +326,9 @@ unsigned kv_pending_finish(KvPending* p, const char* leaf, int flags) {
     }
     mode_t mode = replacing && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : new_file_mode();
     // Data that takes the place of a file is on the disk first, so that a crash leaves the old contents
-    // or the new ones, never an empty file; a file under a new name puts nothing else at risk and is
-    // flushed only when asked.
-    bool flushed = replacing || (flags & KV_FINISH_FLUSH);
+    // or the new ones, never an empty file. A file under a new name puts nothing else at risk and is
+    // flushed only when asked, or where a failed write could show only when the data goes out.
+    bool flushed = replacing || (flags & KV_FINISH_FLUSH) || !writes_fail_at_once(p->dir);
     if (::fchmod(fd, mode) != 0 || (flushed && ::fsync(fd) != 0)) {
         int e = errno;
         kv_pending_discard(p);

@@ -32,8 +32,9 @@ INT GetExpandedName(LPCSTR source, LPSTR buffer, UINT size);
 namespace kv::szdd {
 
 constexpr std::size_t HEADER_SIZE = 14;
-// Largest file either direction handles (the distribution files are far smaller).
-constexpr std::size_t MAX_FILE = 64u << 20;
+// Largest file either direction handles: the distribution files are far smaller, though a program of a
+// sanitizer build passes 64 MiB.
+constexpr std::size_t MAX_FILE = 256u << 20;
 
 // TRUE when data begins with an SZDD header of method 'A'.
 bool is_szdd(const std::uint8_t* data, std::size_t size);

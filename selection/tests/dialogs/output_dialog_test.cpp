@@ -173,8 +173,9 @@ TEST_F(OutputDialog, RemovableAndRemoteDrivesAreTestedWithTheTestFile) {
         EXPECT_EQ(run(s), c.result) << c.drive_line << (c.protect ? " protected" : "");
         chmod(host.c_str(), 0755);
         EXPECT_FALSE(fs::exists(host / "~~toto")) << c.drive_line;
-        if (c.result == 0)
+        if (c.result == 0) {
             EXPECT_EQ(std::string(g_panel.output_name), std::string(1, (char)std::toupper(letter)) + ":\\OUT.KV3");
+        }
     }
 }
 
