@@ -40,6 +40,7 @@ enum class EventType {
     Minimized, // the top-level window was iconified (by the program or the window manager)
     Restored,  // it came back from the icon
     DropFile, // a file dropped from the desktop onto the window: text = its host path (UTF-8), x/y where
+    Moved,    // the window manager moved the top-level window: x/y = its new top-left in screen pixels
 };
 
 enum : unsigned { MOD_SHIFT = 1, MOD_CTRL = 2, MOD_ALT = 4 };

@@ -5,6 +5,74 @@
 
 using namespace kv::user;
 
+namespace {
+
+// The system menu's Move: the pointer goes to the caption and the window follows it, or the arrow keys
+// (a step of kMoveStep pixels each); Enter or a click leaves it there, Escape puts it back.
+constexpr int kMoveStep = 8;
+
+void move_loop(Window* w) {
+    HWND h = w->h;
+    if ((w->style & (WS_CHILD | WS_MINIMIZE)) || !w->disp) return;
+    RECT start = w->rect;
+    Frame f = frame_of(*w);
+    POINT grip{start.left + (start.right - start.left) / 2, start.top + (f.border == 1 ? 1 : f.border) + f.caption / 2};
+    SetCursorPos(grip.x, grip.y);
+    GetCursorPos(&grip); // where a cursor confinement let it go
+    SetCapture(h);
+    auto follow = [&] {
+        POINT p;
+        GetCursorPos(&p);
+        SetWindowPos(h, nullptr, start.left + p.x - grip.x, start.top + p.y - grip.y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    MSG m;
+    for (bool done = false; !done && IsWindow(h);) {
+        if (!GetMessage(&m, nullptr, 0, 0)) {
+            PostQuitMessage(static_cast<int>(m.wParam)); // for the loop that owns the quit
+            break;
+        }
+        switch (m.message) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN: {
+            POINT p;
+            GetCursorPos(&p);
+            switch (m.wParam) {
+            case VK_LEFT: SetCursorPos(p.x - kMoveStep, p.y); break;
+            case VK_RIGHT: SetCursorPos(p.x + kMoveStep, p.y); break;
+            case VK_UP: SetCursorPos(p.x, p.y - kMoveStep); break;
+            case VK_DOWN: SetCursorPos(p.x, p.y + kMoveStep); break;
+            case VK_RETURN: done = true; continue;
+            case VK_ESCAPE:
+                SetWindowPos(h, nullptr, start.left, start.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                done = true;
+                continue;
+            default: continue;
+            }
+            follow();
+            continue;
+        }
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+        case WM_CHAR:
+        case WM_SYSCHAR: continue; // the keys belong to the move
+        case WM_MOUSEMOVE:
+        case WM_NCMOUSEMOVE: follow(); continue;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_RBUTTONDOWN:
+        case WM_NCLBUTTONDOWN:
+            follow();
+            done = true;
+            continue;
+        default: DispatchMessage(&m);
+        }
+    }
+    if (GetCapture() == h) ReleaseCapture();
+}
+
+} // namespace
+
 LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     Window* w = win(h);
     if (!w) return 0;
@@ -134,6 +202,7 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SYSCOMMAND:
         switch (wp & 0xFFF0) {
         case SC_CLOSE: send(h, WM_CLOSE, 0, 0); return 0;
+        case SC_MOVE: move_loop(w); return 0;
         case SC_MINIMIZE: ShowWindow(h, SW_MINIMIZE); return 0;
         case SC_MAXIMIZE: ShowWindow(h, SW_MAXIMIZE); return 0;
         case SC_RESTORE: ShowWindow(h, SW_RESTORE); return 0;

@@ -548,7 +548,15 @@ void track_system_menu(Window* w, bool keyboard) {
     int top = f.border == 1 ? 1 : f.border;
     it.rc = {top, top, top + f.caption, top + f.caption};
     menu_of(bar)->items.push_back(it);
+    HWND h = w->h;
+    w->sysbox_down = true;
+    draw_nonclient(w);
     track(w, 0, true, keyboard, bar);
+    // The window may be gone: the menu's command can close it.
+    if (Window* still = win(h)) {
+        still->sysbox_down = false;
+        draw_nonclient(still);
+    }
     if (Menu* m = menu_of(bar)) {
         m->items.clear(); // the pop-up belongs to the window
         menus()[reinterpret_cast<std::uintptr_t>(bar)].reset();

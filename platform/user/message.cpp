@@ -143,7 +143,11 @@ Window* enabled_stand_in(Window* top) {
 void mouse_event(const kv::display::Event& ev) {
     State& s = state();
     Window* top = find_by_disp(ev.window);
-    if (top)
+    // A real display knows where the pointer is on the screen better than the window's rectangle does
+    // while the window is on its way somewhere (dragged by its caption).
+    if (!kv::display::backend().is_headless() && (ev.screen_x || ev.screen_y || !top))
+        s.mouse = {ev.screen_x, ev.screen_y};
+    else if (top)
         s.mouse = {top->rect.left + ev.x, top->rect.top + ev.y};
     else if (ev.screen_x || ev.screen_y)
         s.mouse = {ev.screen_x, ev.screen_y};
@@ -327,6 +331,13 @@ void handle_event(const kv::display::Event& ev) {
         RECT cr;
         GetClientRect(w->h, &cr);
         send(w->h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cr.right, cr.bottom));
+        break;
+    }
+    case ET::Moved: {
+        // Moved on the desktop, not by the program: the window's rectangle follows and it hears WM_MOVE.
+        Window* w = find_by_disp(ev.window);
+        if (!w || (w->style & WS_CHILD) || (w->rect.left == ev.x && w->rect.top == ev.y)) break;
+        SetWindowPos(w->h, nullptr, ev.x, ev.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
         break;
     }
     case ET::Quit: PostQuitMessage(0); break;

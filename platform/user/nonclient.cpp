@@ -90,6 +90,7 @@ void draw_nonclient(Window* w) {
             fill(dc, box.left + 3, by, box.left + 3 + bw, by + 4, black);
             fill(dc, box.left + 4, by + 1, box.left + 2 + bw, by + 3, (HBRUSH)GetStockObject(WHITE_BRUSH));
             fill(dc, box.left + 4, by + 4, box.left + 4 + bw, by + 5, sysbrush(COLOR_BTNSHADOW));
+            if (w->sysbox_down) InvertRect(dc, &box);
             left = box.right + 1;
         }
         if (w->style & WS_MAXIMIZEBOX) {

@@ -75,6 +75,7 @@ struct Window {
     bool destroying = false;
     bool created = false;
     bool active_caption = false;
+    bool sysbox_down = false; // the system box is shown pressed while the system menu is open
 
     std::unique_ptr<ControlData> ctl;
     std::unique_ptr<DialogData> dlg;

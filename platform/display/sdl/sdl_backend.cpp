@@ -14,6 +14,10 @@
 namespace kv::display {
 namespace {
 
+// How long a position asked of the X server may take to be confirmed before a different one it
+// reports counts as the window manager's (and a size, before the window is taken as it is).
+constexpr Uint64 kMoveSettleMs = 300;
+
 struct HostWindow {
     SDL_Window* win = nullptr;
     bool popup = false;
@@ -24,6 +28,14 @@ struct HostWindow {
     std::vector<std::uint32_t> px;
     bool dirty = true;
     bool shown = false;
+    // A position the program asked for that the X server has not confirmed yet, and since when: moves
+    // reported meanwhile are the server catching up with earlier requests, not the window manager's.
+    bool move_pending = false;
+    Uint64 move_asked = 0;
+    // Likewise a size: until SDL has heard the server's answer its renderer draws into the old size,
+    // anchored at the bottom, and the picture lands too low by what the window grew.
+    bool size_pending = false;
+    Uint64 size_asked = 0;
 };
 
 unsigned map_key(SDL_Keycode k) {
@@ -234,11 +246,15 @@ class SdlBackend final : public Backend {
             SDL_SetWindowPosition(w->win, to_host(x, scale_), to_host(y, scale_));
             w->x = x;
             w->y = y;
+            w->move_pending = true;
+            w->move_asked = SDL_GetTicks64();
         }
         if (width != w->w || height != w->h) {
             SDL_SetWindowSize(w->win, to_host(width, scale_), to_host(height, scale_));
             w->w = width;
             w->h = height;
+            w->size_pending = true;
+            w->size_asked = SDL_GetTicks64();
             w->px.assign(std::size_t(width) * height, 0x00FFFFFF);
             // A renderer keeps drawing into the size its window had when it was made (under X the
             // grown part of a window sized before it was shown stayed black): a new size, a new one.
@@ -403,6 +419,7 @@ class SdlBackend final : public Backend {
 
     void capture_mouse(bool capture) override {
         SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+        captured_ = capture;
     }
 
     void minimize_window(WindowId id) override {
@@ -444,13 +461,33 @@ class SdlBackend final : public Backend {
                     : nullptr;
     }
 
+    // True when the window's renderer draws at the size the window was given.
+    bool renderer_in_step(HostWindow& w) {
+        int rw = 0, rh = 0;
+        if (SDL_GetRendererOutputSize(w.ren, &rw, &rh) != 0) return true;
+        return rw == to_host(w.w, scale_) && rh == to_host(w.h, scale_);
+    }
+
     void present_all(Uint64 now) {
+        bool pumped = false;
         for (auto& [id, w] : wins_) {
             if (!w.dirty || !w.shown || !w.tex) continue;
+            if (w.size_pending && !pumped) {
+                // Let SDL take the server's answer to the resize first (the events stay queued for
+                // translate), so that the renderer knows the new size.
+                SDL_PumpEvents();
+                pumped = true;
+            }
             SDL_UpdateTexture(w.tex, nullptr, w.px.data(), w.w * 4);
             SDL_RenderCopy(w.ren, w.tex, nullptr, nullptr);
             SDL_RenderPresent(w.ren);
             w.dirty = false;
+            if (w.size_pending) {
+                if (renderer_in_step(w) || now - w.size_asked >= kMoveSettleMs)
+                    w.size_pending = false;
+                else
+                    w.dirty = true; // shown again once the renderer has the new size
+            }
         }
         any_dirty_ = false;
         for (auto& [id, w] : wins_)
@@ -470,7 +507,16 @@ class SdlBackend final : public Backend {
         ev.window = id;
         ev.x = to_logical(x, scale_);
         ev.y = to_logical(y, scale_);
-        if (HostWindow* w = find(id)) {
+        HostWindow* w = find(id);
+        if (captured_ || (w && w->move_pending)) {
+            // While a window follows the pointer (a caption drag) the event's position is relative to
+            // where the window was when the server made the event, which may be a step behind: the
+            // screen position comes from the server itself.
+            int gx = 0, gy = 0;
+            SDL_GetGlobalMouseState(&gx, &gy);
+            ev.screen_x = to_logical(gx, scale_);
+            ev.screen_y = to_logical(gy, scale_);
+        } else if (w) {
             int wx = to_host(w->x, scale_), wy = to_host(w->y, scale_);
             SDL_GetWindowPosition(w->win, &wx, &wy);
             ev.screen_x = to_logical(wx + x, scale_);
@@ -501,15 +547,38 @@ class SdlBackend final : public Backend {
                 }
                 ev.type = e.window.event == SDL_WINDOWEVENT_RESTORED ? EventType::Restored : EventType::Exposed;
                 break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                // The renderer has the window's new size only now: what was presented before it may sit
+                // in the wrong rows, so the whole picture goes up again.
+                if (HostWindow* w = find(ev.window)) {
+                    if (renderer_in_step(*w)) w->size_pending = false;
+                    w->dirty = true;
+                    any_dirty_ = true;
+                }
+                return;
             case SDL_WINDOWEVENT_MINIMIZED: ev.type = EventType::Minimized; break;
             case SDL_WINDOWEVENT_FOCUS_GAINED: ev.type = EventType::FocusIn; break;
             case SDL_WINDOWEVENT_FOCUS_LOST: ev.type = EventType::FocusOut; break;
-            case SDL_WINDOWEVENT_MOVED:
-                if (HostWindow* w = find(ev.window)) {
-                    w->x = to_logical(e.window.data1, scale_);
-                    w->y = to_logical(e.window.data2, scale_);
+            case SDL_WINDOWEVENT_MOVED: {
+                HostWindow* w = find(ev.window);
+                if (!w) return;
+                int nx = to_logical(e.window.data1, scale_), ny = to_logical(e.window.data2, scale_);
+                if (w->move_pending) {
+                    // The server has reached the position asked last, or gave up on it a while ago.
+                    bool reached = nx == w->x && ny == w->y;
+                    if (!reached && SDL_GetTicks64() - w->move_asked < kMoveSettleMs) return;
+                    w->move_pending = false;
+                    if (reached) return;
                 }
-                return;
+                if (nx == w->x && ny == w->y) return;
+                // Moved by the window manager (or placed elsewhere than asked): the program follows.
+                w->x = nx;
+                w->y = ny;
+                ev.type = EventType::Moved;
+                ev.x = nx;
+                ev.y = ny;
+                break;
+            }
             default: return;
             }
             queue_.push_back(ev);
@@ -603,6 +672,7 @@ class SdlBackend final : public Backend {
     SDL_Cursor* cursors_[3] = {};
     Uint64 start_ = 0, last_present_ = 0, interval_ms_ = 16;
     bool any_dirty_ = false;
+    bool captured_ = false;
     int screen_w_ = 1024, screen_h_ = 768; // in our pixels: the host's divided by the scale
     int scale_ = 1;
 };

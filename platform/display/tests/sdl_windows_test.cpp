@@ -21,6 +21,8 @@ bool have(const char* tool) {
 
 std::vector<std::pair<UINT, WPARAM>> g_commands; // WM_COMMAND and WM_SYSCOMMAND seen
 bool g_menu_was_open = false;
+int g_moves = 0;      // WM_MOVE seen
+POINT g_last_move{};  // and where the last one put the window (screen pixels of a top-level window)
 
 LRESULT TRYPROC(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_COMMAND) {
@@ -29,6 +31,10 @@ LRESULT TRYPROC(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     if (msg == WM_SYSCOMMAND) g_commands.push_back({msg, wp & 0xFFF0});
     if (msg == WM_ENTERIDLE && wp == MSGF_MENU) g_menu_was_open = true;
+    if (msg == WM_MOVE) {
+        ++g_moves;
+        g_last_move = POINT{(SHORT)LOWORD(lp), (SHORT)HIWORD(lp)};
+    }
     return DefWindowProc(h, msg, wp, lp);
 }
 
@@ -223,6 +229,110 @@ TEST_P(SdlWindows, SystemMenuByMouseAndByKeyboard) {
     drive(cmd);
     EXPECT_TRUE(g_menu_was_open) << "Alt+Space opens it";
     EXPECT_TRUE(got(WM_SYSCOMMAND, SC_MINIMIZE)) << "Mi&nimize chosen by its mnemonic";
+}
+
+// A COLORREF as a screenshot's pixel.
+std::uint32_t as_pixel(COLORREF c) {
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+// Where the X server has the host window: its top-left corner in screen pixels.
+POINT host_origin(const PrivateXServer& x, const std::string& dir) {
+    std::string out = dir + "/geometry.txt";
+    x.run("xdotool search --name '^Try$' getwindowgeometry --shell > " + out + " 2>/dev/null");
+    int px = -1, py = -1;
+    if (FILE* f = std::fopen(out.c_str(), "r")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, f)) {
+            std::sscanf(line, "X=%d", &px);
+            std::sscanf(line, "Y=%d", &py);
+        }
+        std::fclose(f);
+    }
+    return POINT{px, py};
+}
+
+TEST_P(SdlWindows, CaptionDragMovesTheWindowAndItsHostWindow) {
+    RECT before;
+    GetWindowRect(main, &before);
+    POINT grip{(before.left + before.right) / 2, before.top + 4 + GetSystemMetrics(SM_CYCAPTION) / 2};
+    ASSERT_EQ(SendMessage(main, WM_NCHITTEST, 0, MAKELPARAM(grip.x, grip.y)), HTCAPTION);
+    g_moves = 0;
+    // The pointer goes in several steps, as a hand drags, and comes to rest 150 right, 90 down.
+    std::string cmd = "xdotool mousemove " + at_cmd(grip) + " sleep 0.3 mousedown 1 sleep 0.2";
+    for (int i = 1; i <= 6; ++i)
+        cmd += " mousemove " + at_cmd(POINT{grip.x + 25 * i, grip.y + 15 * i}) + " sleep 0.1";
+    cmd += " sleep 0.3 mouseup 1 sleep 0.5";
+    drive(cmd);
+    RECT after;
+    GetWindowRect(main, &after);
+    EXPECT_EQ(after.left - before.left, 150);
+    EXPECT_EQ(after.top - before.top, 90);
+    EXPECT_EQ(after.right - after.left, before.right - before.left) << "moved, not sized";
+    EXPECT_GT(g_moves, 0) << "the program heard of the move";
+    EXPECT_EQ(g_last_move.x, after.left);
+    EXPECT_EQ(g_last_move.y, after.top);
+    POINT host = host_origin(*x, dir);
+    EXPECT_EQ(host.x, after.left) << "the host window is where the layer thinks it is";
+    EXPECT_EQ(host.y, after.top);
+    // The window works at its new place: its system box opens the system menu.
+    g_menu_was_open = false;
+    POINT s = system_box_point();
+    drive("xdotool mousemove " + at_cmd(s) + " sleep 0.3 click 1 sleep 0.5 key Escape sleep 0.3 key Escape");
+    EXPECT_TRUE(g_menu_was_open);
+}
+
+// The system menu's Move by keyboard: a window manager keeps Alt+Space, so only on a bare server.
+TEST_P(SdlWindows, SystemMenuMoveByArrowKeys) {
+    if (GetParam()) GTEST_SKIP() << "the window manager takes Alt+Space";
+    RECT before, after;
+    GetWindowRect(main, &before);
+    drive("xdotool mousemove " + at_cmd(system_box_point()) +
+          " sleep 0.3 key alt+space sleep 0.4 key m sleep 0.4 key Right Right Down sleep 0.3 key Return sleep 0.5");
+    GetWindowRect(main, &after);
+    EXPECT_EQ(after.left - before.left, 16);
+    EXPECT_EQ(after.top - before.top, 8);
+    POINT host = host_origin(*x, dir);
+    EXPECT_EQ(host.x, after.left);
+    EXPECT_EQ(host.y, after.top);
+}
+
+TEST_P(SdlWindows, WindowMovedOnTheDesktopIsFollowed) {
+    g_moves = 0;
+    drive("xdotool search --name '^Try$' windowmove 260 170 sleep 0.8", 4000);
+    RECT r;
+    GetWindowRect(main, &r);
+    EXPECT_EQ(r.left, 260);
+    EXPECT_EQ(r.top, 170);
+    EXPECT_GT(g_moves, 0);
+    EXPECT_EQ(g_last_move.x, 260);
+    EXPECT_EQ(g_last_move.y, 170);
+    // Clicks are taken where the window now is: its system box opens the system menu.
+    g_menu_was_open = false;
+    drive("xdotool mousemove " + at_cmd(system_box_point()) + " sleep 0.3 click 1 sleep 0.5 key Escape sleep 0.3 key Escape");
+    EXPECT_TRUE(g_menu_was_open);
+}
+
+TEST_P(SdlWindows, ResizedHostWindowShowsItsPixelsWhereTheyBelong) {
+    // Taller and shorter than it was made: each time the caption and the bottom frame line are where the
+    // window is, the first time it is shown at its new size.
+    for (int height : {236, 180, 260}) {
+        // The last one while hidden, shown after.
+        if (height == 260) ShowWindow(main, SW_HIDE);
+        SetWindowPos(main, nullptr, 0, 0, 320, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (height == 260) ShowWindow(main, SW_SHOW);
+        pump_for(400);
+        RECT r;
+        GetWindowRect(main, &r);
+        ASSERT_EQ(r.bottom - r.top, height);
+        std::string shot = "resized" + std::to_string(height) + ".png";
+        drive("import -window root " + dir + "/" + shot, 3000);
+        int cap_y = r.top + 4 + GetSystemMetrics(SM_CYCAPTION) / 2;
+        EXPECT_EQ(at(shot, r.left + 60, cap_y), as_pixel(GetSysColor(COLOR_ACTIVECAPTION)))
+            << "caption band at its place, height " << height;
+        EXPECT_EQ(at(shot, r.left + 60, r.bottom - 1), 0u) << "bottom frame line at its place, height " << height;
+        EXPECT_EQ(at(shot, r.left + 60, r.top), 0u) << "top frame line at its place, height " << height;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, SdlWindows, ::testing::Values(false, true),

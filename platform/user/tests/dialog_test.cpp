@@ -377,3 +377,37 @@ TEST_F(UserTest, MessageBoxSnapshot) {
 }
 
 } // namespace
+
+namespace {
+// The system menu's Move works in a modal dialog too, whose keys otherwise go to its controls: the
+// arrows move the dialog, not the focus, and Enter ends the move, not the dialog.
+TEST_F(UserTest, ModalDialogMovesByItsSystemMenu) {
+    g = Seen{};
+    RECT before{}, moved{};
+    int focus_before = 0, focus_after = 0;
+    Script s;
+    s.when("Plain Dialog")
+        .call([&](HWND d) {
+            GetWindowRect(d, &before);
+            focus_before = GetDlgCtrlID(GetFocus());
+        })
+        .press(VK_SPACE, kv::display::MOD_ALT)
+        .press('M')
+        .press(VK_LEFT)
+        .press(VK_UP)
+        .press(VK_UP)
+        .press(VK_RETURN)
+        .call([&](HWND d) {
+            GetWindowRect(d, &moved);
+            focus_after = GetDlgCtrlID(GetFocus());
+        })
+        .click(IDCANCEL);
+    User user(s);
+    int r = DialogBox(test_instance(), MAKEINTRESOURCE(100), nullptr, PLAINDLGPROC);
+    ASSERT_TRUE(user.finished()) << user.report();
+    EXPECT_EQ(r, IDCANCEL) << "Enter ended the move, not the dialog";
+    EXPECT_EQ(moved.left - before.left, -8);
+    EXPECT_EQ(moved.top - before.top, -16);
+    EXPECT_EQ(focus_after, focus_before);
+}
+} // namespace

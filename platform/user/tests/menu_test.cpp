@@ -198,4 +198,139 @@ TEST_F(UserTest, SystemMenuFromTheKeyboardCloses) {
     EXPECT_TRUE(g_commands.empty());
 }
 
+// A pixel of the window captioned `title`, in whole-window coordinates.
+std::uint32_t window_pixel(const std::string& title, int x, int y) {
+    namespace hl = kv::display::headless;
+    for (auto id : hl::windows()) {
+        hl::WindowInfo info;
+        if (hl::window_info(id, info) && info.title == title) {
+            kv::display::Surface sf = hl::window_pixels(id);
+            return sf.pixels[std::size_t(y) * sf.stride + x];
+        }
+    }
+    return 0xFFFFFFFFu;
+}
+
+// The system box is shown pressed (inverted) while its menu is open, by mouse or keyboard, and comes
+// back when the menu is left without a choice.
+TEST_F(UserTest, SystemBoxIsInvertedWhileItsMenuIsOpen) {
+    struct Opening {
+        const char* name;
+        bool by_mouse;
+    };
+    for (Opening how : {Opening{"mouse", true}, Opening{"Alt+Space", false}}) {
+        SCOPED_TRACE(how.name);
+        g_commands.clear();
+        HWND h = make_main();
+        // The system box sits in the caption's top-left corner inside the one-pixel border: a grey spot
+        // at its edge and the white of its bar in the middle.
+        RECT wr;
+        GetWindowRect(h, &wr);
+        int cap = GetSystemMetrics(SM_CYCAPTION), box = cap - 1;
+        POINT grey{2, 2};
+        POINT bar{1 + box / 2, 1 + box / 2 - 1};
+        std::uint32_t grey_before = window_pixel("Menu Test", grey.x, grey.y);
+        std::uint32_t bar_before = window_pixel("Menu Test", bar.x, bar.y);
+        ASSERT_EQ(grey_before, 0xC0C0C0u);
+        ASSERT_EQ(bar_before, 0xFFFFFFu);
+        std::uint32_t grey_open = 0, bar_open = 0, grey_after = 0, bar_after = 0;
+        Script s;
+        s.when("Menu Test");
+        if (how.by_mouse) {
+            s.call([&](HWND) {
+                POINT p{wr.left + 1 + box / 2, wr.top + 1 + box / 2};
+                ASSERT_EQ(SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y)), HTSYSMENU);
+                for (auto type : {kv::display::EventType::MouseDown, kv::display::EventType::MouseUp}) {
+                    kv::display::Event e;
+                    e.type = type;
+                    e.window = 0;
+                    e.button = 1;
+                    e.screen_x = p.x;
+                    e.screen_y = p.y;
+                    for (auto id : kv::display::headless::windows()) {
+                        kv::display::headless::WindowInfo info;
+                        if (kv::display::headless::window_info(id, info) && info.title == "Menu Test") {
+                            e.window = id;
+                            e.x = p.x - info.x;
+                            e.y = p.y - info.y;
+                        }
+                    }
+                    kv::display::headless::push_event(e);
+                }
+            });
+        } else {
+            s.press(VK_SPACE, kv::display::MOD_ALT);
+        }
+        s.call([&](HWND) {
+             grey_open = window_pixel("Menu Test", grey.x, grey.y);
+             bar_open = window_pixel("Menu Test", bar.x, bar.y);
+         })
+            .press(VK_ESCAPE) // the pop-up closes, the system box stays chosen
+            .press(VK_ESCAPE) // and the menu is left
+            .call([&](HWND) {
+                grey_after = window_pixel("Menu Test", grey.x, grey.y);
+                bar_after = window_pixel("Menu Test", bar.x, bar.y);
+                DestroyWindow(h);
+            });
+        User user(s);
+        loop(h, nullptr);
+        ASSERT_TRUE(user.finished()) << user.report();
+        EXPECT_EQ(grey_open, ~grey_before & 0xFFFFFFu) << "pressed while open";
+        EXPECT_EQ(bar_open, ~bar_before & 0xFFFFFFu);
+        EXPECT_EQ(grey_after, grey_before) << "back when closed";
+        EXPECT_EQ(bar_after, bar_before);
+        EXPECT_TRUE(g_commands.empty());
+    }
+}
+
+// The system menu's Move: the window follows the arrow keys and stays where Enter leaves it, goes back
+// with Escape, and follows the pointer until a click.
+TEST_F(UserTest, SystemMenuMoveByKeysAndPointer) {
+    struct Case {
+        const char* name;
+        std::vector<unsigned> keys; // after Move was chosen
+        bool pointer;               // the pointer goes 30 right, 20 up before the keys
+        int dx, dy;
+    };
+    const Case cases[] = {
+        {"arrows then Enter", {VK_RIGHT, VK_RIGHT, VK_DOWN, VK_RETURN}, false, 16, 8},
+        {"arrows then Escape", {VK_LEFT, VK_UP, VK_ESCAPE}, false, 0, 0},
+        {"pointer then Enter", {VK_RETURN}, true, 30, -20},
+        {"pointer and arrow", {VK_LEFT, VK_RETURN}, true, 22, -20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_commands.clear();
+        HWND h = make_main();
+        SetWindowPos(h, nullptr, 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        RECT before, after{};
+        GetWindowRect(h, &before);
+        Script s;
+        s.when("Menu Test").press(VK_SPACE, kv::display::MOD_ALT).press('M');
+        if (c.pointer)
+            s.call([&](HWND) {
+                POINT p;
+                GetCursorPos(&p);
+                kv::display::Event e;
+                e.type = kv::display::EventType::MouseMove;
+                e.screen_x = p.x + 30;
+                e.screen_y = p.y - 20;
+                kv::display::headless::push_event(e);
+            });
+        for (unsigned k : c.keys)
+            s.press(k);
+        s.call([&](HWND) {
+            GetWindowRect(h, &after);
+            DestroyWindow(h);
+        });
+        User user(s);
+        loop(h, nullptr);
+        ASSERT_TRUE(user.finished()) << user.report();
+        EXPECT_EQ(after.left - before.left, c.dx);
+        EXPECT_EQ(after.top - before.top, c.dy);
+        EXPECT_EQ(after.right - after.left, before.right - before.left);
+        EXPECT_EQ(GetCapture(), nullptr);
+    }
+}
+
 } // namespace
