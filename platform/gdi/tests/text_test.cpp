@@ -40,7 +40,10 @@ TEST_P(CrispText, HasNoGreyEdges) {
     TextOut(c.dc, 2, 2, "Quick brown fox: 0123 &%@ WMgy", -1);
     EXPECT_GT(c.count(BLACK), 100) << "the text is drawn";
     EXPECT_EQ(c.count(BLACK) + c.count(WHITE), 220 * 24) << "only ink and paper";
-    if (own) DeleteObject(own);
+    if (own) {
+        SelectObject(c.dc, GetStockObject(SYSTEM_FONT)); // a font still selected cannot be deleted
+        EXPECT_TRUE(DeleteObject(own));
+    }
 }
 INSTANTIATE_TEST_SUITE_P(Fonts, CrispText,
                          ::testing::Values(CrispCase{"system", SYSTEM_FONT}, CrispCase{"oem", OEM_FIXED_FONT},
