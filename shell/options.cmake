@@ -12,4 +12,4 @@ add_dependencies(shell_options_tests ciphra)
 add_test(NAME LockScreenOnXvfb
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/lock/lock_screen_x11.sh ${CMAKE_BINARY_DIR}/bin/korvan30
           ${CMAKE_BINARY_DIR}/bin/dialog_shots)
-set_tests_properties(LockScreenOnXvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+set_tests_properties(LockScreenOnXvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)

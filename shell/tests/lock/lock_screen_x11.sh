@@ -58,9 +58,10 @@ unset KV_WINDOWS_DIR
 openbox >/dev/null 2>&1 & pids+=($!)
 for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
 xmessage -geometry +700+500 "another program" >/dev/null 2>&1 & pids+=($!)
-xdotool search --sync --name '^xmessage$' >/dev/null
+timeout 60 xdotool search --sync --name '^xmessage$' >/dev/null || fail "xmessage did not appear"
 "$program" >"$work/korvan30.log" 2>&1 & pids+=($!)
-main=$(xdotool search --sync --name '^Korvan for Windows$' | head -1)
+main=$(timeout 90 xdotool search --sync --name '^Korvan for Windows$' | head -1)
+[ -n "$main" ] || { cat "$work/korvan30.log"; fail "the main window did not appear"; }
 xdotool windowactivate --sync "$main"
 active_is "Korvan for Windows" || fail "korvan30 did not become active"
 
