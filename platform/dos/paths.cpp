@@ -132,18 +132,10 @@ bool same_stamp(const Listing& l, const struct stat& st) {
 }
 
 // File systems that, on a kernel with fine-grained time stamps, give a change a later stamp than any
-// stamp already looked at: ext2/3/4, XFS, Btrfs, tmpfs.
+// stamp already looked at: the common local ones.
 bool fine_stamp_file_system(const std::string& dir) {
     struct statfs fs;
-    if (::statfs(dir.c_str(), &fs) != 0) return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0xEF53UL:     // ext2, ext3, ext4
-    case 0x58465342UL: // XFS
-    case 0x9123683EUL: // Btrfs
-    case 0x01021994UL: // tmpfs
-        return true;
-    default: return false;
-    }
+    return ::statfs(dir.c_str(), &fs) == 0 && common_local_file_system(static_cast<unsigned long>(fs.f_type));
 }
 
 // Kernels from 6.13 on give those file systems a fine stamp for any change after a stamp was looked at.
@@ -367,6 +359,17 @@ void DirChange::removed() {
 void forget_dir_cache() {
     g_listings.clear();
     g_fine_devices.clear();
+}
+
+bool common_local_file_system(unsigned long f_type) {
+    switch (f_type) {
+    case 0xEF53UL:     // ext2, ext3, ext4
+    case 0x58465342UL: // XFS
+    case 0x9123683EUL: // Btrfs
+    case 0x01021994UL: // tmpfs
+        return true;
+    default: return false;
+    }
 }
 
 bool host_name_to_oem(const std::string& host_name, std::string& oem) {

@@ -118,21 +118,13 @@ std::string host_child(const std::string& dir, const std::string& name) {
     return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
-// True for the local file systems that take the room for data when it is written (delayed allocation
-// reserves it), so that a full disk fails the write itself and a file need not be flushed to know that
-// it was written: ext2/3/4, XFS, Btrfs, tmpfs. Network and other file systems may report a failed
-// write only when the data goes out.
+// True where the file system takes the room for data when it is written (delayed allocation reserves
+// it), so that a full disk fails the write itself and a file need not be flushed to know that it was
+// written: the common local ones. Network and other file systems may report a failed write only when
+// the data goes out.
 bool writes_fail_at_once(int dir) {
     struct statfs fs;
-    if (::fstatfs(dir, &fs) != 0) return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0xEF53UL:     // ext2, ext3, ext4
-    case 0x58465342UL: // XFS
-    case 0x9123683EUL: // Btrfs
-    case 0x01021994UL: // tmpfs
-        return true;
-    default: return false;
-    }
+    return ::fstatfs(dir, &fs) == 0 && common_local_file_system(static_cast<unsigned long>(fs.f_type));
 }
 
 // The host name that the DOS name oem (one component) takes in host directory dir: the entry it names
