@@ -8,7 +8,10 @@
 namespace kv::display {
 namespace {
 Backend* g_backend = nullptr;
-std::unique_ptr<Backend> g_sdl;
+// Not torn down by the program's exit: when the display connection is lost, the X library ends the
+// program from inside the call that found it, and taking SDL's windows down then would wait for the
+// dead server for ever. The system closes the connection with the process; shut_down() is for tests.
+Backend* g_sdl = nullptr;
 
 bool want_display() {
     const char* headless = std::getenv("KV_HEADLESS");
@@ -22,8 +25,8 @@ bool want_display() {
 Backend& backend() {
     if (!g_backend) {
         if (want_display()) {
-            g_sdl = make_sdl_backend();
-            if (g_sdl) g_backend = g_sdl.get();
+            g_sdl = make_sdl_backend().release();
+            if (g_sdl) g_backend = g_sdl;
         }
         if (!g_backend) g_backend = &headless_instance();
     }
@@ -31,8 +34,9 @@ Backend& backend() {
 }
 
 void shut_down() {
-    if (g_backend && g_backend == g_sdl.get()) g_backend = nullptr;
-    g_sdl.reset();
+    if (g_backend && g_backend == g_sdl) g_backend = nullptr;
+    delete g_sdl;
+    g_sdl = nullptr;
 }
 
 void use_headless() {

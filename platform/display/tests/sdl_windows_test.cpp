@@ -396,3 +396,61 @@ TEST_F(SdlWindowsManaged, MinimiseBoxIconifiesAndRestoreComesBack) {
 }
 
 } // namespace
+
+namespace {
+
+// A program whose X server goes away ends: the X library ends it from inside the call that found the
+// connection lost, and nothing on the way out may wait for that server again.
+TEST(SdlDisplayLoss, ProgramEndsWhenItsXServerGoes) {
+    if (!have("Xvfb")) GTEST_SKIP() << "Xvfb missing";
+    PrivateXServer x;
+    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        close(ready[0]);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        freopen("/dev/null", "w", stderr);
+        setenv("DISPLAY", x.display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        unsetenv("KV_HEADLESS");
+        if (kv::display::backend().is_headless()) _exit(77);
+        WNDCLASS wc{};
+        wc.lpfnWndProc = DefWindowProc;
+        wc.lpszClassName = "LossMain";
+        RegisterClass(&wc);
+        HWND w = CreateWindow("LossMain", "Loss", WS_OVERLAPPEDWINDOW, 50, 50, 300, 200, nullptr, nullptr,
+                              nullptr, nullptr);
+        ShowWindow(w, SW_SHOW);
+        UpdateWindow(w);
+        // And a box owned by it, as a dialog is.
+        HWND box = CreateWindow("LossMain", "Box", WS_POPUP | WS_CAPTION | WS_SYSMENU, 120, 120, 200, 100, w,
+                                nullptr, nullptr, nullptr);
+        ShowWindow(box, SW_SHOW);
+        UpdateWindow(box);
+        if (write(ready[1], "r", 1) != 1) _exit(3);
+        MSG m;
+        while (GetMessage(&m, nullptr, 0, 0) > 0)
+            DispatchMessage(&m);
+        _exit(0);
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1) << "the window did not come up";
+    close(ready[0]);
+    usleep(300000);
+    kill(x.pid, SIGKILL);
+    int st = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 100 && (done = waitpid(child, &st, WNOHANG)) == 0; ++i)
+        usleep(100000);
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &st, 0);
+    }
+    EXPECT_EQ(done, child) << "the program was still running 10 s after its X server went";
+    if (done == child && WIFEXITED(st)) EXPECT_NE(WEXITSTATUS(st), 77);
+}
+
+} // namespace
