@@ -13,7 +13,7 @@ constexpr int kMoveStep = 8;
 
 void move_loop(Window* w) {
     HWND h = w->h;
-    if ((w->style & (WS_CHILD | WS_MINIMIZE)) || !w->disp) return;
+    if ((w->style & (WS_CHILD | WS_MINIMIZE | WS_MAXIMIZE)) || !w->disp) return;
     RECT start = w->rect;
     Frame f = frame_of(*w);
     POINT grip{start.left + (start.right - start.left) / 2, start.top + (f.border == 1 ? 1 : f.border) + f.caption / 2};
@@ -131,8 +131,11 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_NCLBUTTONDOWN: {
         State& s = state();
-        if (wp == HTCAPTION && !(w->style & WS_CHILD)) {
+        bool frame_edge = wp >= HTLEFT && wp <= HTBOTTOMRIGHT && (w->style & WS_THICKFRAME);
+        // A maximised window stays where it is: neither moved by its caption nor sized by its frame.
+        if ((wp == HTCAPTION || frame_edge) && !(w->style & (WS_CHILD | WS_MAXIMIZE | WS_MINIMIZE))) {
             s.drag = h;
+            s.drag_hit = static_cast<LRESULT>(wp);
             GetCursorPos(&s.drag_from);
             s.drag_rect = w->rect;
             SetCapture(h);
@@ -148,7 +151,10 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     case WM_NCLBUTTONDBLCLK:
-        if (wp == HTSYSMENU) send(h, WM_SYSCOMMAND, SC_CLOSE, lp);
+        if (wp == HTSYSMENU)
+            send(h, WM_SYSCOMMAND, SC_CLOSE, lp);
+        else if (wp == HTCAPTION && (w->style & WS_MAXIMIZEBOX) && !(w->style & WS_CHILD))
+            send(h, WM_SYSCOMMAND, IsZoomed(h) ? SC_RESTORE : SC_MAXIMIZE, lp);
         return 0;
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP: {
@@ -157,8 +163,16 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             POINT p;
             GetCursorPos(&p);
             int dx = p.x - s.drag_from.x, dy = p.y - s.drag_from.y;
-            SetWindowPos(h, nullptr, s.drag_rect.left + dx, s.drag_rect.top + dy, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            if (s.drag_hit == HTCAPTION) {
+                SetWindowPos(h, nullptr, s.drag_rect.left + dx, s.drag_rect.top + dy, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            } else {
+                RECT r = sized_rect(s.drag_rect, s.drag_hit, dx, dy, minmax_info(w));
+                if (IsWindow(h) && s.drag == h)
+                    SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                                 SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+            if (!IsWindow(h)) return 0;
             if (msg == WM_LBUTTONUP) {
                 s.drag = nullptr;
                 ReleaseCapture();

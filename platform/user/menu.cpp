@@ -540,6 +540,16 @@ bool menu_key(Window* w, UINT vk, UINT ch, bool) {
 void track_system_menu(Window* w, bool keyboard) {
     if (g_track || !(w->style & WS_SYSMENU)) return;
     HMENU sys = GetSystemMenu(w->h, FALSE);
+    // The commands that fit the window's state now: a maximised window is restored, not moved or sized.
+    {
+        bool zoomed = (w->style & WS_MAXIMIZE) != 0, iconic = (w->style & WS_MINIMIZE) != 0;
+        auto able = [&](UINT cmd, bool on) { EnableMenuItem(sys, cmd, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); };
+        able(SC_RESTORE, zoomed || iconic);
+        able(SC_MOVE, !zoomed);
+        able(SC_SIZE, !zoomed && !iconic && (w->style & WS_THICKFRAME));
+        able(SC_MINIMIZE, !iconic && (w->style & WS_MINIMIZEBOX));
+        able(SC_MAXIMIZE, !zoomed && (w->style & WS_MAXIMIZEBOX));
+    }
     HMENU bar = new_menu(false);
     MenuItem it;
     it.flags = MF_POPUP;

@@ -318,7 +318,7 @@ void handle_event(const kv::display::Event& ev) {
         // Iconified by the window manager: marked as the minimise box would have.
         Window* w = find_by_disp(ev.window);
         if (!w || (w->style & WS_MINIMIZE)) break;
-        w->style |= WS_MINIMIZE;
+        note_minimized(w);
         send(w->h, WM_SIZE, SIZE_MINIMIZED, 0);
         break;
     }
@@ -327,10 +327,10 @@ void handle_event(const kv::display::Event& ev) {
         if (!w) break;
         kv::display::backend().invalidate(ev.window);
         if (!(w->style & WS_MINIMIZE)) break;
-        w->style &= ~WS_MINIMIZE;
+        WPARAM kind = note_unminimized(w);
         RECT cr;
         GetClientRect(w->h, &cr);
-        send(w->h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cr.right, cr.bottom));
+        send(w->h, WM_SIZE, kind, MAKELPARAM(cr.right, cr.bottom));
         break;
     }
     case ET::Moved: {

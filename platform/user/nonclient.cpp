@@ -14,7 +14,7 @@ static HBRUSH sysbrush(int i) {
 }
 
 static void draw_caption_button(HDC dc, RECT r, int kind) {
-    // kind 0: minimise (down triangle), 1: maximise (up triangle)
+    // kind 0: minimise (down triangle), 1: maximise (up triangle), 2: restore (both)
     fill(dc, r.left, r.top, r.right, r.bottom, sysbrush(COLOR_BTNFACE));
     HBRUSH hi = sysbrush(COLOR_BTNHIGHLIGHT), sh = sysbrush(COLOR_BTNSHADOW);
     fill(dc, r.left, r.top, r.right - 1, r.top + 1, hi);
@@ -25,6 +25,14 @@ static void draw_caption_button(HDC dc, RECT r, int kind) {
     fill(dc, r.right - 2, r.top + 1, r.right - 1, r.bottom - 1, sh);
     int cx = (r.left + r.right) / 2 - 1, cy = (r.top + r.bottom) / 2;
     HBRUSH black = (HBRUSH)GetStockObject(BLACK_BRUSH);
+    if (kind == 2) {
+        // Restore: an up triangle over a down triangle.
+        for (int i = 0; i < 4; ++i) {
+            fill(dc, cx - i, cy - 5 + i, cx + 1 + i, cy - 4 + i, black);
+            fill(dc, cx - 3 + i, cy + 1 + i, cx + 4 - i, cy + 2 + i, black);
+        }
+        return;
+    }
     for (int i = 0; i < 4; ++i) {
         int y = kind == 0 ? cy - 2 + i : cy + 1 - i;
         fill(dc, cx - 3 + i, y, cx + 4 - i, y + 1, black);
@@ -96,7 +104,7 @@ void draw_nonclient(Window* w) {
         if (w->style & WS_MAXIMIZEBOX) {
             RECT b{right - f.caption, cap.top, right, cap.bottom};
             fill(dc, b.left - 1, cap.top, b.left, cap.bottom, frame);
-            draw_caption_button(dc, b, 1);
+            draw_caption_button(dc, b, (w->style & WS_MAXIMIZE) ? 2 : 1);
             right = b.left - 1;
         }
         if (w->style & WS_MINIMIZEBOX) {

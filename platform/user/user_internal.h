@@ -76,6 +76,11 @@ struct Window {
     bool created = false;
     bool active_caption = false;
     bool sysbox_down = false; // the system box is shown pressed while the system menu is open
+    // Maximised: the rectangle the window had before, put back on restore. A window minimised from
+    // maximised comes back maximised.
+    RECT normal_rect{};
+    bool has_normal = false;
+    bool restore_maximized = false;
 
     std::unique_ptr<ControlData> ctl;
     std::unique_ptr<DialogData> dlg;
@@ -136,10 +141,12 @@ struct State {
     DWORD last_msg_time = 0;
     POINT last_msg_pos{0, 0};
 
-    // Caption dragging.
+    // Caption dragging, and sizing by the frame (drag_hit is the frame's hit-test code, HTCAPTION
+    // for a move).
     HWND drag = nullptr;
     POINT drag_from{0, 0};
     RECT drag_rect{};
+    LRESULT drag_hit = 0;
     // Menu tracking (menu.cpp) runs its own loop; the main queue knows whether one is up.
     bool in_menu = false;
     int modal_depth = 0;
@@ -184,6 +191,16 @@ Window* toplevel_of(Window* w);
 // The client origin of w inside its top-level surface, and the visible part of its client area there.
 bool surface_geometry(Window* w, POINT& origin, RECT& clip, bool whole_window = false);
 bool is_visible_chain(Window* w);
+// The smallest and largest track sizes and the maximised placement of a top-level window, as the
+// window answers WM_GETMINMAXINFO.
+MINMAXINFO minmax_info(Window* w);
+// The rectangle the frame drag `hit` (HTLEFT..HTBOTTOMRIGHT) makes of `start` when the pointer moved
+// by (dx, dy), kept within the track sizes; the opposite edges stay put.
+// Minimising keeps in mind whether the window was maximised; un-minimising puts that back and says
+// which WM_SIZE kind the window hears.
+void note_minimized(Window* w);
+WPARAM note_unminimized(Window* w);
+RECT sized_rect(const RECT& start, LRESULT hit, int dx, int dy, const MINMAXINFO& mm);
 bool is_enabled_chain(Window* w);
 
 // Non-client area (nonclient.cpp).

@@ -107,9 +107,105 @@ bool surface_geometry(Window* w, POINT& origin, RECT& clip, bool whole_window) {
     return true;
 }
 
+MINMAXINFO minmax_info(Window* w) {
+    MINMAXINFO mm{};
+    Frame f = frame_of(*w);
+    int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    // Maximised, the frame lies just outside the screen, so the caption and client area fill it.
+    mm.ptMaxPosition = {-f.border, -f.border};
+    mm.ptMaxSize = {sw + 2 * f.border, sh + 2 * f.border};
+    // Never narrower than the caption's boxes with a little of the title between them, nor lower
+    // than the frame, caption and menu bar.
+    int boxes = ((w->style & WS_SYSMENU) ? 1 : 0) + ((w->style & WS_MINIMIZEBOX) ? 1 : 0) +
+                ((w->style & WS_MAXIMIZEBOX) ? 1 : 0);
+    int cap_w = f.caption ? 2 * f.border + boxes * (f.caption + 1) + f.caption : 2 * f.border + 1;
+    mm.ptMinTrackSize = {std::max(GetSystemMetrics(SM_CXMINTRACK), cap_w),
+                         std::max(GetSystemMetrics(SM_CYMINTRACK), f.top + f.bottom)};
+    mm.ptMaxTrackSize = {std::max(mm.ptMaxSize.x, mm.ptMinTrackSize.x), std::max(mm.ptMaxSize.y, mm.ptMinTrackSize.y)};
+    if (!(w->style & WS_CHILD)) send(w->h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+    mm.ptMinTrackSize.x = std::max<LONG>(mm.ptMinTrackSize.x, 1);
+    mm.ptMinTrackSize.y = std::max<LONG>(mm.ptMinTrackSize.y, 1);
+    mm.ptMaxTrackSize.x = std::max(mm.ptMaxTrackSize.x, mm.ptMinTrackSize.x);
+    mm.ptMaxTrackSize.y = std::max(mm.ptMaxTrackSize.y, mm.ptMinTrackSize.y);
+    return mm;
+}
+
+RECT sized_rect(const RECT& start, LRESULT hit, int dx, int dy, const MINMAXINFO& mm) {
+    bool left = hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT;
+    bool right = hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT;
+    bool top = hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT;
+    bool bottom = hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT;
+    auto keep = [](LONG v, LONG lo, LONG hi) { return std::clamp<LONG>(v, lo, std::max(lo, hi)); };
+    RECT r = start;
+    if (left) r.left = start.right - keep(start.right - (start.left + dx), mm.ptMinTrackSize.x, mm.ptMaxTrackSize.x);
+    if (right) r.right = start.left + keep(start.right + dx - start.left, mm.ptMinTrackSize.x, mm.ptMaxTrackSize.x);
+    if (top) r.top = start.bottom - keep(start.bottom - (start.top + dy), mm.ptMinTrackSize.y, mm.ptMaxTrackSize.y);
+    if (bottom) r.bottom = start.top + keep(start.bottom + dy - start.top, mm.ptMinTrackSize.y, mm.ptMaxTrackSize.y);
+    return r;
+}
+
+void note_minimized(Window* w) {
+    if (w->style & WS_MAXIMIZE) {
+        w->style &= ~WS_MAXIMIZE;
+        w->restore_maximized = true;
+    }
+    w->style |= WS_MINIMIZE;
+}
+
+WPARAM note_unminimized(Window* w) {
+    w->style &= ~WS_MINIMIZE;
+    if (w->restore_maximized) {
+        w->restore_maximized = false;
+        w->style |= WS_MAXIMIZE;
+        w->nc_dirty = true;
+        return SIZE_MAXIMIZED;
+    }
+    return SIZE_RESTORED;
+}
+
 } // namespace kv::user
 
 using namespace kv::user;
+
+namespace {
+
+// Puts a top-level window at `r` and tells it its size as `kind` also when the size stays the same.
+void place(HWND h, const RECT& r, WPARAM kind) {
+    Window* w = win(h);
+    if (!w) return;
+    RECT before = w->rect;
+    SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!(w = win(h))) return;
+    w->nc_dirty = true;
+    if (before.right - before.left == r.right - r.left && before.bottom - before.top == r.bottom - r.top) {
+        RECT cr;
+        GetClientRect(h, &cr);
+        send(h, WM_SIZE, kind, MAKELPARAM(cr.right, cr.bottom));
+    }
+}
+
+void maximize(HWND h) {
+    Window* w = win(h);
+    if (!w) return;
+    if (!(w->style & WS_MAXIMIZE)) {
+        w->normal_rect = w->rect;
+        w->has_normal = true;
+    }
+    MINMAXINFO mm = minmax_info(w);
+    if (!(w = win(h))) return;
+    w->style |= WS_MAXIMIZE;
+    place(h, RECT{mm.ptMaxPosition.x, mm.ptMaxPosition.y, mm.ptMaxPosition.x + mm.ptMaxSize.x, mm.ptMaxPosition.y + mm.ptMaxSize.y},
+          SIZE_MAXIMIZED);
+}
+
+void restore_normal(HWND h) {
+    Window* w = win(h);
+    if (!w || !(w->style & WS_MAXIMIZE)) return;
+    w->style &= ~WS_MAXIMIZE;
+    place(h, w->has_normal ? w->normal_rect : w->rect, SIZE_RESTORED);
+}
+
+} // namespace
 
 // ---- Position and size ---------------------------------------------------------------------------------
 
@@ -166,6 +262,7 @@ BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
         else if (child)
             invalidate(win(w->parent), &w->rect, true, true);
     }
+    WPARAM size_kind = (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
     if (moved || sized) {
         w->nc_dirty = true;
         if ((w->style & WS_VISIBLE) && !(flags & SWP_NOREDRAW)) invalidate(w, nullptr, true, true);
@@ -173,7 +270,7 @@ BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
         if (sized) {
             RECT cr;
             GetClientRect(h, &cr);
-            send(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cr.right, cr.bottom));
+            send(h, WM_SIZE, size_kind, MAKELPARAM(cr.right, cr.bottom));
         }
     }
     if (!child && !(flags & SWP_NOACTIVATE) && (w->style & WS_VISIBLE) && !(flags & SWP_HIDEWINDOW))
@@ -329,7 +426,10 @@ BOOL ShowWindow(HWND h, int cmd) {
         bool already = (w->style & WS_MINIMIZE) != 0;
         if (!was) ShowWindow(h, SW_SHOWNA);
         if (!win(h)) return FALSE;
-        w->style |= WS_MINIMIZE;
+        if (child)
+            w->style |= WS_MINIMIZE;
+        else
+            note_minimized(w);
         if (!already && !child) {
             if (w->disp) kv::display::backend().minimize_window(w->disp);
             send(h, WM_SIZE, SIZE_MINIMIZED, 0);
@@ -343,15 +443,37 @@ BOOL ShowWindow(HWND h, int cmd) {
     case SW_SHOWNA:
     case SW_SHOWNOACTIVATE:
     default: {
+        bool to_max = !child && cmd == SW_MAXIMIZE;
+        bool to_normal = !child && (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL);
         if ((w->style & WS_MINIMIZE) && !child) {
-            w->style &= ~WS_MINIMIZE;
             if (w->disp) kv::display::backend().restore_window(w->disp);
-            RECT cr;
-            GetClientRect(h, &cr);
-            send(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cr.right, cr.bottom));
+            // Minimised from maximised: back to maximised, unless asked for the normal size.
+            bool back_max = w->restore_maximized;
+            if (back_max && cmd == SW_SHOWNORMAL) {
+                w->restore_maximized = false;
+                w->style &= ~WS_MINIMIZE;
+                w->style |= WS_MAXIMIZE;
+            } else if (back_max || to_max) {
+                w->restore_maximized = false;
+                w->style &= ~WS_MINIMIZE;
+                if (back_max) w->style |= WS_MAXIMIZE; // the normal rectangle stays the one kept
+                to_max = true;
+            } else {
+                WPARAM kind = note_unminimized(w);
+                RECT cr;
+                GetClientRect(h, &cr);
+                send(h, WM_SIZE, kind, MAKELPARAM(cr.right, cr.bottom));
+            }
             if (!win(h)) return FALSE;
         }
         w->style &= ~WS_MINIMIZE;
+        if (to_max) {
+            maximize(h);
+            if (!win(h)) return FALSE;
+        } else if (to_normal && (w->style & WS_MAXIMIZE)) {
+            restore_normal(h);
+            if (!win(h)) return FALSE;
+        }
         if (!was) {
             send(h, WM_SHOWWINDOW, TRUE, 0);
             if (!win(h)) return FALSE;
