@@ -133,7 +133,10 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         State& s = state();
         bool frame_edge = wp >= HTLEFT && wp <= HTBOTTOMRIGHT && (w->style & WS_THICKFRAME);
         // A maximised window stays where it is: neither moved by its caption nor sized by its frame.
-        if ((wp == HTCAPTION || frame_edge) && !(w->style & (WS_CHILD | WS_MAXIMIZE | WS_MINIMIZE))) {
+        // A click whose button is up again by now (read in the same batch of input) starts no drag,
+        // which would otherwise hold the capture and follow the pointer with no button down.
+        bool held = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
+        if ((wp == HTCAPTION || frame_edge) && held && !(w->style & (WS_CHILD | WS_MAXIMIZE | WS_MINIMIZE))) {
             s.drag = h;
             s.drag_hit = static_cast<LRESULT>(wp);
             GetCursorPos(&s.drag_from);

@@ -282,6 +282,70 @@ TEST_P(SdlWindows, CaptionDragMovesTheWindowAndItsHostWindow) {
     EXPECT_TRUE(g_menu_was_open);
 }
 
+// Where the X server has the host window and how big it is.
+RECT host_rect(const PrivateXServer& x, const std::string& dir) {
+    std::string out = dir + "/size.txt";
+    x.run("xdotool search --name '^Try$' getwindowgeometry --shell > " + out + " 2>/dev/null");
+    int px = -1, py = -1, w = -1, h = -1;
+    if (FILE* f = std::fopen(out.c_str(), "r")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, f)) {
+            std::sscanf(line, "X=%d", &px);
+            std::sscanf(line, "Y=%d", &py);
+            std::sscanf(line, "WIDTH=%d", &w);
+            std::sscanf(line, "HEIGHT=%d", &h);
+        }
+        std::fclose(f);
+    }
+    return RECT{px, py, px + w, py + h};
+}
+
+// The sizing frame's corner follows the pointer, and the maximise box fills the screen and gives the
+// size back; the host window keeps up each time.
+TEST_P(SdlWindows, CornerDragAndMaximiseBoxResizeTheHostWindow) {
+    RECT before;
+    GetWindowRect(main, &before);
+    POINT corner{before.right - 2, before.bottom - 2};
+    ASSERT_EQ(SendMessage(main, WM_NCHITTEST, 0, MAKELPARAM(corner.x, corner.y)), HTBOTTOMRIGHT);
+    std::string cmd = "xdotool mousemove " + at_cmd(corner) + " sleep 0.3 mousedown 1 sleep 0.2";
+    for (int i = 1; i <= 4; ++i)
+        cmd += " mousemove " + at_cmd(POINT{corner.x + 30 * i, corner.y + 20 * i}) + " sleep 0.1";
+    cmd += " sleep 0.3 mouseup 1 sleep 0.5";
+    drive(cmd);
+    RECT sized;
+    GetWindowRect(main, &sized);
+    EXPECT_EQ(sized.left, before.left);
+    EXPECT_EQ(sized.top, before.top);
+    EXPECT_EQ(sized.right - before.right, 120);
+    EXPECT_EQ(sized.bottom - before.bottom, 80);
+    RECT host = host_rect(*x, dir);
+    EXPECT_EQ(host.right - host.left, sized.right - sized.left);
+    EXPECT_EQ(host.bottom - host.top, sized.bottom - sized.top);
+
+    int cap = GetSystemMetrics(SM_CYCAPTION);
+    POINT box{sized.right - 4 - cap / 2, sized.top + 4 + cap / 2};
+    ASSERT_EQ(SendMessage(main, WM_NCHITTEST, 0, MAKELPARAM(box.x, box.y)), HTMAXBUTTON);
+    drive("xdotool mousemove " + at_cmd(box) + " sleep 0.3 click 1 sleep 0.8");
+    EXPECT_TRUE(IsZoomed(main));
+    RECT zoomed;
+    GetWindowRect(main, &zoomed);
+    host = host_rect(*x, dir);
+    EXPECT_EQ(host.right - host.left, GetSystemMetrics(SM_CXSCREEN) + 2 * GetSystemMetrics(SM_CXFRAME));
+    EXPECT_EQ(host.bottom - host.top, GetSystemMetrics(SM_CYSCREEN) + 2 * GetSystemMetrics(SM_CYFRAME));
+    EXPECT_EQ(host.left, zoomed.left);
+    EXPECT_EQ(host.top, zoomed.top);
+
+    POINT restore{zoomed.right - 4 - cap / 2, zoomed.top + 4 + cap / 2};
+    drive("xdotool mousemove " + at_cmd(restore) + " sleep 0.3 click 1 sleep 0.8");
+    EXPECT_FALSE(IsZoomed(main));
+    RECT back;
+    GetWindowRect(main, &back);
+    EXPECT_TRUE(EqualRect(&back, &sized));
+    host = host_rect(*x, dir);
+    EXPECT_EQ(host.left, sized.left);
+    EXPECT_EQ(host.right - host.left, sized.right - sized.left);
+}
+
 // The system menu's Move by keyboard: a window manager keeps Alt+Space, so only on a bare server.
 TEST_P(SdlWindows, SystemMenuMoveByArrowKeys) {
     if (GetParam()) GTEST_SKIP() << "the window manager takes Alt+Space";

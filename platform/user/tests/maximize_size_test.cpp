@@ -191,6 +191,38 @@ TEST_F(Zoom, EachWayMaximisesAndRestores) {
     }
 }
 
+// Clicks read from the display in one go: each button is up again before the first is handled.
+TEST_F(Zoom, QuickClicksOnTheCaptionStartNoDrag) {
+    make(WS_OVERLAPPEDWINDOW);
+    using ET = kv::display::EventType;
+    auto burst = [&](int clicks) {
+        POINT p = caption_point();
+        RECT r = rect();
+        for (int i = 1; i <= clicks; ++i)
+            for (ET t : {ET::MouseDown, ET::MouseUp}) {
+                kv::display::Event e;
+                e.type = t;
+                e.window = id;
+                e.button = 1;
+                e.clicks = i;
+                e.x = p.x - r.left;
+                e.y = p.y - r.top;
+                hl::push_event(e);
+            }
+        pump();
+    };
+    burst(1);
+    EXPECT_EQ(GetCapture(), nullptr);
+    POINT p = caption_point();
+    mouse(ET::MouseMove, POINT{p.x + 50, p.y + 40});
+    RECT r = rect();
+    EXPECT_TRUE(EqualRect(&r, &kNormal)) << "the window does not follow a released pointer";
+    burst(2);
+    expect_maximized();
+    burst(2);
+    expect_normal();
+}
+
 TEST_F(Zoom, WithoutMaximiseBoxTheUserCannotMaximise) {
     make(WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX);
     EXPECT_TRUE(GetMenuState(GetSystemMenu(main, FALSE), SC_MAXIMIZE, MF_BYCOMMAND) & MF_GRAYED);
