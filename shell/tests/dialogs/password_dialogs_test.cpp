@@ -49,7 +49,7 @@ struct OkCase {
     int result;         // 0 closed with OK, -1 still open (then cancelled: 1)
     const char* info;   // Information box text, "" for none
     int focus;          // focus after the OK when the dialog stays
-    std::string des1, des2, des3; // key buffers after an accepted OK (full sizes)
+    std::string des1 = {}, des2 = {}, des3 = {}; // key buffers after an accepted OK (full sizes)
 };
 
 void PrintTo(const OkCase& c, std::ostream* os) {
