@@ -514,7 +514,9 @@ TEST(SdlDisplayLoss, ProgramEndsWhenItsXServerGoes) {
         waitpid(child, &st, 0);
     }
     EXPECT_EQ(done, child) << "the program was still running 10 s after its X server went";
-    if (done == child && WIFEXITED(st)) EXPECT_NE(WEXITSTATUS(st), 77);
+    if (done == child && WIFEXITED(st)) {
+        EXPECT_NE(WEXITSTATUS(st), 77) << "the program chose the headless back-end";
+    }
 }
 
 } // namespace
