@@ -52,14 +52,6 @@ std::vector<std::string> split(std::string_view p) {
     return out;
 }
 
-// "README." is README; trailing blanks go as well (both as the platform's name rules have it).
-std::string trim_name(const std::string& c) {
-    if (c == "." || c == "..") return c;
-    size_t n = c.size();
-    while (n > 0 && (c[n - 1] == '.' || c[n - 1] == ' '))
-        --n;
-    return c.substr(0, n);
-}
 
 std::vector<std::string> split_host(const std::string& p) {
     std::vector<std::string> out;
@@ -359,6 +351,14 @@ void DirChange::removed() {
 void forget_dir_cache() {
     g_listings.clear();
     g_fine_devices.clear();
+}
+
+std::string trim_name(const std::string& c) {
+    if (c == "." || c == "..") return c;
+    size_t n = c.size();
+    while (n > 0 && (c[n - 1] == '.' || c[n - 1] == ' '))
+        --n;
+    return c.substr(0, n);
 }
 
 bool common_local_file_system(unsigned long f_type) {

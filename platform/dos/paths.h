@@ -53,6 +53,9 @@ bool lexical_host_to_drive(const std::string& host, int& drive, std::vector<std:
 bool canonical_to_dos_path(const std::string& host_path, std::string& dos_path);
 // root + "/" + each component.
 std::string join_host(const std::string& root, const std::vector<std::string>& comps);
+// A name component as DOS takes it: "README." is README, trailing blanks go as well; "." and ".."
+// stay as they are.
+std::string trim_name(const std::string& c);
 // ext2/3/4, XFS, Btrfs, tmpfs (statfs f_type): the local file systems whose time stamps and space
 // reservation the layer knows well enough to rely on.
 bool common_local_file_system(unsigned long f_type);

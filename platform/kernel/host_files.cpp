@@ -132,10 +132,8 @@ bool writes_fail_at_once(int dir) {
 // ("NOTES." is NOTES); a name of nothing else names nothing.
 bool host_name_in(const std::string& dir, const char* oem, std::string& host) {
     if (!oem || std::strpbrk(oem, "\\/")) return false;
-    std::string name = oem;
-    while (!name.empty() && (name.back() == '.' || name.back() == ' '))
-        name.pop_back();
-    if (name.empty()) return false;
+    const std::string name = trim_name(oem);
+    if (name.empty() || name.find_first_not_of('.') == std::string::npos) return false;
     return find_host_entry(dir, name, host) || oem_name_to_host(name, host);
 }
 

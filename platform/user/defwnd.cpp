@@ -16,7 +16,7 @@ void move_loop(Window* w) {
     if ((w->style & (WS_CHILD | WS_MINIMIZE | WS_MAXIMIZE)) || !w->disp) return;
     RECT start = w->rect;
     Frame f = frame_of(*w);
-    POINT grip{start.left + (start.right - start.left) / 2, start.top + (f.border == 1 ? 1 : f.border) + f.caption / 2};
+    POINT grip{start.left + (start.right - start.left) / 2, start.top + f.border + f.caption / 2};
     SetCursorPos(grip.x, grip.y);
     GetCursorPos(&grip); // where a cursor confinement let it go
     SetCapture(h);

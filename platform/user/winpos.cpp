@@ -447,22 +447,18 @@ BOOL ShowWindow(HWND h, int cmd) {
         bool to_normal = !child && (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL);
         if ((w->style & WS_MINIMIZE) && !child) {
             if (w->disp) kv::display::backend().restore_window(w->disp);
-            // Minimised from maximised: back to maximised, unless asked for the normal size.
+            // Minimised from maximised: maximised again (its normal rectangle still the one kept), unless
+            // asked for the normal size, which restore_normal below puts back.
             bool back_max = w->restore_maximized;
-            if (back_max && cmd == SW_SHOWNORMAL) {
-                w->restore_maximized = false;
-                w->style &= ~WS_MINIMIZE;
+            w->restore_maximized = false;
+            w->style &= ~WS_MINIMIZE;
+            if (back_max) {
                 w->style |= WS_MAXIMIZE;
-            } else if (back_max || to_max) {
-                w->restore_maximized = false;
-                w->style &= ~WS_MINIMIZE;
-                if (back_max) w->style |= WS_MAXIMIZE; // the normal rectangle stays the one kept
-                to_max = true;
-            } else {
-                WPARAM kind = note_unminimized(w);
+                if (cmd != SW_SHOWNORMAL) to_max = true;
+            } else if (!to_max) {
                 RECT cr;
                 GetClientRect(h, &cr);
-                send(h, WM_SIZE, kind, MAKELPARAM(cr.right, cr.bottom));
+                send(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cr.right, cr.bottom));
             }
             if (!win(h)) return FALSE;
         }

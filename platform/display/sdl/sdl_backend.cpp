@@ -213,8 +213,7 @@ class SdlBackend final : public Backend {
         hw.win = SDL_CreateWindow(title.c_str(), to_host(x, scale_), to_host(y, scale_), to_host(hw.w, scale_),
                                   to_host(hw.h, scale_), flags);
         if (!hw.win) return 0;
-        hw.ren = SDL_CreateRenderer(hw.win, -1, SDL_RENDERER_ACCELERATED);
-        if (!hw.ren) hw.ren = SDL_CreateRenderer(hw.win, -1, SDL_RENDERER_SOFTWARE);
+        make_renderer(hw);
         hw.px.assign(std::size_t(hw.w) * hw.h, 0x00FFFFFF);
         make_texture(hw);
         WindowId id = SDL_GetWindowID(hw.win);
@@ -258,13 +257,7 @@ class SdlBackend final : public Backend {
             w->px.assign(std::size_t(width) * height, 0x00FFFFFF);
             // A renderer keeps drawing into the size its window had when it was made (under X the
             // grown part of a window sized before it was shown stayed black): a new size, a new one.
-            if (w->ren) {
-                if (w->tex) SDL_DestroyTexture(w->tex);
-                w->tex = nullptr;
-                SDL_DestroyRenderer(w->ren);
-                w->ren = SDL_CreateRenderer(w->win, -1, SDL_RENDERER_ACCELERATED);
-                if (!w->ren) w->ren = SDL_CreateRenderer(w->win, -1, SDL_RENDERER_SOFTWARE);
-            }
+            if (w->ren) make_renderer(*w);
             make_texture(*w);
         }
         w->dirty = true;
@@ -452,6 +445,15 @@ class SdlBackend final : public Backend {
         if (w.ren) SDL_DestroyRenderer(w.ren);
         if (w.win) SDL_DestroyWindow(w.win);
         w = HostWindow{};
+    }
+
+    // A renderer for the window (the one it had goes, with its texture): accelerated where it can be.
+    static void make_renderer(HostWindow& w) {
+        if (w.tex) SDL_DestroyTexture(w.tex);
+        w.tex = nullptr;
+        if (w.ren) SDL_DestroyRenderer(w.ren);
+        w.ren = SDL_CreateRenderer(w.win, -1, SDL_RENDERER_ACCELERATED);
+        if (!w.ren) w.ren = SDL_CreateRenderer(w.win, -1, SDL_RENDERER_SOFTWARE);
     }
 
     static void make_texture(HostWindow& w) {
