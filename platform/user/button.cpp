@@ -160,7 +160,7 @@ static bool draw_face_bitmap(Window* w, HDC dc, RECT r, ButtonData* d) {
         !find_bitmap_pixels(inst, MAKEINTRESOURCE(id + 1000), bw, bh, px))
         return false;
     flatten_on_face(px);
-    if (!is_enabled_chain(w)) grey_out(px, bw, bh);
+    if (!looks_enabled(w)) grey_out(px, bw, bh);
     HBITMAP bmp = kv::gdi::bitmap_from_pixels(bw, bh, px.data());
     HDC mem = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(mem, bmp);
@@ -418,7 +418,7 @@ static void paint_button(Window* w, HDC dc) {
     ButtonData* d = bdata(w);
     RECT r;
     GetClientRect(w->h, &r);
-    bool enabled = is_enabled_chain(w);
+    bool enabled = looks_enabled(w);
     int kind = button_kind(w->style);
     if (kind == BS_OWNERDRAW || (d->borland && (w->style & BBS_OWNERDRAW)))
         return paint_owner_drawn(w, dc, r, d, enabled);

@@ -202,6 +202,11 @@ void note_minimized(Window* w);
 WPARAM note_unminimized(Window* w);
 RECT sized_rect(const RECT& start, LRESULT hit, int dx, int dy, const MINMAXINFO& mm);
 bool is_enabled_chain(Window* w);
+// How a control draws itself: disabled only when it is disabled itself, not when the window it sits in
+// is (a modal box disables its owner without greying the owner's controls).
+inline bool looks_enabled(const Window* w) {
+    return w && !(w->style & WS_DISABLED);
+}
 
 // Non-client area (nonclient.cpp).
 void invalidate_nc(Window* w);
