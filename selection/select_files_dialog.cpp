@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -281,6 +283,66 @@ bool marked_lines(HWND dlg, int list, std::vector<int>& out) {
     return true;
 }
 
+// The paths of the pending list as they are before an Update.
+std::vector<std::string> pending_paths(HWND dlg) {
+    std::vector<std::string> out;
+    int n = (int)item(dlg, ID_PENDING_LIST, LB_GETCOUNT);
+    for (int i = 0; i < n; i++) {
+        std::string line;
+        if (line_of(dlg, ID_PENDING_LIST, i, line)) out.push_back(path_from_line(line.c_str()));
+    }
+    return out;
+}
+
+std::string upper_oem(const std::string& s) {
+    std::string u = s;
+    kv_oem_strupr(u.data());
+    return u;
+}
+
+// Names that differ only in case are different files, which an archive cannot tell apart (a DOS name
+// has no case): of the lines this Update added, one whose path differs only in case from a path of the
+// list is removed again and named in a message. Returns the bytes removed; lines counts the removed
+// lines.
+LONG leave_out_case_twins(HWND dlg, const std::vector<std::string>& before, int& lines) {
+    lines = 0;
+    std::map<std::string, std::string> owner; // upper-case form -> the path that has it in the list
+    std::set<std::string> old(before.begin(), before.end());
+    for (const std::string& p : before)
+        owner.emplace(upper_oem(p), p);
+    std::string named;
+    LONG removed = 0;
+    for (int i = 0; i < (int)item(dlg, ID_PENDING_LIST, LB_GETCOUNT);) {
+        std::string line;
+        if (!line_of(dlg, ID_PENDING_LIST, i, line)) {
+            i++;
+            continue;
+        }
+        std::string path = path_from_line(line.c_str());
+        if (old.count(path)) {
+            i++;
+            continue;
+        }
+        auto [it, first] = owner.emplace(upper_oem(path), path);
+        if (first || it->second == path) {
+            i++;
+            continue;
+        }
+        removed += size_from_line(line.c_str());
+        lines++;
+        item(dlg, ID_PENDING_LIST, LB_DELETESTRING, (WPARAM)i);
+        if (!named.empty()) named += ", ";
+        named += to_ansi(relative_name(path.c_str())) + " (" + to_ansi(relative_name(it->second.c_str())) + ")";
+    }
+    if (lines > 0) {
+        set_message("Left out, the names differ only in case from files of the list, which DOS names cannot "
+                    "tell apart: ");
+        append_message(named.c_str());
+        show_information_box();
+    }
+    return removed;
+}
+
 void update_tree(HWND dlg, BOOL check_duplicates) {
     std::string entry;
     LRESULT sel = item(dlg, ID_DIR_LIST, LB_GETCURSEL);
@@ -300,10 +362,13 @@ void update_tree(HWND dlg, BOOL check_duplicates) {
     ListAccess pending = dialog_list_access(dlg, ID_PENDING_LIST);
     const ListAccess* previous = g_collect.pending;
     g_collect.pending = &pending;
+    std::vector<std::string> before = pending_paths(dlg);
     int r = collect_tree(dir.c_str(), mask, check_duplicates);
     g_collect.pending = previous;
-    if (r < 0) inform(MSG_LIST_FULL);
     SetCursor(saved);
+    if (r < 0) inform(MSG_LIST_FULL);
+    int twins = 0;
+    g_collect.bytes -= leave_out_case_twins(dlg, before, twins);
     g_select.recursion_armed = FALSE;
     g_select.pending_total += g_collect.bytes;
     g_select.pending_count = (int)item(dlg, ID_PENDING_LIST, LB_GETCOUNT);
@@ -323,6 +388,7 @@ void update_marked(HWND dlg, BOOL check_duplicates) {
     }
     LONG added_bytes = 0;
     int added = 0;
+    std::vector<std::string> before = pending_paths(dlg);
     HCURSOR saved = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     for (int i : marked) {
         std::string name;
@@ -349,16 +415,14 @@ void update_marked(HWND dlg, BOOL check_duplicates) {
         if (refused || g_collect.list_full) {
             SetCursor(saved);
             inform(MSG_LIST_FULL);
-            g_select.pending_total += added_bytes;
-            g_select.pending_count += added;
-            show_totals(dlg);
-            refresh(dlg);
-            return;
+            break;
         }
     }
     SetCursor(saved);
+    int twins = 0;
+    added_bytes -= leave_out_case_twins(dlg, before, twins);
     g_select.pending_total += added_bytes;
-    g_select.pending_count += added;
+    g_select.pending_count += added - twins;
     show_totals(dlg);
     refresh(dlg);
 }

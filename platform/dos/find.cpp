@@ -179,6 +179,12 @@ unsigned _dos_findfirst(const char* path, unsigned attrib, struct find_t* f) {
     std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {
         return a.key != b.key ? a.key < b.key : a.name < b.name;
     });
+    // Names that differ only in case are different host files: a name without wildcards finds the
+    // entry spelled as given first, the one that opening the name opens.
+    if (mask.find_first_of("*?") == std::string::npos) {
+        auto same = std::find_if(found.begin(), found.end(), [&](const Entry& e) { return e.name == mask; });
+        if (same != found.end()) std::rotate(found.begin(), same, same + 1);
+    }
     for (auto& e : found)
         s.entries.push_back(std::move(e));
     if (s.entries.empty()) return static_cast<unsigned>(fail(DOSERR_NO_MORE_FILES));
