@@ -351,8 +351,9 @@ void update_tree(HWND dlg, BOOL check_duplicates) {
         refresh(dlg);
         return;
     }
+    // The name as listed: the host keeps its case, and members stored under another case would be
+    // other names to every later run.
     std::string name = entry.substr(1, entry.size() - 2);
-    AnsiUpper(name.data());
     std::string dir = std::string(g_select.browse_dir) + to_oem(name.c_str());
     g_collect.bytes = 0;
     HCURSOR saved = SetCursor(LoadCursor(nullptr, IDC_WAIT));

@@ -303,6 +303,25 @@ TEST_F(SelectFilesTest, RecursiveOnTheParentEntryDoesNotArm) {
               (std::vector<std::string>{"C:\\DATA\\SUB\\DEEP\\X.DOC", "C:\\DATA\\SUB\\LETTER.TXT"}));
 }
 
+// A recursive Update names the directory as the listing shows it, in its own case, as entering it does.
+TEST_F(SelectFilesTest, RecursiveUpdateKeepsTheDirectorysCase) {
+    fixture::Drives::write(c() / "DATA" / "deep dir" / "a b.txt", "ab");
+    fixture::Drives::write(c() / "DATA" / "deep dir" / "Inner" / "c.TXT", "c");
+    ASSERT_EQ(_chdir("C:\\DATA"), 0);
+    std::vector<std::string> pending;
+    Script s;
+    s.when(SELECT).click_line(ID_DIR_LIST, SUBDIR_LINE).click(ID_RECURSIVE);
+    s.when(SELECT).click(ID_UPDATE).call([&](HWND dlg) { pending = lines_of(dlg, ID_PENDING_LIST); });
+    s.when(SELECT).answer(IDCANCEL);
+    User user(s);
+    run();
+    EXPECT_TRUE(user.finished()) << user.report();
+    EXPECT_EQ(paths_of(pending),
+              (std::vector<std::string>{"C:\\DATA\\deep dir\\a b.txt", "C:\\DATA\\deep dir\\Inner\\c.TXT"}));
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(display_of(pending[0]), "deep dir\\a b.txt");
+}
+
 TEST_F(SelectFilesTest, MaskKeepsMatchesInAnyCaseAndDropsNamesWithoutExtension) {
     make_tree();
     std::vector<std::string> opened, all, txt;
@@ -638,7 +657,7 @@ TEST_F(SelectFilesTest, AccentedAndBlankNamesReachTheSelection) {
     ASSERT_EQ(pending.size(), 2u);
     // The lines hold OEM paths (0x82 is e acute in code page 437); the look-up at OK finds both files.
     EXPECT_EQ(selection(), (std::vector<std::pair<std::string, LONG>>{{"C:\\DATA\\Donn\x82"
-                                                                       "es\\DEEP DIR\\a b.txt",
+                                                                       "es\\deep dir\\a b.txt",
                                                                        2},
                                                                       {"C:\\DATA\\Donn\x82"
                                                                        "es\\\x82t\x82 1.txt",
