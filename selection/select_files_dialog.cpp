@@ -39,7 +39,7 @@ struct SelectFilesState {
     BOOL start_valid;
     BOOL recursion_armed;
     int pending_count;
-    LONG pending_total;
+    long long pending_total; // in 64 bits: files can pass 2 GiB
     HWND last_hint;
     char saved_start_dir[sizeof g_selection.start_dir]; // the starting directory before this opening
 };
@@ -154,8 +154,8 @@ void list_directories(HWND dlg, int dir_field) {
 
 void show_totals(HWND dlg) {
     char text[64];
-    wsprintf(text, "%d File%c,     %ld KByte", g_select.pending_count, g_select.pending_count > 1 ? 's' : ' ',
-             (long)(g_select.pending_total / 1024));
+    std::snprintf(text, sizeof text, "%d File%c,     %lld KByte", g_select.pending_count,
+                  g_select.pending_count > 1 ? 's' : ' ', g_select.pending_total / 1024);
     SetDlgItemText(dlg, ID_TOTALS_LINE, text);
 }
 
@@ -304,14 +304,14 @@ std::string upper_oem(const std::string& s) {
 // has no case): of the lines this Update added, one whose path differs only in case from a path of the
 // list is removed again and named in a message. Returns the bytes removed; lines counts the removed
 // lines.
-LONG leave_out_case_twins(HWND dlg, const std::vector<std::string>& before, int& lines) {
+long long leave_out_case_twins(HWND dlg, const std::vector<std::string>& before, int& lines) {
     lines = 0;
     std::map<std::string, std::string> owner; // upper-case form -> the path that has it in the list
     std::set<std::string> old(before.begin(), before.end());
     for (const std::string& p : before)
         owner.emplace(upper_oem(p), p);
     std::string named;
-    LONG removed = 0;
+    long long removed = 0;
     for (int i = 0; i < (int)item(dlg, ID_PENDING_LIST, LB_GETCOUNT);) {
         std::string line;
         if (!line_of(dlg, ID_PENDING_LIST, i, line)) {
@@ -387,7 +387,7 @@ void update_marked(HWND dlg, BOOL check_duplicates) {
         refresh(dlg);
         return;
     }
-    LONG added_bytes = 0;
+    long long added_bytes = 0;
     int added = 0;
     std::vector<std::string> before = pending_paths(dlg);
     HCURSOR saved = SetCursor(LoadCursor(nullptr, IDC_WAIT));
@@ -444,7 +444,7 @@ void on_reject(HWND dlg) {
     }
     std::vector<int> marked;
     if (!marked_lines(dlg, ID_PENDING_LIST, marked)) return;
-    LONG removed = 0;
+    long long removed = 0;
     // From the last to the first, so that each deletion leaves the indices still to come in place.
     for (auto it = marked.rbegin(); it != marked.rend(); ++it) {
         std::string line;
@@ -501,7 +501,7 @@ void on_ok(HWND dlg) {
     g_selection.total = selection_total();
     if (g_selection.flag && panel) {
         char text[32];
-        std::snprintf(text, sizeof text, "%ld", (long)g_selection.total);
+        std::snprintf(text, sizeof text, "%lld", g_selection.total);
         SetDlgItemText(panel, ID_SIZE_TEXT, text);
         struct tm now = host_local_time();
         std::snprintf(text, sizeof text, "%.2d/%.2d/%.4d", now.tm_mon + 1, now.tm_mday, now.tm_year + 1900);

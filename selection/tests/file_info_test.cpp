@@ -148,6 +148,11 @@ TEST(FileInfoView, AttributesSizeDate) {
     EXPECT_FALSE(v.hidden);
     EXPECT_STREQ(v.size, "0");
     EXPECT_FALSE(file_info_view("C:\\NONE", &v));
+    // A file over 2 GiB shows its real size.
+    Drives::write(d.drive('C') / "big", "");
+    std::filesystem::resize_file(d.drive('C') / "big", 3ull << 30); // sparse
+    ASSERT_TRUE(file_info_view("C:\\BIG", &v));
+    EXPECT_STREQ(v.size, "3221225472");
 }
 
 // Names that differ only in case are different files: each shows its own size and date.

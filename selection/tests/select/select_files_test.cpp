@@ -442,6 +442,33 @@ TEST_F(SelectFilesTest, OkTurnsThePendingListIntoTheSelection) {
     EXPECT_EQ(text_of(panel.hwnd, ID_DATE_TEXT), today);
 }
 
+// A file over 2 GiB shows its real size, and the totals count it whole: in the pending list, its
+// totals line, the selection total and the main panel's Size field.
+TEST_F(SelectFilesTest, FilesOverTwoGigabytesShowTheirSize) {
+    const long long big = 3LL << 30;
+    fixture::Drives::write(c() / "DATA" / "BIG.DAT", "");
+    fixture::fs::resize_file(c() / "DATA" / "BIG.DAT", (std::uintmax_t)big); // sparse
+    fixture::Drives::write(c() / "DATA" / "SMALL.TXT", std::string(10, 's'));
+    ASSERT_EQ(_chdir("C:\\DATA"), 0);
+    FakePanel panel;
+    std::vector<std::string> pending;
+    std::string totals;
+    Script s;
+    s.when(SELECT).click(ID_SELECT_ALL).click(ID_UPDATE).call([&](HWND dlg) {
+        pending = lines_of(dlg, ID_PENDING_LIST);
+        totals = text_of(dlg, ID_TOTALS_LINE);
+    });
+    s.when(SELECT).click(IDOK);
+    User user(s);
+    EXPECT_EQ(run(panel.hwnd), 0);
+    EXPECT_TRUE(user.finished()) << user.report();
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_NE(pending[0].find(" 3221225472    \t"), std::string::npos) << pending[0];
+    EXPECT_EQ(totals, "2 Files,     3145728 KByte");
+    EXPECT_EQ((long long)g_selection.total, big + 10);
+    EXPECT_EQ(text_of(panel.hwnd, ID_SIZE_TEXT), "3221225482");
+}
+
 TEST_F(SelectFilesTest, OkWithAnEmptyPendingListKeepsTheSelectionButClearsTheFlag) {
     make_tree();
     select_files({{"OLD.TXT", 77}});

@@ -165,6 +165,18 @@ TEST_F(ProgramTest, BareNameOnTheCommandLineOpensFromTheCurrentDirectory) {
     EXPECT_TRUE(original);
 }
 
+// A file over 2 GiB picked in the file list shows its real size.
+TEST_F(ProgramTest, PickedFileOverTwoGigabytesShowsItsSize) {
+    write_file(c("BIG.DAT"), "");
+    std::filesystem::resize_file(c("BIG.DAT"), 3ull << 30); // sparse
+    std::string size;
+    Script s;
+    s.when(TITLE).click_line(ID_FILE_LIST, 0).call([&](HWND w) { size = control_text(w, ID_SIZE_TEXT); }).click(CM_EXIT);
+    run("", s);
+    EXPECT_TRUE(finished) << report;
+    EXPECT_EQ(size, "3221225472");
+}
+
 TEST_F(ProgramTest, PickingFilesInTheListFollowsTheirStatusAndKeepsTheAlgorithm) {
     write_file(c("A.TXT"), "plain");
     make_archive("C:\\B.KV3", {"A.TXT"}, ALG_DES2, "pw");
