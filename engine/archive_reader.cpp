@@ -139,8 +139,6 @@ static int skip_extended_headers(HFILE archive) {
     return 0;
 }
 
-static const int RADIO_OF[4] = {376, 373, 374, 375};
-
 void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     char stored[MAX_STORED_NAME + 1];
     lstrcpyn(stored, header_name(), sizeof stored);
@@ -211,7 +209,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
         return;
     }
     set_current_algorithm((Algorithm)alg);
-    if (job.status_window) CheckRadioButton(job.status_window, 373, 376, RADIO_OF[alg]);
+    if (job.status_window) CheckRadioButton(job.status_window, ALGORITHM_FIRST_BUTTON, ALGORITHM_LAST_BUTTON, ALGORITHMS[alg].button);
     if (g_header.running_crc != g_header.stored_crc) {
         show_error_name(MSG_CRC_ERROR, stored);
         g_state.stop = true;
