@@ -139,8 +139,6 @@ static int skip_extended_headers(HFILE archive) {
     return 0;
 }
 
-static const int RADIO_OF[4] = {376, 373, 374, 375};
-
 void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     char stored[MAX_STORED_NAME + 1];
     lstrcpyn(stored, header_name(), sizeof stored);
@@ -215,7 +213,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
         return;
     }
     set_current_algorithm((Algorithm)alg);
-    if (job.status_window) CheckRadioButton(job.status_window, 373, 376, RADIO_OF[alg]);
+    if (job.status_window) CheckRadioButton(job.status_window, ALGORITHM_FIRST_BUTTON, ALGORITHM_LAST_BUTTON, ALGORITHMS[alg].button);
     const bool crc_right = g_header.running_crc == g_header.stored_crc;
     if (!crc_right || !member_layout_fits((Algorithm)alg, data_length, head, tail)) {
         show_error_name(crc_right ? MSG_DAMAGED_DATA : MSG_CRC_ERROR, stored);
