@@ -2,6 +2,7 @@
 // drives). Nothing here repeats what those modules do; it only shapes their calls for a command line.
 #include "cli/kv3_logic.h"
 
+#include "engine/algorithm_table.h"
 #include "engine/archive_header.h"
 #include "engine/file_ops.h"
 #include "engine/job.h"
@@ -119,17 +120,11 @@ bool look_up_size(const std::string& dos_path, LONG& size) {
 }
 
 std::string default_password_of(Algorithm algorithm) {
-    switch (algorithm) {
-    case ALG_DES2: return g_defaults.des2;
-    case ALG_DES3: return g_defaults.des3;
-    default: return g_defaults.des1;
-    }
+    return current_default_password(algorithm);
 }
 
 void fill_key_buffers(const char* key_text) {
-    fill_key_buffer(g_keys.des1, sizeof g_keys.des1 - 1, key_text);
-    fill_key_buffer(g_keys.des2, sizeof g_keys.des2 - 1, key_text);
-    fill_key_buffer(g_keys.des3, sizeof g_keys.des3 - 1, key_text);
+    fill_every_key(g_keys, key_text);
 }
 
 void set_selection_total(LONG total) {

@@ -126,8 +126,8 @@ static void account_skipped() {
 // Passes over the extended headers that follow the current header, taking them off the data length.
 // 0, or -1 when a move or read failed or a size does not fit the member.
 static int skip_extended_headers(HFILE archive) {
-    int n = g_header.bytes[HDR_NAMELEN];
-    WORD next = (WORD)get_le(g_header.bytes, HDR_NAME + n + 3, 2);
+    // The size read_header took from the header's end: a padded header keeps it there, not behind the name.
+    WORD next = g_header.next_size;
     while (next != 0) {
         BYTE two[2];
         if (next < 3 || next > g_header.data_left || _llseek(archive, next - 2, SEEK_CUR) == HFILE_ERROR ||
@@ -138,8 +138,6 @@ static int skip_extended_headers(HFILE archive) {
     }
     return 0;
 }
-
-static const int RADIO_OF[4] = {376, 373, 374, 375};
 
 void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     char stored[MAX_STORED_NAME + 1];
@@ -211,7 +209,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
         return;
     }
     set_current_algorithm((Algorithm)alg);
-    if (job.status_window) CheckRadioButton(job.status_window, 373, 376, RADIO_OF[alg]);
+    if (job.status_window) CheckRadioButton(job.status_window, ALGORITHM_FIRST_BUTTON, ALGORITHM_LAST_BUTTON, ALGORITHMS[alg].button);
     if (g_header.running_crc != g_header.stored_crc) {
         show_error_name(MSG_CRC_ERROR, stored);
         g_state.stop = true;

@@ -1,37 +1,10 @@
 // Member data: which cipher an algorithm runs, and every copy of member data between two files.
 #include "engine/member_data.h"
-#include "engine/des_transform.h"
+#include "engine/algorithm_table.h"
 #include "engine/archive_header.h"
 #include "engine/job_state.h"
 #include "engine/messages.h"
-#include "engine/srotor.h"
 #include "win/kernel.h"
-
-struct MemberCipher {
-    CipherResult (*run)(HFILE in, HFILE out, KeyBuffers& keys, int direction, LONG file_size,
-                        const Progress& progress);
-};
-
-static CipherResult run_srotor(HFILE in, HFILE out, KeyBuffers& keys, int direction, LONG file_size,
-                               const Progress& p) {
-    return direction ? srotor_encrypt(in, out, keys.des1, file_size, p)
-                     : srotor_decrypt(in, out, keys.des1, file_size, p);
-}
-static CipherResult run_des1(HFILE in, HFILE out, KeyBuffers& keys, int direction, LONG file_size,
-                             const Progress& p) {
-    return des_transform(1, in, out, keys.des1, direction, file_size, p);
-}
-static CipherResult run_des2(HFILE in, HFILE out, KeyBuffers& keys, int direction, LONG file_size,
-                             const Progress& p) {
-    return des_transform(2, in, out, keys.des2, direction, file_size, p);
-}
-static CipherResult run_des3(HFILE in, HFILE out, KeyBuffers& keys, int direction, LONG file_size,
-                             const Progress& p) {
-    return des_transform(3, in, out, keys.des3, direction, file_size, p);
-}
-
-// By Algorithm.
-static const MemberCipher CIPHERS[4] = {{run_srotor}, {run_des1}, {run_des2}, {run_des3}};
 
 static WORD failure_message(CipherResult r) {
     switch (r) {
@@ -43,8 +16,8 @@ static WORD failure_message(CipherResult r) {
 
 CipherResult transform_member(HFILE in, HFILE out, int direction, Algorithm alg, KeyBuffers& keys, LONG file_size,
                               const Progress& progress, const char* in_name, const char* out_name) {
-    CipherResult r = alg >= ALG_SROTOR && alg <= ALG_DES3
-                         ? CIPHERS[alg].run(in, out, keys, direction, file_size, progress)
+    CipherResult r = (unsigned)alg < ALGORITHM_COUNT
+                         ? ALGORITHMS[alg].transform(in, out, key_of(keys, alg), direction, file_size, progress)
                          : CIPHER_READ_FAILED;
     if (r < 0) {
         WORD number = failure_message(r);
