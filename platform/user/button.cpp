@@ -589,6 +589,10 @@ static LRESULT button_proc_impl(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool bor
         }
         return 0;
     case WM_KEYDOWN:
+        if (wp == VK_ESCAPE) {
+            if (HWND dlg = (w->style & WS_CHILD) ? dialog_of(win(w->parent)) : nullptr) dlg_escape(dlg);
+            return 0;
+        }
         if (wp == VK_SPACE && kind != BS_GROUPBOX && !d->pushed) {
             d->pushed = true;
             redraw(w);
