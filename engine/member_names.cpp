@@ -1,5 +1,6 @@
 // Member-name patterns of extract and merge jobs.
 #include "engine/member_names.h"
+#include "engine/progress.h"
 
 int match_stored_name(const char* name, const char* pattern) {
     for (;;) {
@@ -50,4 +51,10 @@ int StoredNamePatterns::selected(const char* name) const {
     for (const char* p : wildcards_)
         if (match_stored_name(name, p)) return 1;
     return 0;
+}
+
+int StoredNamePatterns::selected_as_listed(const char* name) const {
+    if (selected(name)) return 1;
+    std::string shown = shown_stored_name(name);
+    return shown != name && selected(shown.c_str());
 }

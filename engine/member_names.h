@@ -26,6 +26,8 @@ public:
     StoredNamePatterns(const char* const* patterns, WORD count, const std::vector<unsigned char>* use = nullptr);
     // 1 when one of the patterns matches name, as member_selected.
     int selected(const char* name) const;
+    // Extraction picks a member by its stored name or by the name its listing line shows.
+    int selected_as_listed(const char* name) const;
 
 private:
     std::unordered_set<std::string> exact_;
