@@ -139,7 +139,7 @@ int run_archive_job(char mode, const JobRequest& request) {
     if (member_phase && mode == 'A')
         picked = StoredNamePatterns(job.names, job.count, &g_new_archive.written);
     else if (member_phase && mode == 'X')
-        picked = StoredNamePatterns(job.names, job.count, nullptr, false); // names chosen from the listing
+        picked = StoredNamePatterns(job.names, job.count);
     while (member_phase && read_header(old_archive)) {
         const char* name = header_name();
         if (mode == 'A') {
