@@ -2,6 +2,7 @@
 // "--" ends the options. Options that do not belong to the command are refused, so that a typing
 // mistake never runs a job the user did not mean.
 #include "cli/kv3_args.h"
+#include "engine/algorithm_table.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -88,21 +89,11 @@ int fail(std::string& error, const std::string& text) {
 } // namespace
 
 int algorithm_from_name(const std::string& name) {
-    if (name == "srotor") return 0;
-    if (name == "des") return 1;
-    if (name == "des2") return 2;
-    if (name == "des3") return 3;
-    return -1;
+    return algorithm_of_option(name.c_str());
 }
 
 const char* algorithm_name(int algorithm) {
-    switch (algorithm) {
-    case 0: return "srotor";
-    case 1: return "des";
-    case 2: return "des2";
-    case 3: return "des3";
-    default: return "?";
-    }
+    return (unsigned)algorithm < ALGORITHM_COUNT ? ALGORITHMS[algorithm].option : "?";
 }
 
 int parse_kv3_args(int argc, const char* const* argv, Kv3Args& args, std::string& error) {

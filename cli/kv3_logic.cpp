@@ -2,6 +2,7 @@
 // drives). Nothing here repeats what those modules do; it only shapes their calls for a command line.
 #include "cli/kv3_logic.h"
 
+#include "engine/algorithm_table.h"
 #include "engine/archive_header.h"
 #include "engine/file_ops.h"
 #include "engine/job.h"
@@ -76,8 +77,9 @@ int collect_files_below(const std::string& dos_dir, bool case_twins, std::vector
     int n = collect_tree(dir.c_str(), "*.*", FALSE);
     g_collect = TreeCollection{nullptr, 0, FALSE};
     if (n < 0) return -(PENDING_LIST_LIMIT + 1);
+    // The engine's sizes are 32-bit: a file beyond them is refused by the job, which reads its length.
     for (const std::string& line : list.lines)
-        out.push_back({path_from_line(line.c_str()), size_from_line(line.c_str())});
+        out.push_back({path_from_line(line.c_str()), (LONG)std::min(size_from_line(line.c_str()), 0x7FFFFFFFLL)});
     return n;
 }
 
@@ -119,17 +121,11 @@ bool look_up_size(const std::string& dos_path, LONG& size) {
 }
 
 std::string default_password_of(Algorithm algorithm) {
-    switch (algorithm) {
-    case ALG_DES2: return g_defaults.des2;
-    case ALG_DES3: return g_defaults.des3;
-    default: return g_defaults.des1;
-    }
+    return current_default_password(algorithm);
 }
 
 void fill_key_buffers(const char* key_text) {
-    fill_key_buffer(g_keys.des1, sizeof g_keys.des1 - 1, key_text);
-    fill_key_buffer(g_keys.des2, sizeof g_keys.des2 - 1, key_text);
-    fill_key_buffer(g_keys.des3, sizeof g_keys.des3 - 1, key_text);
+    fill_every_key(g_keys, key_text);
 }
 
 void set_selection_total(LONG total) {
@@ -158,5 +154,5 @@ std::string member_name_from_line(const std::string& line) {
 }
 
 LONG member_size_from_line(const std::string& line) {
-    return size_from_line(line.c_str());
+    return (LONG)std::max(std::min(size_from_line(line.c_str()), 0x7FFFFFFFLL), -0x7FFFFFFFLL - 1);
 }

@@ -8,6 +8,7 @@
 #include "cli/kv3_logic.h"
 #include "cli/password_input.h"
 
+#include "engine/algorithm_table.h"
 #include "engine/archive_header.h"
 #include "engine/file_ops.h"
 #include "engine/job.h"
@@ -475,8 +476,7 @@ void open_status(const std::string& archive_dos, Algorithm algorithm) {
     std::string ansi = archive_dos;
     OemToAnsi(ansi.data(), ansi.data());
     SetDlgItemText(status, IDC_ARCHIVE_FILE, ansi.c_str());
-    static const int buttons[] = {376, 373, 374, 375};
-    CheckRadioButton(status, 373, 376, buttons[algorithm]);
+    CheckRadioButton(status, ALGORITHM_FIRST_BUTTON, ALGORITHM_LAST_BUTTON, algorithm_row(algorithm).button);
     g_state.stop = false;
     g_state.errors = false;
     console_reset_counts();

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-const char* const METHOD_TAGS[4] = {"-SRT-", "-DES-", "-DE2-", "-DE3-"};
 
 static WORD crc_table[256];
 static WORD crc_slices[15][256]; // the table applied to one to fifteen further zero bytes
@@ -179,13 +178,6 @@ static BYTE sum_bytes(const BYTE* p, int n) {
     return (BYTE)s;
 }
 
-int algorithm_of_tag(const BYTE* tag) {
-    // Tested in the order the reader names them: DES I, DES II, DES III, S-Rotor.
-    static const int order[4] = {ALG_DES1, ALG_DES2, ALG_DES3, ALG_SROTOR};
-    for (int a : order)
-        if (std::memcmp(tag, METHOD_TAGS[a], 5) == 0) return a;
-    return -1;
-}
 
 int read_header(HFILE archive) {
     HeaderRecord& h = g_header;

@@ -1,10 +1,9 @@
 // Archive member headers, the CRC-16 of member data, listing lines and the archive recognition rule.
 #pragma once
+#include "engine/algorithm_table.h"
 #include "engine/archive_layout.h"
 #include "win/types.h"
 
-
-extern const char* const METHOD_TAGS[4]; // by Algorithm: "-SRT-", "-DES-", "-DE2-", "-DE3-"
 
 void crc16_init_table();
 WORD crc16_update(WORD crc, const void* buffer, UINT count);
@@ -35,5 +34,3 @@ int is_archive(const char* path);
 // The same test without touching the current algorithm: 1 archive (*algorithm set from the first
 // member's tag), 0 not an archive, -1 the file cannot be opened.
 int probe_archive(const char* path, int* algorithm);
-// The algorithm of a method tag, or -1 for an unknown tag.
-int algorithm_of_tag(const BYTE* tag);

@@ -126,8 +126,8 @@ static void account_skipped() {
 // Passes over the extended headers that follow the current header, taking them off the data length.
 // 0, or -1 when a move or read failed or a size does not fit the member.
 static int skip_extended_headers(HFILE archive) {
-    int n = g_header.bytes[HDR_NAMELEN];
-    WORD next = (WORD)get_le(g_header.bytes, HDR_NAME + n + 3, 2);
+    // The size read_header took from the header's end: a padded header keeps it there, not behind the name.
+    WORD next = g_header.next_size;
     while (next != 0) {
         BYTE two[2];
         if (next < 3 || next > g_header.data_left || _llseek(archive, next - 2, SEEK_CUR) == HFILE_ERROR ||
@@ -138,8 +138,6 @@ static int skip_extended_headers(HFILE archive) {
     }
     return 0;
 }
-
-static const int RADIO_OF[4] = {376, 373, 374, 375};
 
 void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     char stored[MAX_STORED_NAME + 1];
@@ -200,6 +198,10 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     DataCopy copy{archive, work.file};
     copy.count = g_header.data_left;
     copy.crc = &g_header.running_crc;
+    BYTE head[4] = {}, tail = 0;
+    copy.head = head;
+    copy.tail = &tail;
+    const DWORD data_length = g_header.data_left;
     DWORD moved = 0;
     int failed = copy_data(copy, &moved);
     g_header.data_left -= moved;
@@ -211,9 +213,10 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
         return;
     }
     set_current_algorithm((Algorithm)alg);
-    if (job.status_window) CheckRadioButton(job.status_window, 373, 376, RADIO_OF[alg]);
-    if (g_header.running_crc != g_header.stored_crc) {
-        show_error_name(MSG_CRC_ERROR, stored);
+    if (job.status_window) CheckRadioButton(job.status_window, ALGORITHM_FIRST_BUTTON, ALGORITHM_LAST_BUTTON, ALGORITHMS[alg].button);
+    const bool crc_right = g_header.running_crc == g_header.stored_crc;
+    if (!crc_right || !member_layout_fits((Algorithm)alg, data_length, head, tail)) {
+        show_error_name(crc_right ? MSG_DAMAGED_DATA : MSG_CRC_ERROR, stored);
         g_state.stop = true;
         drop_work_file(&work);
         kv_pending_discard(&out);
@@ -268,7 +271,8 @@ void test_member(const JobRequest& job, HFILE archive) {
     DWORD skipped = before - g_header.data_left;
     file_done += (LONG)skipped;
     count_done(&g_state.done, &g_state.remaining, (DWORD)skipped);
-    if (algorithm_of_tag(g_header.bytes + HDR_METHOD) < 0) {
+    const int alg = algorithm_of_tag(g_header.bytes + HDR_METHOD);
+    if (alg < 0) {
         // A member that extraction cannot decrypt counts as damaged.
         char suffix[MAX_STORED_NAME + 8];
         std::snprintf(suffix, sizeof suffix, ": %s !", stored);
@@ -287,6 +291,10 @@ void test_member(const JobRequest& job, HFILE archive) {
     copy.progress = &progress;
     copy.file_size = size;
     copy.file_done = &file_done;
+    BYTE head[4] = {}, tail = 0;
+    copy.head = head;
+    copy.tail = &tail;
+    const DWORD data_length = g_header.data_left;
     DWORD moved = 0;
     int result = copy_data(copy, &moved);
     g_header.data_left -= moved;
@@ -296,8 +304,9 @@ void test_member(const JobRequest& job, HFILE archive) {
         g_state.stop = true;
         return;
     }
-    if (g_header.running_crc != g_header.stored_crc) {
-        show_error_name(MSG_CRC_ERROR, stored);
+    const bool crc_right = g_header.running_crc == g_header.stored_crc;
+    if (!crc_right || !member_layout_fits((Algorithm)alg, data_length, head, tail)) {
+        show_error_name(crc_right ? MSG_DAMAGED_DATA : MSG_CRC_ERROR, stored);
         g_state.errors = true;
         g_state.damaged++;
     }

@@ -96,7 +96,7 @@ int encrypt_member(const JobRequest& job, const char* name, LONG size) {
 
     LONG start = _llseek(g_new_archive.pending.file, 0, SEEK_CUR);
     set_header_name(name);
-    std::memcpy(g_header.bytes + HDR_METHOD, METHOD_TAGS[alg], 5);
+    std::memcpy(g_header.bytes + HDR_METHOD, algorithm_row(alg).tag, 5);
     g_header.stored_crc = 0;
     if (!write_header(g_new_archive.pending.file)) {
         show_error_name(MSG_WRITE_ERROR, archive_shown());

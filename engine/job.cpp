@@ -142,14 +142,15 @@ int run_archive_job(char mode, const JobRequest& request) {
     // A merge passes over the old members that a new member of the same name replaced; an extraction
     // takes the members its names pick.
     StoredNamePatterns picked;
+    DosNameSet replaced;
     if (member_phase && mode == 'A')
-        picked = StoredNamePatterns(job.names, job.count, &g_new_archive.written);
+        replaced = DosNameSet(job.names, job.count, &g_new_archive.written);
     else if (member_phase && mode == 'X')
         picked = StoredNamePatterns(job.names, job.count);
     while (member_phase && read_header(old_archive)) {
         const char* name = header_name();
         if (mode == 'A') {
-            if (picked.selected(name)) {
+            if (replaced.contains(name)) {
                 pass_over_data(old_archive);
             } else {
                 set_status_word("Merging");

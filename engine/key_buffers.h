@@ -12,7 +12,7 @@ struct KeyBuffers {
 extern KeyBuffers g_keys;
 
 // The current algorithm: four flags of which exactly one is set, resolved DES I, DES II, DES III,
-// else S-Rotor. Control numbers 376, 373, 374, 375 stand for them in every dialog.
+// else S-Rotor. Their tags, keys and buttons are rows of engine/algorithm_table.h.
 enum Algorithm { ALG_SROTOR = 0, ALG_DES1 = 1, ALG_DES2 = 2, ALG_DES3 = 3 };
 
 struct AlgorithmSelection {

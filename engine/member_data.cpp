@@ -1,50 +1,23 @@
 // Member data: which cipher an algorithm runs, and every copy of member data between two files.
 #include "engine/member_data.h"
-#include "engine/des_transform.h"
+#include "engine/algorithm_table.h"
 #include "engine/archive_header.h"
 #include "engine/job_state.h"
 #include "engine/messages.h"
-#include "engine/srotor.h"
 #include "win/kernel.h"
-
-struct MemberCipher {
-    CipherResult (*run)(HFILE in, HFILE out, KeyBuffers& keys, int direction, LONG file_size,
-                        const Progress& progress);
-};
-
-static CipherResult run_srotor(HFILE in, HFILE out, KeyBuffers& keys, int direction, LONG file_size,
-                               const Progress& p) {
-    return direction ? srotor_encrypt(in, out, keys.des1, file_size, p)
-                     : srotor_decrypt(in, out, keys.des1, file_size, p);
-}
-static CipherResult run_des1(HFILE in, HFILE out, KeyBuffers& keys, int direction, LONG file_size,
-                             const Progress& p) {
-    return des_transform(1, in, out, keys.des1, direction, file_size, p);
-}
-static CipherResult run_des2(HFILE in, HFILE out, KeyBuffers& keys, int direction, LONG file_size,
-                             const Progress& p) {
-    return des_transform(2, in, out, keys.des2, direction, file_size, p);
-}
-static CipherResult run_des3(HFILE in, HFILE out, KeyBuffers& keys, int direction, LONG file_size,
-                             const Progress& p) {
-    return des_transform(3, in, out, keys.des3, direction, file_size, p);
-}
-
-// By Algorithm.
-static const MemberCipher CIPHERS[4] = {{run_srotor}, {run_des1}, {run_des2}, {run_des3}};
 
 static WORD failure_message(CipherResult r) {
     switch (r) {
     case CIPHER_WRITE_FAILED: return MSG_WRITE_ERROR;
-    case CIPHER_DAMAGED: return MSG_CRC_ERROR;
+    case CIPHER_DAMAGED: return MSG_DAMAGED_DATA;
     default: return MSG_READ_ERROR;
     }
 }
 
 CipherResult transform_member(HFILE in, HFILE out, int direction, Algorithm alg, KeyBuffers& keys, LONG file_size,
                               const Progress& progress, const char* in_name, const char* out_name) {
-    CipherResult r = alg >= ALG_SROTOR && alg <= ALG_DES3
-                         ? CIPHERS[alg].run(in, out, keys, direction, file_size, progress)
+    CipherResult r = (unsigned)alg < ALGORITHM_COUNT
+                         ? ALGORITHMS[alg].transform(in, out, key_of(keys, alg), direction, file_size, progress)
                          : CIPHER_READ_FAILED;
     if (r < 0) {
         WORD number = failure_message(r);
@@ -86,6 +59,9 @@ int copy_data(const DataCopy& c, DWORD* moved) {
             break;
         }
         if (c.crc) *c.crc = crc16_update(*c.crc, buffer, got);
+        for (UINT i = 0; c.head && i < got && total + i < 4; i++)
+            c.head[total + i] = buffer[i];
+        if (c.tail && got) *c.tail = buffer[got - 1];
         total += got;
         left -= c.to_end ? 0 : got;
         want = piece;
@@ -100,6 +76,16 @@ int copy_data(const DataCopy& c, DWORD* moved) {
     }
     if (moved) *moved = total;
     return result;
+}
+
+bool member_layout_fits(Algorithm alg, DWORD packed, const BYTE* head, BYTE tail) {
+    if (packed == 0) return true; // nothing stored: an empty member
+    if (alg == ALG_SROTOR) {
+        if (packed < 4) return false;
+        unsigned long long n = get_le(head, 0, 4);
+        return packed == 4 + 128 * ((n + 127) / 128);
+    }
+    return packed % 8 == 1 && tail >= 1 && tail <= 8;
 }
 
 int pass_over_data(HFILE archive) {

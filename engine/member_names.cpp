@@ -1,5 +1,7 @@
 // Member-name patterns of extract and merge jobs.
 #include "engine/member_names.h"
+#include "win/kernel.h"
+#include <cstring>
 
 int match_stored_name(const char* name, const char* pattern) {
     for (;;) {
@@ -50,4 +52,27 @@ int StoredNamePatterns::selected(const char* name) const {
     for (const char* p : wildcards_)
         if (match_stored_name(name, p)) return 1;
     return 0;
+}
+
+std::string dos_name_key(const char* name) {
+    std::string key;
+    const char* part = name;
+    for (;;) {
+        std::size_t n = std::strcspn(part, "\\/");
+        std::size_t keep = n;
+        bool dots_only = n > 0 && std::strspn(part, ".") == n; // "." and ".." stay as they are
+        while (!dots_only && keep > 0 && (part[keep - 1] == '.' || part[keep - 1] == ' '))
+            keep--;
+        for (std::size_t i = 0; i < keep; i++)
+            key += (char)kv::oem_upper((unsigned char)part[i]);
+        if (!part[n]) return key;
+        key += '\\';
+        part += n + 1;
+    }
+}
+
+DosNameSet::DosNameSet(const char* const* names, WORD count, const std::vector<unsigned char>* use) {
+    keys_.reserve(count);
+    for (WORD i = 0; i < count; i++)
+        if (!use || (i < use->size() && (*use)[i])) keys_.insert(dos_name_key(names[i]));
 }

@@ -19,6 +19,22 @@ int member_selected(const char* name, const char* const* patterns, WORD count);
 // name equal to it, so those are looked up in a set and only the wildcard patterns are tried one by one
 // (in their order). Extracting an archive whose every member was named costs one look-up per member
 // instead of one comparison per member and name. The patterns must outlive the set.
+// The form in which the DOS layer tells two stored names apart: separators alike, each part in DOS
+// upper case without its trailing dots and blanks (README. and readme name one file). A merge replaces
+// the old member whose name has the same form as a new one, so no stale twin survives beside it.
+std::string dos_name_key(const char* name);
+
+class DosNameSet {
+public:
+    DosNameSet() = default;
+    // The names i with (*use)[i] nonzero (all of them without use).
+    DosNameSet(const char* const* names, WORD count, const std::vector<unsigned char>* use = nullptr);
+    bool contains(const char* name) const { return keys_.count(dos_name_key(name)) != 0; }
+
+private:
+    std::unordered_set<std::string> keys_;
+};
+
 class StoredNamePatterns {
 public:
     StoredNamePatterns() = default;

@@ -1,7 +1,6 @@
 // The File Information dialog: what the program can tell about one file, shown and never changed.
 #include "selection/file_info_dialog.h"
 #include "engine/archive_header.h"
-#include "engine/key_buffers.h"
 #include "engine/messages.h"
 #include "engine/progress.h"
 #include "resources/korvan30_ids.h"
@@ -54,8 +53,7 @@ void on_init(HWND dlg) {
         return;
     }
     if (archive == 1) {
-        static const int BUTTON[4] = {ID_ALG_SROTOR, ID_ALG_DES1, ID_ALG_DES2, ID_ALG_DES3};
-        CheckDlgButton(dlg, BUTTON[algorithm & 3], 1);
+        CheckDlgButton(dlg, algorithm_row((Algorithm)algorithm).button, 1);
     }
     char text[256];
     int result = describe_executable(path, text);

@@ -35,7 +35,7 @@ void on_init(HWND dlg) {
 void on_ok(HWND dlg) {
     char typed[PASSWORD_CHARS + 1] = "";
     GetDlgItemText(dlg, ID_PASSWORD, typed, sizeof typed);
-    bool right = std::strcmp(typed, g_defaults.des1) == 0;
+    bool right = std::strcmp(typed, g_defaults.current.des1) == 0;
     std::memset(typed, 0, sizeof typed);
     if (!right) {
         char text[128];

@@ -1,6 +1,7 @@
 // The main panel: its fields and lists, the status and algorithm buttons, the hint line, and the
 // commands of the buttons and the menu.
 #include "shell/main_panel.h"
+#include "engine/algorithm_table.h"
 #include "engine/archive_header.h"
 #include "engine/key_buffers.h"
 #include "engine/messages.h"
@@ -46,8 +47,6 @@ const HintEntry CONTROL_HINTS[] = {
     {ID_OUTPUT_FIELD, 69},     {ID_FILE_LIST, 71},        {ID_DIR_LIST, 72},
     {CM_SELECT_FILES, 68},     {ID_STATUS_SELECTION, 120},
 };
-
-const int ALGORITHM_BUTTON[4] = {ID_ALG_SROTOR, ID_ALG_DES1, ID_ALG_DES2, ID_ALG_DES3};
 
 bool has_wildcard(LPCSTR text) {
     return std::strchr(text, '*') || std::strchr(text, '?');
@@ -99,7 +98,7 @@ bool take_mask(HWND panel, LPCSTR mask) {
 }
 
 void check_algorithm(HWND panel) {
-    CheckRadioButton(panel, ID_ALG_DES1, ID_ALG_SROTOR, ALGORITHM_BUTTON[current_algorithm()]);
+    CheckRadioButton(panel, ALGORITHM_FIRST_BUTTON, ALGORITHM_LAST_BUTTON, algorithm_row(current_algorithm()).button);
 }
 
 // Command 1 (and Enter): a mask lists it, a directory is entered, anything else changes nothing.
@@ -290,10 +289,7 @@ BOOL panel_command(HWND panel, int id, int code, LPARAM lp) {
     case ID_ALG_DES2:
     case ID_ALG_DES3:
     case ID_ALG_SROTOR:
-        set_current_algorithm(id == ID_ALG_DES1   ? ALG_DES1
-                              : id == ID_ALG_DES2 ? ALG_DES2
-                              : id == ID_ALG_DES3 ? ALG_DES3
-                                                  : ALG_SROTOR);
+        set_current_algorithm((Algorithm)algorithm_of_button(id));
         check_algorithm(panel);
         return TRUE;
     case CMD_STATUS_ORIGINAL:

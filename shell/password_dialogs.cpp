@@ -2,7 +2,7 @@
 // becomes (key buffers, defaults, the stored form) is the password store's business; the dialogs only
 // move texts between their fields and the store.
 #include "shell/password_dialogs.h"
-#include "engine/key_buffers.h"
+#include "engine/algorithm_table.h"
 #include "engine/messages.h"
 #include "engine/presenter.h"
 #include "resources/korvan30_ids.h"
@@ -23,9 +23,6 @@ BOOL end_dialog(HWND dlg, int result) {
 
 namespace {
 
-const int RADIO_OF[4] = {ID_ALG_SROTOR, ID_ALG_DES1, ID_ALG_DES2, ID_ALG_DES3};
-const int KEY_LENGTH[4] = {8, 8, 16, 24};
-
 // Typed passwords pass through these buffers; they are cleared again before the handler returns.
 void forget(char* text, size_t size) {
     volatile char* p = text;
@@ -34,22 +31,18 @@ void forget(char* text, size_t size) {
 }
 
 void show_algorithm(HWND dlg) {
-    CheckRadioButton(dlg, ID_ALG_DES1, ID_ALG_SROTOR, RADIO_OF[current_algorithm()]);
+    CheckRadioButton(dlg, ALGORITHM_FIRST_BUTTON, ALGORITHM_LAST_BUTTON, algorithm_row(current_algorithm()).button);
 }
 
 void focus_control(HWND dlg, int id) {
     SetFocus(GetDlgItem(dlg, id));
 }
 
-// The key buffer of the current algorithm for a password already in the DES III buffer: S-Rotor and
-// DES I take its first 8 characters, DES II its first 16; DES III keeps the buffer as taken.
+// Encrypting: the password already in the DES III buffer goes into the current algorithm's key buffer
+// (S-Rotor and DES I its first 8 characters, DES II its first 16; DES III keeps the buffer as taken).
 void spread_password() {
-    switch (current_algorithm()) {
-    case ALG_SROTOR:
-    case ALG_DES1: fill_key_buffer(g_keys.des1, 8, g_keys.des3); break;
-    case ALG_DES2: fill_key_buffer(g_keys.des2, 16, g_keys.des3); break;
-    case ALG_DES3: break;
-    }
+    Algorithm a = current_algorithm();
+    if (key_of(g_keys, a) != g_keys.des3) fill_key_buffer(key_of(g_keys, a), algorithm_row(a).key_length, g_keys.des3);
 }
 
 // Takes field `id` (at most `capacity` characters) into a key buffer of that capacity.
@@ -72,8 +65,8 @@ HWND algorithm_window;            // where 341 goes: the main panel
 
 void make_key(HWND dlg) {
     Algorithm a = current_algorithm();
-    int n = KEY_LENGTH[a];
-    char* buffer = a == ALG_DES3 ? g_keys.des3 : a == ALG_DES2 ? g_keys.des2 : g_keys.des1;
+    int n = algorithm_row(a).key_length;
+    char* buffer = key_of(g_keys, a);
     char key[25];
     if (!random_key(key, n)) {
         // No random source: better no key than a guessable one.
@@ -149,7 +142,7 @@ BOOL ENCRYPTPWDDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         case ID_ALG_DES3: {
             if (GET_WM_COMMAND_CMD(wp, lp) != BN_CLICKED) return TRUE;
             int id = GET_WM_COMMAND_ID(wp, lp);
-            Algorithm a = id == ID_ALG_SROTOR ? ALG_SROTOR : (Algorithm)(id - ID_ALG_DES1 + ALG_DES1);
+            Algorithm a = (Algorithm)algorithm_of_button(id);
             if (current_algorithm() != a || !IsDlgButtonChecked(dlg, id)) {
                 set_current_algorithm(a);
                 show_algorithm(dlg);
@@ -200,7 +193,9 @@ BOOL DECRYPTPWDDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
                 focus_control(dlg, ID_PASSWORD);
                 return TRUE;
             }
-            spread_password();
+            // Every algorithm's key: the members of one archive may use any of them, and each is
+            // decrypted with its own algorithm's key whatever the buttons show.
+            fill_every_key(g_keys, g_keys.des3);
             return end_dialog(dlg, 0);
         case IDCANCEL:
             return end_dialog(dlg, 1);
@@ -254,9 +249,9 @@ BOOL USERPWDDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
         switch (GET_WM_COMMAND_ID(wp, lp)) {
         case ID_VIEW_DEFAULTS:
-            SetDlgItemText(dlg, ID_DEFAULT_8, g_defaults.des1);
-            SetDlgItemText(dlg, ID_DEFAULT_16, g_defaults.des2);
-            SetDlgItemText(dlg, ID_DEFAULT_24, g_defaults.des3);
+            SetDlgItemText(dlg, ID_DEFAULT_8, g_defaults.current.des1);
+            SetDlgItemText(dlg, ID_DEFAULT_16, g_defaults.current.des2);
+            SetDlgItemText(dlg, ID_DEFAULT_24, g_defaults.current.des3);
             return TRUE;
         case IDOK:
             // Enter in a field does nothing; OK acts from its own button.

@@ -1,6 +1,6 @@
 // The Setup dialog: the eleven option flags, the archive extension and the default algorithm.
 #include "shell/setup_dialog.h"
-#include "engine/key_buffers.h"
+#include "engine/algorithm_table.h"
 #include "engine/messages.h"
 #include "engine/presenter.h"
 #include "engine/settings_record.h"
@@ -30,9 +30,6 @@ const FlagBox FLAG_BOXES[] = {
     {ID_PROMPT_OVERWRITE, &SettingsRecord::PBO},
 };
 
-// The algorithm buttons in the order they are taken, with the DEA value each stands for.
-const int ALGORITHM_BUTTONS[4] = {ID_ALG_SROTOR, ID_ALG_DES1, ID_ALG_DES2, ID_ALG_DES3};
-
 HWND g_setup_owner = nullptr;
 
 void take_check_boxes(HWND dlg) {
@@ -42,8 +39,9 @@ void take_check_boxes(HWND dlg) {
 
 // The DEA value of the first checked algorithm button, -1 when none is checked.
 int checked_algorithm(HWND dlg) {
-    for (int dea = 0; dea < 4; dea++)
-        if (IsDlgButtonChecked(dlg, ALGORITHM_BUTTONS[dea])) return dea;
+    // The DEA value is the algorithm's number, taken in table order.
+    for (const AlgorithmRow& r : ALGORITHMS)
+        if (IsDlgButtonChecked(dlg, r.button)) return r.algorithm;
     return -1;
 }
 
@@ -64,8 +62,9 @@ void refuse_extension() {
 void on_init(HWND dlg) {
     for (const FlagBox& f : FLAG_BOXES)
         CheckDlgButton(dlg, f.control, g_settings.*f.field != 0);
-    if (g_settings.DEA >= 0 && g_settings.DEA <= 3)
-        CheckRadioButton(dlg, ID_ALG_DES1, ID_ALG_SROTOR, ALGORITHM_BUTTONS[g_settings.DEA]);
+    if (g_settings.DEA >= 0 && g_settings.DEA < ALGORITHM_COUNT)
+        CheckRadioButton(dlg, ALGORITHM_FIRST_BUTTON, ALGORITHM_LAST_BUTTON,
+                         algorithm_row((Algorithm)g_settings.DEA).button);
     SetDlgItemText(dlg, ID_EXTENSION, g_settings.EXT);
     SetTimer(dlg, HELP_TIMER, HELP_POLL_MS, nullptr);
 }

@@ -1,6 +1,7 @@
 // The status dialog: the job runs inside the handling of its job command, which the first timer tick
 // sends once the dialog is on the screen.
 #include "shell/status_dialog.h"
+#include "engine/algorithm_table.h"
 #include "engine/job.h"
 #include "engine/job_state.h"
 #include "engine/messages.h"
@@ -23,7 +24,6 @@ static HCURSOR saved_cursor;
 static bool job_running;
 
 enum { IDC_PICTURE_LEFT = 905, IDC_PICTURE_RIGHT = 906 };
-static const int RADIO_OF[4] = {376, 373, 374, 375};
 
 // Pictures that the resources lack are drawn here: six frames of a turning bar, two end pictures and
 // a cross for a cancelled job.
@@ -110,7 +110,7 @@ static void run_job(HWND dlg, int command) {
     if (command == JOB_ENCRYPT) {
         SetDlgItemText(dlg, IDC_ARCHIVE_FILE, g_job.archive_path);
         g_job.algorithm = current_algorithm();
-        CheckRadioButton(dlg, 373, 376, RADIO_OF[g_job.algorithm]);
+        CheckRadioButton(dlg, ALGORITHM_FIRST_BUTTON, ALGORITHM_LAST_BUTTON, algorithm_row(g_job.algorithm).button);
         UpdateWindow(dlg);
     } else if (command == JOB_DECRYPT) {
         SetDlgItemText(dlg, IDC_ARCHIVE_FILE, g_job.archive_path);
@@ -123,8 +123,8 @@ static void run_job(HWND dlg, int command) {
     job_running = true;
     switch (command) {
     case JOB_WIPE:
-        for (int id : {373, 374, 375, 376})
-            EnableWindow(GetDlgItem(dlg, id), FALSE);
+        for (const AlgorithmRow& r : ALGORITHMS)
+            EnableWindow(GetDlgItem(dlg, r.button), FALSE);
         run_wipe_job(filled_request());
         break;
     case JOB_ENCRYPT: run_archive_job('A', filled_request()); break;

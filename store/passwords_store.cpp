@@ -1,5 +1,6 @@
 // Key buffers, default user passwords and their stored form.
 #include "store/passwords_store.h"
+#include "engine/algorithm_table.h"
 #include "store/settings.h"
 #include "win/ciphra.h"
 #include "win/kernel.h"
@@ -157,77 +158,74 @@ BOOL set_store_key(LPCSTR key) {
 
 namespace {
 
-struct StoredForm {
-    const char* key;
-    int size;
-    void (*cipher)(const BYTE*, BYTE*, LPCSTR, int);
-    char* current;
-    char* stored;
-};
+// One stored default per key buffer: the first row of the table that names the buffer says how it is
+// kept (S-Rotor shares DES I's).
+bool first_of_its_buffer(const AlgorithmRow& row) {
+    for (const AlgorithmRow& r : ALGORITHMS) {
+        if (r.key_slot == row.key_slot) return &r == &row;
+    }
+    return false;
+}
 
-const StoredForm FORMS[] = {
-    {"DUK", 8, store_cipher_8, g_defaults.des1, g_defaults.stored_des1},
-    {"DU2", 16, store_cipher_16, g_defaults.des2, g_defaults.stored_des2},
-    {"DU3", 24, store_cipher_24, g_defaults.des3, g_defaults.stored_des3},
-};
+void store_cipher(int key_length, const BYTE* in, BYTE* out, LPCSTR store_key, int direction) {
+    switch (key_length) {
+    case 8: store_cipher_8(in, out, store_key, direction); break;
+    case 16: store_cipher_16(in, out, store_key, direction); break;
+    default: store_cipher_24(in, out, store_key, direction); break;
+    }
+}
 
 } // namespace
 
 void load_default_passwords(void) {
     char key[25];
     get_store_key(key);
-    for (const StoredForm& f : FORMS) {
+    for (const AlgorithmRow& r : ALGORITHMS) {
+        if (!first_of_its_buffer(r)) continue;
         char text[256];
-        GetPrivateProfileString(SETTINGS_SECTION, f.key, "", text, sizeof text, SETTINGS_FILE);
+        GetPrivateProfileString(SETTINGS_SECTION, r.stored_default, "", text, sizeof text, SETTINGS_FILE);
         BYTE bytes[25];
-        std::memset(f.current, 0, (size_t)f.size + 1);
-        std::memset(f.stored, 0, (size_t)f.size + 1);
+        char* current = key_of(g_defaults.current, r.algorithm);
+        char* stored = key_of(g_defaults.stored, r.algorithm);
+        std::memset(current, 0, (size_t)r.key_length + 1);
+        std::memset(stored, 0, (size_t)r.key_length + 1);
         // An unreadable stored text gives no default rather than an unknown one.
-        if (!text[0] || !hex_decode(text, f.size, bytes)) continue;
-        f.cipher(bytes, bytes, key, STORE_DECRYPT);
-        bytes[f.size] = 0;
-        lstrcpyn(f.current, (const char*)bytes, f.size + 1);
-        lstrcpyn(f.stored, (const char*)bytes, f.size + 1);
+        if (!text[0] || !hex_decode(text, r.key_length, bytes)) continue;
+        store_cipher(r.key_length, bytes, bytes, key, STORE_DECRYPT);
+        bytes[r.key_length] = 0;
+        lstrcpyn(current, (const char*)bytes, r.key_length + 1);
+        lstrcpyn(stored, (const char*)bytes, r.key_length + 1);
     }
     std::memset(key, 0, sizeof key);
 }
 
 LPCSTR current_default_password(Algorithm algorithm) {
-    switch (algorithm) {
-    case ALG_DES2: return g_defaults.des2;
-    case ALG_DES3: return g_defaults.des3;
-    default: return g_defaults.des1;
-    }
+    return key_of(g_defaults.current, algorithm);
 }
 
 BOOL default_password_unsaved(Algorithm algorithm) {
-    switch (algorithm) {
-    case ALG_DES2: return std::strcmp(g_defaults.des2, g_defaults.stored_des2) != 0;
-    case ALG_DES3: return std::strcmp(g_defaults.des3, g_defaults.stored_des3) != 0;
-    default: return std::strcmp(g_defaults.des1, g_defaults.stored_des1) != 0;
-    }
+    return std::strcmp(key_of(g_defaults.current, algorithm), key_of(g_defaults.stored, algorithm)) != 0;
 }
 
 void take_default_passwords(void) {
-    fill_key_buffer(g_defaults.des1, 8, g_keys.des1);
-    fill_key_buffer(g_defaults.des2, 16, g_keys.des2);
-    fill_key_buffer(g_defaults.des3, 24, g_keys.des3);
+    for (const AlgorithmRow& r : ALGORITHMS)
+        fill_key_buffer(key_of(g_defaults.current, r.algorithm), r.key_length, key_of(g_keys, r.algorithm));
 }
 
 void save_default_passwords(void) {
     char key[25];
     get_store_key(key);
-    const char* buffers[] = {g_keys.des1, g_keys.des2, g_keys.des3};
-    for (int i = 0; i < 3; i++) {
-        const StoredForm& f = FORMS[i];
+    for (const AlgorithmRow& r : ALGORITHMS) {
+        if (!first_of_its_buffer(r)) continue;
+        const char* buffer = key_of(g_keys, r.algorithm);
         BYTE bytes[24];
-        std::memcpy(bytes, buffers[i], (size_t)f.size);
-        f.cipher(bytes, bytes, key, STORE_ENCRYPT);
+        std::memcpy(bytes, buffer, (size_t)r.key_length);
+        store_cipher(r.key_length, bytes, bytes, key, STORE_ENCRYPT);
         char text[49];
-        hex_encode(bytes, f.size, text);
-        WritePrivateProfileString(SETTINGS_SECTION, f.key, text, SETTINGS_FILE);
-        fill_key_buffer(f.current, f.size, buffers[i]);
-        fill_key_buffer(f.stored, f.size, buffers[i]);
+        hex_encode(bytes, r.key_length, text);
+        WritePrivateProfileString(SETTINGS_SECTION, r.stored_default, text, SETTINGS_FILE);
+        fill_key_buffer(key_of(g_defaults.current, r.algorithm), r.key_length, buffer);
+        fill_key_buffer(key_of(g_defaults.stored, r.algorithm), r.key_length, buffer);
     }
     std::memset(key, 0, sizeof key);
 }

@@ -15,13 +15,10 @@
 #define STORE_KEY_KEY "Key"
 #define STORE_KEY_DEFAULT "Mvqt Lkzr Hupy Dxwc 5.7b"
 
+// Laid out as the key buffers, so that the algorithm table finds each algorithm's default.
 struct DefaultPasswords {
-    char des1[9];        // current DES I default (also S-Rotor's, and the lock screen's)
-    char des2[17];       // current DES II default
-    char des3[25];       // current DES III default
-    char stored_des1[9]; // the three as last loaded from or saved to KORVAN30.INI
-    char stored_des2[17];
-    char stored_des3[25];
+    KeyBuffers current; // the current defaults (DES I's also S-Rotor's, and the lock screen's)
+    KeyBuffers stored;  // the three as last loaded from or saved to KORVAN30.INI
 };
 
 extern DefaultPasswords g_defaults;

@@ -169,24 +169,24 @@ TEST_F(StoreTest, ThreeCharacterDefaultSavedAndLoadedBack) {
     EXPECT_EQ(du2.size(), 32u);
     EXPECT_EQ(du3.size(), 48u);
     EXPECT_EQ(duk.find_first_not_of("0123456789abcdef"), std::string::npos);
-    EXPECT_STREQ(g_defaults.des1, "abc");
-    EXPECT_STREQ(g_defaults.stored_des1, "abc");
+    EXPECT_STREQ(g_defaults.current.des1, "abc");
+    EXPECT_STREQ(g_defaults.stored.des1, "abc");
     EXPECT_EQ(duk.find("abc"), std::string::npos); // not in the clear
     // The next start.
     g_defaults = DefaultPasswords{};
     load_default_passwords();
-    EXPECT_STREQ(g_defaults.des1, "abc");
-    EXPECT_STREQ(g_defaults.stored_des1, "abc");
-    EXPECT_STREQ(g_defaults.des2, "sixteen-char-key");
-    EXPECT_STREQ(g_defaults.stored_des3, "a 24 character long key!");
+    EXPECT_STREQ(g_defaults.current.des1, "abc");
+    EXPECT_STREQ(g_defaults.stored.des1, "abc");
+    EXPECT_STREQ(g_defaults.current.des2, "sixteen-char-key");
+    EXPECT_STREQ(g_defaults.stored.des3, "a 24 character long key!");
 }
 
 TEST_F(StoreTest, NoStoredDefaultsLeaveThemEmpty) {
-    std::strcpy(g_defaults.des1, "old");
+    std::strcpy(g_defaults.current.des1, "old");
     load_default_passwords();
-    EXPECT_STREQ(g_defaults.des1, "");
-    EXPECT_STREQ(g_defaults.des2, "");
-    EXPECT_STREQ(g_defaults.stored_des3, "");
+    EXPECT_STREQ(g_defaults.current.des1, "");
+    EXPECT_STREQ(g_defaults.current.des2, "");
+    EXPECT_STREQ(g_defaults.stored.des3, "");
 }
 
 TEST_F(StoreTest, MalformedStoredTextsGiveNoDefault) {
@@ -201,10 +201,10 @@ TEST_F(StoreTest, MalformedStoredTextsGiveNoDefault) {
     WritePrivateProfileString(SETTINGS_SECTION, "DU3", du3.c_str(), SETTINGS_FILE);
     g_defaults = DefaultPasswords{};
     load_default_passwords();
-    EXPECT_STREQ(g_defaults.des1, "");
-    EXPECT_STREQ(g_defaults.stored_des1, "");
-    EXPECT_STREQ(g_defaults.des2, "good");
-    EXPECT_STREQ(g_defaults.des3, "");
+    EXPECT_STREQ(g_defaults.current.des1, "");
+    EXPECT_STREQ(g_defaults.stored.des1, "");
+    EXPECT_STREQ(g_defaults.current.des2, "good");
+    EXPECT_STREQ(g_defaults.current.des3, "");
     // Upper-case digits are as good as lower-case ones.
     std::string du2 = ini_value("DU2");
     for (char& c : du2)
@@ -212,7 +212,7 @@ TEST_F(StoreTest, MalformedStoredTextsGiveNoDefault) {
     WritePrivateProfileString(SETTINGS_SECTION, "DU2", du2.c_str(), SETTINGS_FILE);
     g_defaults = DefaultPasswords{};
     load_default_passwords();
-    EXPECT_STREQ(g_defaults.des2, "good");
+    EXPECT_STREQ(g_defaults.current.des2, "good");
 }
 
 TEST_F(StoreTest, OkMakesTheBuffersTheCurrentDefaultsOnly) {
@@ -220,9 +220,9 @@ TEST_F(StoreTest, OkMakesTheBuffersTheCurrentDefaultsOnly) {
     fill_key_buffer(g_keys.des2, 16, "two");
     fill_key_buffer(g_keys.des3, 24, "three");
     take_default_passwords();
-    EXPECT_STREQ(g_defaults.des1, "one");
-    EXPECT_STREQ(g_defaults.des3, "three");
-    EXPECT_STREQ(g_defaults.stored_des1, "");
+    EXPECT_STREQ(g_defaults.current.des1, "one");
+    EXPECT_STREQ(g_defaults.current.des3, "three");
+    EXPECT_STREQ(g_defaults.stored.des1, "");
     EXPECT_EQ(ini_value("DUK"), "<none>");
 }
 
@@ -258,12 +258,12 @@ TEST_F(StoreTest, StoreKeySetting) {
     EXPECT_STREQ(key, "Another key of 24 chars!");
     g_defaults = DefaultPasswords{};
     load_default_passwords();
-    EXPECT_STRNE(g_defaults.des1, "secret");
+    EXPECT_STRNE(g_defaults.current.des1, "secret");
     save_default_passwords();
     EXPECT_NE(ini_value("DUK"), under_default);
     g_defaults = DefaultPasswords{};
     load_default_passwords();
-    EXPECT_STREQ(g_defaults.des1, "secret");
+    EXPECT_STREQ(g_defaults.current.des1, "secret");
     // The key is not in KORVAN30.INI, and its own file is owner-only.
     for (auto& l : config.lines("KORVAN30.INI"))
         EXPECT_EQ(l.find("Another"), std::string::npos);

@@ -48,11 +48,11 @@ TEST(Secrets, ProcessIsNotDumpableAndKeysAreLockedThenCleared) {
         // Locked where the limit allows it (a page or two; every CI runner allows that much).
         if (memlock.rlim_cur >= 8192 && (!locked || (kMlockReal && locked_kib() <= 0))) failures |= 4;
         std::strcpy(g_keys.des3, "a secret of 24 character");
-        std::strcpy(g_defaults.stored_des2, "stored default");
+        std::strcpy(g_defaults.stored.des2, "stored default");
         clear_program_secrets();
         for (char ch : g_keys.des3)
             if (ch) failures |= 8;
-        for (char ch : g_defaults.stored_des2)
+        for (char ch : g_defaults.stored.des2)
             if (ch) failures |= 16;
         _exit(failures);
     }

@@ -265,10 +265,10 @@ TEST_F(DialogTest, DefaultWarnsAfterOkWithoutSaveAndNotAfterSave) {
 }
 
 TEST_F(DialogTest, DefaultForSRotorIsTheDesIDefault) {
-    std::strcpy(g_defaults.des1, "eight888");
-    std::strcpy(g_defaults.stored_des1, "eight888");
-    std::strcpy(g_defaults.des3, "other");
-    std::strcpy(g_defaults.stored_des3, "other");
+    std::strcpy(g_defaults.current.des1, "eight888");
+    std::strcpy(g_defaults.stored.des1, "eight888");
+    std::strcpy(g_defaults.current.des3, "other");
+    std::strcpy(g_defaults.stored.des3, "other");
     set_current_algorithm(ALG_SROTOR);
     Script s;
     s.when(ENCRYPT).click(ID_DEFAULT_PASSWORD).click(IDOK);
@@ -280,7 +280,7 @@ TEST_F(DialogTest, DefaultForSRotorIsTheDesIDefault) {
 }
 
 TEST_F(DialogTest, MissingWarningTextGivesMessage203AndLeavesTheFocus) {
-    std::strcpy(g_defaults.des3, "changed");
+    std::strcpy(g_defaults.current.des3, "changed");
     auto real = g_string_loader;
     g_string_loader = [](UINT id, char* b, int n) { return id == 132 ? 0 : LoadString(nullptr, id, b, n); };
     int focus = -1;
@@ -358,7 +358,7 @@ TEST_F(DialogTest, DefaultPasswordsEnterInAFieldDoesNothing) {
     EXPECT_EQ(default_passwords_dialog(nullptr, nullptr), 1);
     EXPECT_TRUE(user.finished()) << user.report();
     EXPECT_TRUE(infos.empty());
-    EXPECT_STREQ(g_defaults.des1, "");
+    EXPECT_STREQ(g_defaults.current.des1, "");
 }
 
 TEST_F(DialogTest, DefaultPasswordsMissingFieldNamesItAndKeepsTheFocusThere) {
@@ -404,7 +404,7 @@ TEST_F(DialogTest, DefaultPasswordsSaveStoresViewShowsCancelKeeps) {
     EXPECT_EQ(ini_value("DUK").size(), 16u);
     EXPECT_EQ(ini_value("DU2").size(), 32u);
     EXPECT_EQ(ini_value("DU3").size(), 48u);
-    EXPECT_STREQ(g_defaults.stored_des1, "abc");
+    EXPECT_STREQ(g_defaults.stored.des1, "abc");
 
     // The next start reads them back; View shows them; Cancel after changes keeps them.
     g_defaults = DefaultPasswords{};
@@ -423,7 +423,7 @@ TEST_F(DialogTest, DefaultPasswordsSaveStoresViewShowsCancelKeeps) {
     EXPECT_EQ(viewed[0], "abc");
     EXPECT_EQ(viewed[1], "sixteen");
     EXPECT_EQ(viewed[2], "twenty-four");
-    EXPECT_STREQ(g_defaults.des1, "abc");
+    EXPECT_STREQ(g_defaults.current.des1, "abc");
 }
 
 TEST_F(DialogTest, DefaultPasswordsFieldsTakeAtMostTheirKeySize) {
@@ -433,7 +433,7 @@ TEST_F(DialogTest, DefaultPasswordsFieldsTakeAtMostTheirKeySize) {
     User user(s);
     EXPECT_EQ(default_passwords_dialog(nullptr, nullptr), 0);
     EXPECT_TRUE(user.finished()) << user.report();
-    EXPECT_STREQ(g_defaults.des1, "01234567");
-    EXPECT_STREQ(g_defaults.des2, "0123456789abcdef");
-    EXPECT_STREQ(g_defaults.des3, "0123456789abcdefghijklmn");
+    EXPECT_STREQ(g_defaults.current.des1, "01234567");
+    EXPECT_STREQ(g_defaults.current.des2, "0123456789abcdef");
+    EXPECT_STREQ(g_defaults.current.des3, "0123456789abcdefghijklmn");
 }

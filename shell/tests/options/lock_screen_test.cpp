@@ -40,8 +40,8 @@ bool inside(POINT p, RECT r) {
 class LockScreenTest : public DialogTest {
   protected:
     void set_default(const char* password) {
-        std::memset(g_defaults.des1, 0, sizeof g_defaults.des1);
-        std::strncpy(g_defaults.des1, password, 8);
+        std::memset(g_defaults.current.des1, 0, sizeof g_defaults.current.des1);
+        std::strncpy(g_defaults.current.des1, password, 8);
     }
 };
 

@@ -109,6 +109,87 @@ std::string algorithm_name(const ::testing::TestParamInfo<int>& info) {
 }
 INSTANTIATE_TEST_SUITE_P(Algorithms, EachAlgorithm, ::testing::Values(0, 1, 2, 3), algorithm_name);
 
+// The decrypt steps from the panel to the end of the job: the archive, the only file on D:, every member
+// into C:\RESTORE.
+static void decrypt_all_steps(Script& s, const std::string& password, int click_before_decrypt = 0) {
+    s.when(TITLE).double_click_text(ID_DIR_LIST, "[-d-]").click_line(ID_FILE_LIST, 0);
+    if (click_before_decrypt) s.when(TITLE).click(click_before_decrypt);
+    s.when(TITLE).click(CM_DECRYPT);
+    s.when("DeCrypt Files").click(ID_MOVE_ALL).answer(IDOK);
+    s.when("Select Output Directory")
+        .double_click_text(ID_DIR_LIST, "[-c-]")
+        .double_click_text(ID_DIR_LIST, "[RESTORE]")
+        .answer(IDOK);
+    s.when("Password for Decryption").type(ID_PASSWORD, password).click(IDOK);
+    s.when("Status Information").wait().answer(IDOK);
+}
+
+// An archive whose members use two algorithms (korvan30 merges with whatever algorithm the Encryption
+// Password dialog has) is decrypted in one job, each member with its own algorithm's key.
+TEST_F(ProgramTest, MergedDesIAndDesIIIMembersDecryptInOneJob) {
+    const std::string a = random_bytes(9000, 21), b = random_bytes(12000, 22);
+    write_file(c("A.TXT"), a);
+    write_file(c("B.TXT"), b);
+    std::filesystem::create_directories(c("RESTORE"));
+    std::string status;
+    Script s;
+    s.when(TITLE).click_line(ID_FILE_LIST, 0).type(ID_OUTPUT_FIELD, "OUT").click(CM_ENCRYPT);
+    encrypt_steps(s, ALG_DES1, "same password");
+    s.when(TITLE).click_line(ID_FILE_LIST, 1).type(ID_OUTPUT_FIELD, "OUT").click(CM_ENCRYPT);
+    s.when("Select Output Directory").double_click_text(ID_DIR_LIST, "[-d-]").answer(IDOK);
+    s.when("Warning").answer("Yes");
+    s.when("Encryption Password")
+        .click(ID_ALG_DES3)
+        .type(ID_PASSWORD, "same password")
+        .type(ID_CONFIRMATION, "same password")
+        .click(IDOK);
+    s.when("Status Information").wait().answer(IDOK);
+    s.when(TITLE).click(CM_EXIT);
+    run("", s);
+    ASSERT_TRUE(finished) << report;
+    // Decrypted by a later run of the program, which has typed no password before.
+    new_process();
+    Script later;
+    decrypt_all_steps(later, "same password");
+    later.when(TITLE).click(CM_EXIT);
+    run("", later);
+    ASSERT_TRUE(finished) << report;
+    std::string archive = read_file(d("OUT.KV3"));
+    ASSERT_NE(archive.find("-DE3-"), std::string::npos);
+    ASSERT_NE(archive.find("-DES-"), std::string::npos);
+    EXPECT_EQ(members("D:\\OUT.KV3"), (std::vector<std::string>{"B.TXT", "A.TXT"}));
+    ASSERT_TRUE(exists(c("RESTORE/A.TXT")));
+    ASSERT_TRUE(exists(c("RESTORE/B.TXT")));
+    EXPECT_TRUE(read_file(c("RESTORE/A.TXT")) == a) << "the DES I member";
+    EXPECT_TRUE(read_file(c("RESTORE/B.TXT")) == b) << "the DES III member";
+}
+
+// The algorithm buttons of the panel choose the algorithm of a new archive; an existing archive's
+// members are decrypted with their own algorithm whatever button was clicked last.
+class ClickedBeforeDecrypt : public ProgramTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ClickedBeforeDecrypt, DesIIArchiveStillDecrypts) {
+    const std::string original = random_bytes(15000, 31);
+    write_file(c("PLAIN.TXT"), original);
+    std::filesystem::create_directories(c("RESTORE"));
+    Script s;
+    s.when(TITLE).click_line(ID_FILE_LIST, 0).type(ID_OUTPUT_FIELD, "OUT").click(CM_ENCRYPT);
+    encrypt_steps(s, ALG_DES2, "sixteen or more characters");
+    s.when(TITLE).click(CM_EXIT);
+    run("", s);
+    ASSERT_TRUE(finished) << report;
+    new_process();
+    Script later;
+    decrypt_all_steps(later, "sixteen or more characters", RADIO[GetParam()]);
+    later.when(TITLE).click(CM_EXIT);
+    run("", later);
+    ASSERT_TRUE(finished) << report;
+    EXPECT_EQ(read_file(d("OUT.KV3")).substr(2, 5), "-DE2-");
+    ASSERT_TRUE(exists(c("RESTORE/PLAIN.TXT")));
+    EXPECT_TRUE(read_file(c("RESTORE/PLAIN.TXT")) == original);
+}
+INSTANTIATE_TEST_SUITE_P(Buttons, ClickedBeforeDecrypt, ::testing::Values(0, 1, 3), algorithm_name);
+
 // With PBO on, an existing archive as output asks with message 126 and "&Yes" merges the new file in.
 TEST_F(ProgramTest, ExistingArchiveAsksAndMerges) {
     write_file(d("OLD.TXT"), "old member");

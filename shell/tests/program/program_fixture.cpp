@@ -32,8 +32,14 @@ void ProgramTest::SetUp() {
     setenv("KV_PROGRAM", (root + "/e/KORVAN/KORVAN30.EXE").c_str(), 1);
     kv_reset_platform();
     kv::display::use_headless();
+    new_process();
+}
+
+void ProgramTest::new_process() {
     kv::user::reset();
-    // The program's state as at process start (the engine's is, from the engine fixture).
+    // The program's state as at process start (the engine's is, from the engine fixture; the key
+    // buffers are the program's too).
+    g_keys = KeyBuffers{};
     g_defaults = DefaultPasswords{};
     g_algorithm = AlgorithmSelection{};
     g_panel = PanelTarget{};

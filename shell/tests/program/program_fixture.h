@@ -34,6 +34,8 @@ class ProgramTest : public ::testing::Test {
     // Runs the program with the command line until it ends; returns its exit code. The script must end
     // the program (Exit, Alt+F4); a failed script ends it too.
     int run(const std::string& command_line, const kv::scripted::Script& script);
+    // The program's state as a newly started process has it (for a second run() of one test).
+    void new_process();
     std::string report;   // the scripted user's report of the last run
     bool finished = false; // every action played
 };
