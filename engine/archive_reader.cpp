@@ -32,10 +32,13 @@ void list_member(const JobRequest& job, HFILE archive) {
 
 // Stored names come from any archive: none may lead out of the output directory, and none makes a host
 // name that DOS could not spell (control characters, wildcards, ...), which adding a file never stores.
+// A name ending in a separator names no file: nothing of it is made.
 int safe_stored_name(const char* name) {
     if (!name[0] || name[0] == '\\' || name[0] == '/') return 0;
     for (const unsigned char* c = (const unsigned char*)name; *c; c++)
         if (kv::dos::invalid_name_char(*c)) return 0;
+    const char last = name[std::strlen(name) - 1];
+    if (last == '\\' || last == '/') return 0;
     const char* part = name;
     for (;;) {
         std::size_t n = std::strcspn(part, "\\/");
