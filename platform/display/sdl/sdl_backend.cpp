@@ -176,7 +176,6 @@ class SdlBackend final : public Backend {
         cursors_[1] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
         cursors_[2] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
         SDL_StartTextInput();
-        x11::watch_destruction();
         return true;
     }
 
@@ -212,6 +211,10 @@ class SdlBackend final : public Backend {
             if (SDL_Window* f = SDL_GetKeyboardFocus()) hw.focus_before = ours(SDL_GetWindowID(f));
         }
         if (!open_host(hw)) return 0;
+        if (!watching_) {
+            x11::watch_destruction(hw.win);
+            watching_ = true;
+        }
         hw.px.assign(std::size_t(hw.w) * hw.h, 0x00FFFFFF);
         make_texture(hw);
         // Our own numbers: a host window made again (destroyed from outside) keeps its number.
@@ -820,6 +823,7 @@ class SdlBackend final : public Backend {
     WindowId last_id_ = 0;
     WindowId grab_ = 0; // the window holding the keyboard and pointer grab
     std::vector<HostWindow> dead_; // host windows destroyed from outside (remake)
+    bool watching_ = false;        // x11::watch_destruction done
     std::deque<Event> queue_;
     SDL_Cursor* cursors_[3] = {};
     Uint64 start_ = 0, last_present_ = 0, interval_ms_ = 16;

@@ -19,11 +19,17 @@ bool info(SDL_Window* w, Display*& dpy, Window& xw) {
 }
 
 int (*g_previous_handler)(Display*, XErrorEvent*) = nullptr;
+int g_glx_major = -1, g_glx_first_error = -1;
 
-// A window destroyed by another client makes every later request on it fail; those failures are
-// expected until the back-end has heard of the destruction and made the window again.
+// A window destroyed by another client makes every later request on it fail, a renderer's buffer swap
+// included; those failures are expected until the back-end has heard of the destruction.
 int on_error(Display* dpy, XErrorEvent* e) {
     if (e->error_code == BadWindow || e->error_code == BadDrawable) return 0;
+    if (g_glx_major >= 0 && e->request_code == g_glx_major) {
+        int glx = int(e->error_code) - g_glx_first_error;
+        // GLXBadDrawable, GLXBadCurrentWindow, GLXBadCurrentDrawable, GLXBadWindow
+        if (glx == 2 || glx == 5 || glx == 11 || glx == 12) return 0;
+    }
     return g_previous_handler ? g_previous_handler(dpy, e) : 0;
 }
 
@@ -90,8 +96,13 @@ void ungrab(SDL_Window* w) {
     XFlush(dpy);
 }
 
-void watch_destruction() {
+void watch_destruction(SDL_Window* any) {
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    Display* dpy;
+    Window xw;
+    int event_base;
+    if (info(any, dpy, xw) && !XQueryExtension(dpy, "GLX", &g_glx_major, &event_base, &g_glx_first_error))
+        g_glx_major = -1;
     // Each time the display is opened: SDL puts in a handler of its own then.
     auto before = XSetErrorHandler(on_error);
     if (before != on_error) g_previous_handler = before;

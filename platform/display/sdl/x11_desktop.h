@@ -17,8 +17,9 @@ void raise_only(SDL_Window* w);
 // Keyboard and pointer grab of the window, the pointer confined to it; false when X refused.
 bool grab(SDL_Window* w);
 void ungrab(SDL_Window* w);
-// Asks X to report the destruction of our windows, and survives errors about windows that are gone.
-void watch_destruction();
+// Asks X to report the destruction of our windows, and survives errors about windows that are gone;
+// `any` is one of our windows (for the display's extensions), once the first is made.
+void watch_destruction(SDL_Window* any);
 // The X window an SDL system event says was destroyed; 0 for any other event.
 unsigned long destroyed_window(const SDL_Event& e);
 

@@ -60,6 +60,7 @@ for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 
 xmessage -geometry +700+500 "another program" >/dev/null 2>&1 & pids+=($!)
 timeout 60 xdotool search --sync --name '^xmessage$' >/dev/null || fail "xmessage did not appear"
 "$program" >"$work/korvan30.log" 2>&1 & pids+=($!)
+kpid=$!
 main=$(timeout 90 xdotool search --sync --name '^Korvan for Windows$' | head -1)
 [ -n "$main" ] || { cat "$work/korvan30.log"; fail "the main window did not appear"; }
 xdotool windowactivate --sync "$main"
@@ -120,6 +121,23 @@ for keys in alt+Tab alt+shift+Tab alt+Escape alt+F4; do
   active_is "Screen Locking" || fail "$keys reached another window: $(xdotool getactivewindow getwindowname)"
 done
 
+# Another program given the focus from outside, korvan30's main window raised, the lock iconified: the
+# lock takes the focus back, stays on top and is not minimised.
+xdotool windowactivate "$(xdotool search --name '^xmessage$' | head -1)" 2>/dev/null || true
+sleep 0.5
+active_is "Screen Locking" 3 || fail "another program kept the focus from the lock: $(xdotool getactivewindow getwindowname)"
+xdotool windowraise "$main"
+xdotool windowactivate "$main" 2>/dev/null || true
+sleep 0.5
+active_is "Screen Locking" 3 || fail "the main window came over the lock"
+top_of_stack=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*, //; s/.*# //')
+[ $((top_of_stack)) -eq "$dialog" ] || fail "the lock is not the top window ($top_of_stack, lock $dialog)"
+xdotool windowminimize "$dialog"
+sleep 0.6
+xprop -id "$dialog" WM_STATE | grep -q Iconic && fail "the lock was minimised"
+active_is "Screen Locking" 3 || fail "the lock lost the focus when asked to minimise"
+import -window root "$out/lock_x11_held.png"
+
 xdotool type --delay 30 wrong
 xdotool key Return
 sleep 0.3
@@ -137,4 +155,30 @@ echo "pointer after unlocking, moved to 5 5: $(pointer)"
 xdotool key alt+Tab
 active_is "xmessage" || fail "Alt+Tab still does nothing after unlocking"
 import -window root "$out/lock_x11_unlocked.png"
+
+# The lock's host window destroyed from outside: korvan30 ends cleanly (no X error), as it does when its
+# session ends.
+xdotool windowactivate --sync "$main"
+locked=""
+for _ in 1 2 3; do
+  xdotool key alt+o
+  sleep 0.5
+  xdotool key l
+  if active_is "Screen Locking" 4; then locked=1; break; fi
+  xdotool key Escape Escape
+done
+[ -n "$locked" ] || fail "the lock screen did not open again"
+xdotool windowclose "$(xdotool getactivewindow)"
+status=""
+for _ in $(seq 100); do
+  if ! kill -0 "$kpid" 2>/dev/null; then
+    wait "$kpid" && status=0 || status=$?
+    break
+  fi
+  if active_is "Screen Locking" 0; then status=back; break; fi
+  sleep 0.1
+done
+grep -q BadWindow "$work/korvan30.log" && { cat "$work/korvan30.log"; fail "korvan30 hit an X error"; }
+[ "$status" = 0 ] || [ "$status" = back ] || { cat "$work/korvan30.log"; fail "korvan30 ended with status '$status' when the lock was destroyed"; }
+echo "lock destroyed from outside: $status"
 echo "lock screen on a real display: pointer kept inside, window switching held off, both freed by the password"
