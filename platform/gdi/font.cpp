@@ -147,6 +147,41 @@ const unsigned char* ub(LPCSTR s) {
     return reinterpret_cast<const unsigned char*>(s);
 }
 
+// Hinting for one-bit output can close the gap between a dot and its stem (i and j of the bold caption
+// and menu font read as I and l): a contour standing over another with less than a pixel between them
+// is lifted to a pixel's distance.
+void keep_dots_apart(FT_Outline& o) {
+    struct Box {
+        int first, last;
+        FT_Pos xmin, xmax, ymin, ymax;
+    };
+    std::vector<Box> boxes;
+    int start = 0;
+    for (int c = 0; c < o.n_contours; ++c) {
+        int end = o.contours[c];
+        if (end < start || end >= o.n_points) return;
+        Box b{start, end, o.points[start].x, o.points[start].x, o.points[start].y, o.points[start].y};
+        for (int i = start; i <= end; ++i) {
+            b.xmin = std::min(b.xmin, o.points[i].x);
+            b.xmax = std::max(b.xmax, o.points[i].x);
+            b.ymin = std::min(b.ymin, o.points[i].y);
+            b.ymax = std::max(b.ymax, o.points[i].y);
+        }
+        boxes.push_back(b);
+        start = end + 1;
+    }
+    for (Box& a : boxes)
+        for (const Box& b : boxes) {
+            if (&a == &b || a.ymin < b.ymax || a.ymin - b.ymax >= 64) continue;
+            if (a.xmax <= b.xmin || b.xmax <= a.xmin) continue; // side by side, not one over the other
+            FT_Pos lift = 64 - (a.ymin - b.ymax);
+            for (int i = a.first; i <= a.last; ++i)
+                o.points[i].y += lift;
+            a.ymin += lift;
+            a.ymax += lift;
+        }
+}
+
 } // namespace
 
 void Face::load(unsigned char c) {
@@ -165,6 +200,7 @@ void Face::load(unsigned char c) {
     if (FT_Load_Glyph(ft, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) != 0) return;
     FT_GlyphSlot slot = ft->glyph;
     if (synth_bold && slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_Outline_Embolden(&slot->outline, 48);
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) keep_dots_apart(slot->outline);
     int adv = int((slot->advance.x + 32) >> 6);
     if (synth_bold) adv += 1;
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return;

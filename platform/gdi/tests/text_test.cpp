@@ -313,3 +313,50 @@ TEST(Fonts, CreateFontPicksFaceAndHeight) {
 }
 
 } // namespace
+
+namespace {
+
+// The dot of i and j stands apart from the stem, as in a raster font: in every column of the glyph
+// the ink is at most one stroke above the stem and a blank row lies between them.
+struct DotCase {
+    const char* name;
+    int stock; // a stock font, or -1 for the dialogs' 8-point bold font
+    char letter;
+};
+class DottedLetters : public ::testing::TestWithParam<DotCase> {};
+TEST_P(DottedLetters, DotHasAGapAboveTheStem) {
+    Canvas c(20, 30);
+    HFONT own = nullptr;
+    if (GetParam().stock >= 0)
+        SelectObject(c.dc, GetStockObject(GetParam().stock));
+    else
+        SelectObject(c.dc, own = CreateFont(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0,
+                                            VARIABLE_PITCH | FF_SWISS, "Helv"));
+    SetBkMode(c.dc, TRANSPARENT);
+    char text[2] = {GetParam().letter, 0};
+    TextOut(c.dc, 4, 2, text, 1);
+    RECT ink = c.ink(WHITE);
+    ASSERT_LT(ink.left, ink.right) << "drawn";
+    // The rows with ink, top to bottom, over the whole glyph: two runs (dot, stem).
+    int runs = 0;
+    bool in = false;
+    for (int y = ink.top; y < ink.bottom; ++y) {
+        bool any = false;
+        for (int x = ink.left; x < ink.right; ++x)
+            any = any || c.at(x, y) == BLACK;
+        if (any && !in) ++runs;
+        in = any;
+    }
+    EXPECT_EQ(runs, 2) << GetParam().name << " '" << GetParam().letter << "': dot and stem apart";
+    if (own) {
+        SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+        DeleteObject(own);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Fonts, DottedLetters,
+                         ::testing::Values(DotCase{"system_i", SYSTEM_FONT, 'i'}, DotCase{"system_j", SYSTEM_FONT, 'j'},
+                                           DotCase{"dialog_i", -1, 'i'}, DotCase{"ansi_var_i", ANSI_VAR_FONT, 'i'},
+                                           DotCase{"oem_i", OEM_FIXED_FONT, 'i'}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+} // namespace
