@@ -12,6 +12,7 @@
 #include "win/dos.h"
 #include "win/kernel.h"
 #include "win/user.h"
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -144,7 +145,7 @@ BOOL open(HWND dlg) {
         return TRUE;
     }
     list_directory(dlg, "*.*");
-    selection_kb = g_selection.total / 1024;
+    selection_kb = (LONG)std::min(g_selection.total / 1024, 0x7FFFFFFFLL);
     show_number(dlg, ID_SELECTION_KB, selection_kb);
     lstrcpyn(current_dir, opening_dir, sizeof current_dir);
     show_directory(dlg);
