@@ -29,8 +29,11 @@ void list_member(const JobRequest& job, HFILE archive) {
 }
 
 // Stored names come from any archive: none may lead out of the output directory.
+// A name ending in a separator names no file: nothing of it is made.
 int safe_stored_name(const char* name) {
     if (!name[0] || name[0] == '\\' || name[0] == '/' || std::strchr(name, ':')) return 0;
+    const char last = name[std::strlen(name) - 1];
+    if (last == '\\' || last == '/') return 0;
     const char* part = name;
     for (;;) {
         std::size_t n = std::strcspn(part, "\\/");
