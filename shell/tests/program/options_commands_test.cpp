@@ -36,6 +36,7 @@ TEST_F(ProgramTest, LockScreenFromTheOptionsMenuOpensOnlyWithTheDesIDefault) {
         GetDlgItemText(dlg, ID_STATUS_TEXT, buf, sizeof buf);
         status = buf;
     });
+    s.when("Screen Locking").wait(); // the rest after a wrong try
     s.when("Screen Locking").press(VK_F4, ev::MOD_ALT).type(ID_PASSWORD, "secret12").press(VK_RETURN);
     s.when(TITLE).call([&](HWND w) { back = GetActiveWindow() == w; }).click(CM_EXIT);
     EXPECT_EQ(run("", s), 0);
