@@ -195,7 +195,7 @@ int run_archive_job(char mode, const JobRequest& request) {
             if (!g_state.stop) yield_to_windows();
             if (g_state.stop) return stop_path(job, mode, old_archive);
         } else {
-            if (picked.selected(name)) {
+            if (picked.selected_as_listed(name)) {
                 LONG size = job.sizes ? job.sizes[extracted] : 0;
                 extracted++;
                 g_state.files_left--;
