@@ -50,6 +50,7 @@ static const char* built_in(WORD n) {
     case MSG_SROTOR_CHAIN:
         return ": S-Rotor members decrypt only behind the members they were encrypted after. Behind the new "
                "members this one can no longer be decrypted. Merge even so ?";
+    case MSG_ARCHIVE_IS_LINK: return "The archive is a symbolic link; name the file it leads to: ";
     case MSG_OTHER_NAMES: return " has other names (hard links); wiping it zeroes all of them. Wipe even so ?";
     case MSG_NOT_IN_PLACE: return "The old data may survive: no overwriting in place on ";
     default: return nullptr;
