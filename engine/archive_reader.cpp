@@ -8,7 +8,6 @@
 #include "engine/messages.h"
 #include "engine/presenter.h"
 #include "engine/progress.h"
-#include "engine/settings_record.h"
 #include "engine/temp_files.h"
 #include "win/dos.h"
 #include "win/host_files.h"
@@ -143,7 +142,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     char stored[MAX_STORED_NAME + 1];
     lstrcpyn(stored, header_name(), sizeof stored);
     const char* output_name = stored;
-    if (!g_settings.CDR) {
+    if (!job.settings.CDR) {
         const char* base = stored;
         for (const char* p = stored; *p; p++)
             if (*p == '\\' || *p == '/') base = p + 1;
@@ -208,7 +207,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
         kv_pending_discard(&out);
         return;
     }
-    set_current_algorithm((Algorithm)alg);
+    if (g_presenter.member_algorithm) g_presenter.member_algorithm((Algorithm)alg);
     if (job.status_window) CheckRadioButton(job.status_window, ALGORITHM_FIRST_BUTTON, ALGORITHM_LAST_BUTTON, ALGORITHMS[alg].button);
     if (g_header.running_crc != g_header.stored_crc) {
         show_error_name(MSG_CRC_ERROR, stored);
@@ -225,7 +224,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
         return;
     }
     set_status_word("Decrypting");
-    transform_member(work.file, out.file, 0, (Algorithm)alg, *job.keys, size, job_progress(job.total), stored,
+    transform_member(work.file, out.file, 0, (Algorithm)alg, job.keys, size, job_progress(job.total), stored,
                      output_name);
     drop_work_file(&work);
     if (g_state.stop) {

@@ -1,5 +1,6 @@
 // The archive job's common course for its modes: the temporary drive, the archives, the member loop.
 #include "engine/job.h"
+#include "engine/algorithm_table.h"
 #include "engine/archive_header.h"
 #include "engine/archive_reader.h"
 #include "engine/archive_writer.h"
@@ -14,6 +15,7 @@
 #include "win/host_files.h"
 #include "win/kernel.h"
 #include "win/user.h"
+#include <cstring>
 
 static HCURSOR wait_cursor(const JobRequest& job) {
     if (!job.status_window) return nullptr;
@@ -69,12 +71,20 @@ static unsigned create_new_archive(const JobRequest& job, HFILE old_archive) {
 
 
 int run_archive_job(char mode, const JobRequest& request) {
-    // The output directories extraction keeps open are closed however the job ends.
-    struct OutputDirs {
-        ~OutputDirs() { kv_pending_forget_dirs(); }
-    } output_dirs;
+    // The output directories extraction keeps open are closed however the job ends, and so is the
+    // copy of the keys the job turns.
+    struct JobEnd {
+        ~JobEnd() {
+            kv_pending_forget_dirs();
+            volatile char* k = g_srotor_key;
+            for (std::size_t i = 0; i < sizeof g_srotor_key; i++)
+                k[i] = 0;
+        }
+    } job_end;
     JobRequest job = request; // the temporary-drive choice below is this job's own
     g_state.status_window = job.status_window;
+    g_state.pump_every_report = job.settings.IMR != 0;
+    std::memcpy(g_srotor_key, key_of(job.keys, ALG_SROTOR), sizeof g_srotor_key);
     const char* archive_path = job.archive_path;
     if (mode == 'A') {
         int choice = choose_temp_drive(job.total, archive_path, &job.temp);
@@ -130,7 +140,7 @@ int run_archive_job(char mode, const JobRequest& request) {
         if (g_state.processed == 0 || old_archive == HFILE_ERROR || !job.merge) member_phase = false;
     }
 
-    g_state.confirm_overwrite = g_settings.PBO != 0;
+    g_state.confirm_overwrite = job.settings.PBO != 0;
     WORD extracted = 0;
     if (mode == 'X' && job.count == 0) member_phase = false;
     // A merge passes over the old members that a new member of the same name replaced; an extraction

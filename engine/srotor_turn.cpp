@@ -10,6 +10,7 @@
 // bytes and run side by side already, and measured on x86-64 that beats doing a turn as lane-wise
 // vector operations, whose latency the one chain of turns cannot hide.
 #include "engine/srotor_turn.h"
+#include "engine/job_state.h"
 #include <cstdint>
 #include <cstring>
 
@@ -109,7 +110,6 @@ const WideTables& wide_tables() {
     return tables;
 }
 
-int wide_variant = SROTOR_WIDE_AUTO;
 
 // Window bytes 0-3 and 4 to L-1 of the window at x as the dwords the multiply-adds take; bytes beyond
 // the window (times zero anyway) are not read.
@@ -257,7 +257,7 @@ template <int L> KV_WIDE_TARGET void wide_keystream(BYTE* ks, BYTE (*keys)[8], i
 }
 
 bool wide(BYTE* ks, BYTE (*keys)[8], int blocks, BYTE* k, int length, int* p) {
-    if (wide_variant == SROTOR_WIDE_NONE || length < 2 || length > 8 || !wide_tables().usable) return false;
+    if (g_switches.srotor_wide_variant == SROTOR_WIDE_NONE || length < 2 || length > 8 || !wide_tables().usable) return false;
     switch (length) {
     case 2: wide_keystream<2>(ks, keys, blocks, k, p); break;
     case 3: wide_keystream<3>(ks, keys, blocks, k, p); break;
@@ -279,7 +279,7 @@ bool srotor_keystream(BYTE* ks, BYTE (*keys)[8], int blocks, BYTE* k, int length
 int srotor_keystream_variant(int variant) {
     if (variant == SROTOR_WIDE_AVX512 && !wide_tables().usable) return -1;
     if (variant < SROTOR_WIDE_AUTO || variant > SROTOR_WIDE_AVX512) return -1;
-    wide_variant = variant;
+    g_switches.srotor_wide_variant = variant;
     return variant;
 }
 

@@ -6,6 +6,7 @@
 #include "selection/selection_list.h"
 #include "win/dos.h"
 #include "win/kernel.h"
+#include "engine/program_records.h"
 #include <cstdio>
 #include <cstring>
 

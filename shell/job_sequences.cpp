@@ -21,6 +21,8 @@
 #include "win/dos.h"
 #include "win/kernel.h"
 #include "win/user.h"
+#include "engine/program_records.h"
+#include "jobs/job_preparation.h"
 #include <cstring>
 
 JobArrays g_job_arrays;
@@ -189,7 +191,6 @@ int run_job(HWND panel, int skip, int job_command) {
     g_job.count = g_job_arrays.count;
     g_job.total = g_selection.total;
     g_job.algorithm = current_algorithm();
-    g_job.keys = &g_keys;
     g_job.merge = g_panel_state.merge != FALSE;
     g_job.selection_list = g_selection.flag != FALSE;
     g_job.output_dir[0] = 0;

@@ -3,6 +3,7 @@
 #include "resources/korvan30_ids.h"
 #include "selection/output_dialog.h"
 #include "win/keys.h"
+#include "engine/program_records.h"
 #include <sys/stat.h>
 
 using kv::scripted::Script;
