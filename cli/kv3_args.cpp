@@ -276,5 +276,7 @@ const char* kv3_usage_text() {
            "  -q, --quiet             no progress bar\n"
            "  -h, --help              show this text\n"
            "\n"
-           "Exit status: 0 success, 1 errors, 2 stopped, 64 bad usage.\n";
+           "Exit status: 0 success, 1 errors, 2 stopped, 64 bad usage.\n"
+           "bash completes commands, options, methods and the member names of x\n"
+           "(share/bash-completion/completions/kv3).\n";
 }

@@ -78,8 +78,9 @@ int collect_files_below(const std::string& dos_dir, bool case_twins, std::vector
     int n = collect_tree(dir.c_str(), "*.*", FALSE);
     g_collect = TreeCollection{nullptr, 0, FALSE};
     if (n < 0) return -(PENDING_LIST_LIMIT + 1);
+    // The engine's sizes are 32-bit: a file beyond them is refused by the job, which reads its length.
     for (const std::string& line : list.lines)
-        out.push_back({path_from_line(line.c_str()), size_from_line(line.c_str())});
+        out.push_back({path_from_line(line.c_str()), (LONG)std::min(size_from_line(line.c_str()), 0x7FFFFFFFLL)});
     return n;
 }
 
@@ -154,5 +155,5 @@ std::string member_name_from_line(const std::string& line) {
 }
 
 LONG member_size_from_line(const std::string& line) {
-    return size_from_line(line.c_str());
+    return (LONG)std::max(std::min(size_from_line(line.c_str()), 0x7FFFFFFFLL), -0x7FFFFFFFLL - 1);
 }

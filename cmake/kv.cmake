@@ -50,3 +50,22 @@ function(kv_links_line var src tag)
   separate_arguments(_links UNIX_COMMAND "${_line}")
   set(${var} ${_links} PARENT_SCOPE)
 endfunction()
+
+# kv_install_man(PAGE...): gzips each manual page at build time (-n: no name or time stamp, so builds
+# compare equal) and installs it in share/man/man<section>, where man finds it.
+function(kv_install_man)
+  foreach(page ${ARGN})
+    get_filename_component(_name ${page} NAME)
+    string(REGEX REPLACE "^.*\\.([0-9])$" "\\1" _section ${_name})
+    set(_gz ${CMAKE_BINARY_DIR}/man/${_name}.gz)
+    add_custom_command(OUTPUT ${_gz}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+      COMMAND sh -c "gzip -9n < \"$1\" > \"$2\"" sh ${page} ${_gz}
+      DEPENDS ${page}
+      COMMENT "Compressing ${_name}"
+      VERBATIM)
+    string(MAKE_C_IDENTIFIER "man_${_name}" _target)
+    add_custom_target(${_target} ALL DEPENDS ${_gz})
+    install(FILES ${_gz} DESTINATION share/man/man${_section})
+  endforeach()
+endfunction()

@@ -28,8 +28,11 @@ void list_member(const JobRequest& job, HFILE archive) {
 }
 
 // Stored names come from any archive: none may lead out of the output directory.
+// A name ending in a separator names no file: nothing of it is made.
 int safe_stored_name(const char* name) {
     if (!name[0] || name[0] == '\\' || name[0] == '/' || std::strchr(name, ':')) return 0;
+    const char last = name[std::strlen(name) - 1];
+    if (last == '\\' || last == '/') return 0;
     const char* part = name;
     for (;;) {
         std::size_t n = std::strcspn(part, "\\/");
@@ -197,6 +200,10 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     DataCopy copy{archive, work.file};
     copy.count = g_header.data_left;
     copy.crc = &g_header.running_crc;
+    BYTE head[4] = {}, tail = 0;
+    copy.head = head;
+    copy.tail = &tail;
+    const DWORD data_length = g_header.data_left;
     DWORD moved = 0;
     int failed = copy_data(copy, &moved);
     g_header.data_left -= moved;
@@ -209,8 +216,9 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     }
     if (g_presenter.member_algorithm) g_presenter.member_algorithm((Algorithm)alg);
     if (job.status_window) CheckRadioButton(job.status_window, ALGORITHM_FIRST_BUTTON, ALGORITHM_LAST_BUTTON, ALGORITHMS[alg].button);
-    if (g_header.running_crc != g_header.stored_crc) {
-        show_error_name(MSG_CRC_ERROR, stored);
+    const bool crc_right = g_header.running_crc == g_header.stored_crc;
+    if (!crc_right || !member_layout_fits((Algorithm)alg, data_length, head, tail)) {
+        show_error_name(crc_right ? MSG_DAMAGED_DATA : MSG_CRC_ERROR, stored);
         g_state.stop = true;
         drop_work_file(&work);
         kv_pending_discard(&out);
@@ -265,7 +273,8 @@ void test_member(const JobRequest& job, HFILE archive) {
     DWORD skipped = before - g_header.data_left;
     file_done += (LONG)skipped;
     count_done(&g_state.done, &g_state.remaining, (DWORD)skipped);
-    if (algorithm_of_tag(g_header.bytes + HDR_METHOD) < 0) {
+    const int alg = algorithm_of_tag(g_header.bytes + HDR_METHOD);
+    if (alg < 0) {
         // A member that extraction cannot decrypt counts as damaged.
         char suffix[MAX_STORED_NAME + 8];
         std::snprintf(suffix, sizeof suffix, ": %s !", stored);
@@ -284,6 +293,10 @@ void test_member(const JobRequest& job, HFILE archive) {
     copy.progress = &progress;
     copy.file_size = size;
     copy.file_done = &file_done;
+    BYTE head[4] = {}, tail = 0;
+    copy.head = head;
+    copy.tail = &tail;
+    const DWORD data_length = g_header.data_left;
     DWORD moved = 0;
     int result = copy_data(copy, &moved);
     g_header.data_left -= moved;
@@ -293,8 +306,9 @@ void test_member(const JobRequest& job, HFILE archive) {
         g_state.stop = true;
         return;
     }
-    if (g_header.running_crc != g_header.stored_crc) {
-        show_error_name(MSG_CRC_ERROR, stored);
+    const bool crc_right = g_header.running_crc == g_header.stored_crc;
+    if (!crc_right || !member_layout_fits((Algorithm)alg, data_length, head, tail)) {
+        show_error_name(crc_right ? MSG_DAMAGED_DATA : MSG_CRC_ERROR, stored);
         g_state.errors = true;
         g_state.damaged++;
     }

@@ -150,7 +150,7 @@ int run_archive_job(char mode, const JobRequest& request) {
     if (member_phase && mode == 'A')
         replaced = DosNameSet(job.names, job.count, &g_new_archive.written);
     else if (member_phase && mode == 'X')
-        picked = StoredNamePatterns(job.names, job.count);
+        picked = StoredNamePatterns(job.names, job.count, nullptr, false); // names chosen from the listing
     while (member_phase && read_header(old_archive)) {
         const char* name = header_name();
         if (mode == 'A') {

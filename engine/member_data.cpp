@@ -9,7 +9,7 @@
 static WORD failure_message(CipherResult r) {
     switch (r) {
     case CIPHER_WRITE_FAILED: return MSG_WRITE_ERROR;
-    case CIPHER_DAMAGED: return MSG_CRC_ERROR;
+    case CIPHER_DAMAGED: return MSG_DAMAGED_DATA;
     default: return MSG_READ_ERROR;
     }
 }
@@ -63,6 +63,9 @@ int copy_data(const DataCopy& c, DWORD* moved) {
             break;
         }
         if (c.crc) *c.crc = crc16_update(*c.crc, buffer, got);
+        for (UINT i = 0; c.head && i < got && total + i < 4; i++)
+            c.head[total + i] = buffer[i];
+        if (c.tail && got) *c.tail = buffer[got - 1];
         total += got;
         left -= c.to_end ? 0 : got;
         want = piece;
@@ -77,6 +80,16 @@ int copy_data(const DataCopy& c, DWORD* moved) {
     }
     if (moved) *moved = total;
     return result;
+}
+
+bool member_layout_fits(Algorithm alg, DWORD packed, const BYTE* head, BYTE tail) {
+    if (packed == 0) return true; // nothing stored: an empty member
+    if (alg == ALG_SROTOR) {
+        if (packed < 4) return false;
+        unsigned long long n = get_le(head, 0, 4);
+        return packed == 4 + 128 * ((n + 127) / 128);
+    }
+    return packed % 8 == 1 && tail >= 1 && tail <= 8;
 }
 
 int pass_over_data(HFILE archive) {

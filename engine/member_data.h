@@ -29,11 +29,20 @@ struct DataCopy {
     const Progress* progress = nullptr;
     LONG file_size = 0;
     LONG* file_done = nullptr;
+    // When set: the first four bytes moved (as many as there were) and the last one.
+    BYTE* head = nullptr;
+    BYTE* tail = nullptr;
 };
 
 // The one copy loop. 0 when all bytes moved, 1 when a report stopped the job, else the message number
 // of what failed (MSG_READ_ERROR, MSG_WRITE_ERROR), not shown. moved receives the bytes moved.
 int copy_data(const DataCopy& copy, DWORD* moved);
+
+// Whether member data of packed bytes whose first bytes are head (four, as many as there are) and
+// whose last byte is tail has the layout its algorithm writes: DES whole blocks and a count byte 1 to 8,
+// S-Rotor a length prefix and the blocks it announces. A member that fails it cannot be decrypted, how
+// right its CRC may be; testing and extraction judge it alike.
+bool member_layout_fits(Algorithm alg, DWORD packed, const BYTE* head, BYTE tail);
 
 // Skips the current member's remaining data. 0, or -1 when the move failed.
 int pass_over_data(HFILE archive);

@@ -29,13 +29,14 @@ int member_selected(const char* name, const char* const* patterns, WORD count) {
     return 0;
 }
 
-StoredNamePatterns::StoredNamePatterns(const char* const* patterns, WORD count, const std::vector<unsigned char>* use) {
+StoredNamePatterns::StoredNamePatterns(const char* const* patterns, WORD count, const std::vector<unsigned char>* use,
+                                       bool wildcards) {
     exact_.reserve(count);
     for (WORD i = 0; i < count; i++) {
         if (use && (i >= use->size() || !(*use)[i])) continue;
         const char* p = patterns[i];
         bool wild = false;
-        for (const char* c = p; *c; c++)
+        for (const char* c = p; wildcards && *c; c++)
             if (*c == '*' || *c == '?') {
                 wild = true;
                 break;

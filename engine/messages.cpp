@@ -46,6 +46,7 @@ static const char* built_in(WORD n) {
     case MSG_PATH_TOO_LONG: return "The path is too long for an output file ";
     case MSG_ARCHIVE_IN_USE: return "The archive is being updated by another run: ";
     case MSG_ARCHIVE_APPEARED: return "Another run created the archive meanwhile; it was left as it is: ";
+    case MSG_DAMAGED_DATA: return "Damaged data in archiv file ";
     case MSG_OTHER_NAMES: return " has other names (hard links); wiping it zeroes all of them. Wipe even so ?";
     case MSG_NOT_IN_PLACE: return "The old data may survive: no overwriting in place on ";
     default: return nullptr;

@@ -22,7 +22,7 @@ enum : WORD {
     MSG_CANNOT_SET_ATTRIBUTES = 9,
     MSG_WRITE_ERROR = 10,
     MSG_INVALID_HEADER = 11,
-    MSG_CRC_ERROR = 12, // also data that cannot be decrypted
+    MSG_CRC_ERROR = 12,
     MSG_READ_ERROR = 13,
     MSG_NO_INPUT_FILE = 14,
     MSG_NO_OUTPUT_FILE = 15,
@@ -52,6 +52,7 @@ enum : WORD {
 #define MSG_PATH_TOO_LONG 205 // a directory whose output path would not fit the job's 80 characters
 #define MSG_ARCHIVE_IN_USE 206   // another run holds the archive's update lock
 #define MSG_ARCHIVE_APPEARED 207 // another run created the archive while this one built it
+#define MSG_DAMAGED_DATA 208     // member data whose CRC is right but whose layout cannot be decrypted
 #define MSG_OTHER_NAMES 230   // wipe question: the file has hard links (name first)
 #define MSG_NOT_IN_PLACE 231  // wipe notice: copy-on-write or log-structured file system (its name follows)
 

@@ -47,15 +47,23 @@ int change_directory(LPCSTR path) {
     // A path cut to the buffer could name another, existing directory: refuse it instead.
     if (std::strlen(path) >= sizeof dir) return 1;
     lstrcpyn(dir, path, sizeof dir);
+    // A change that fails changes nothing: the drive goes back to the one that was current.
+    unsigned noted, drives;
+    _dos_getdrive(&noted);
     if (dir[0] && dir[1] == ':') {
         char letter = dir[0];
         if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
-        unsigned drives;
         _dos_setdrive((unsigned)(letter - 'A' + 1), &drives);
+        if ((unsigned)_getdrive() != (unsigned)(letter - 'A' + 1)) {
+            _dos_setdrive(noted, &drives);
+            return 1;
+        }
     }
     size_t len = std::strlen(dir);
     if (len > 3 && dir[len - 1] == '\\') dir[len - 1] = 0;
-    return _chdir(dir) != 0;
+    if (_chdir(dir) == 0) return 0;
+    _dos_setdrive(noted, &drives);
+    return 1;
 }
 
 void scan_temp_drives(TempDriveRecord* record) {

@@ -12,6 +12,7 @@
 #include "win/kernel.h"
 #include "win/user.h"
 #include "engine/program_records.h"
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -42,7 +43,7 @@ JobDialog table(Kind k) {
 
 // Lines and bytes in the lower list, for the totals line. One dialog is open at a time.
 int lower_count;
-LONG lower_total;
+long long lower_total; // in 64 bits: files can pass 2 GiB
 
 LRESULT item(HWND dlg, int id, UINT msg, WPARAM wp = 0, LPARAM lp = 0) {
     return SendDlgItemMessage(dlg, id, msg, wp, lp);
@@ -72,19 +73,19 @@ void add_line(HWND dlg, int list, const std::string& line) {
 
 void show_totals(HWND dlg) {
     char text[64];
-    wsprintf(text, "%d File%c,     %ld KByte", lower_count, lower_count > 1 ? 's' : ' ',
-             (long)(lower_total / 1024));
+    std::snprintf(text, sizeof text, "%d File%c,     %lld KByte", lower_count, lower_count > 1 ? 's' : ' ',
+                  lower_total / 1024);
     SetDlgItemText(dlg, ID_TOTALS_LINE, text);
 }
 
-// Taking a line down counts it; the lower total wraps as the 32-bit counter always did.
+// Taking a line down counts it.
 void count_down(const std::string& line) {
-    lower_total = (LONG)((DWORD)lower_total + (DWORD)size_from_line(line.c_str()));
+    lower_total += size_from_line(line.c_str());
     lower_count++;
 }
 
 void count_up(const std::string& line) {
-    lower_total = (LONG)((DWORD)lower_total - (DWORD)size_from_line(line.c_str()));
+    lower_total -= size_from_line(line.c_str());
     lower_count--;
 }
 

@@ -13,6 +13,7 @@
 #include "win/kernel.h"
 #include "win/user.h"
 #include "engine/program_records.h"
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -145,7 +146,7 @@ BOOL open(HWND dlg) {
         return TRUE;
     }
     list_directory(dlg, "*.*");
-    selection_kb = g_selection.total / 1024;
+    selection_kb = (LONG)std::min(g_selection.total / 1024, 0x7FFFFFFFLL);
     show_number(dlg, ID_SELECTION_KB, selection_kb);
     lstrcpyn(current_dir, opening_dir, sizeof current_dir);
     show_directory(dlg);

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,7 +39,7 @@ struct SelectFilesState {
     BOOL start_valid;
     BOOL recursion_armed;
     int pending_count;
-    LONG pending_total;
+    long long pending_total; // in 64 bits: files can pass 2 GiB
     HWND last_hint;
     char saved_start_dir[sizeof g_selection.start_dir]; // the starting directory before this opening
 };
@@ -152,8 +154,8 @@ void list_directories(HWND dlg, int dir_field) {
 
 void show_totals(HWND dlg) {
     char text[64];
-    wsprintf(text, "%d File%c,     %ld KByte", g_select.pending_count, g_select.pending_count > 1 ? 's' : ' ',
-             (long)(g_select.pending_total / 1024));
+    std::snprintf(text, sizeof text, "%d File%c,     %lld KByte", g_select.pending_count,
+                  g_select.pending_count > 1 ? 's' : ' ', g_select.pending_total / 1024);
     SetDlgItemText(dlg, ID_TOTALS_LINE, text);
 }
 
@@ -281,6 +283,66 @@ bool marked_lines(HWND dlg, int list, std::vector<int>& out) {
     return true;
 }
 
+// The paths of the pending list as they are before an Update.
+std::vector<std::string> pending_paths(HWND dlg) {
+    std::vector<std::string> out;
+    int n = (int)item(dlg, ID_PENDING_LIST, LB_GETCOUNT);
+    for (int i = 0; i < n; i++) {
+        std::string line;
+        if (line_of(dlg, ID_PENDING_LIST, i, line)) out.push_back(path_from_line(line.c_str()));
+    }
+    return out;
+}
+
+std::string upper_oem(const std::string& s) {
+    std::string u = s;
+    kv_oem_strupr(u.data());
+    return u;
+}
+
+// Names that differ only in case are different files, which an archive cannot tell apart (a DOS name
+// has no case): of the lines this Update added, one whose path differs only in case from a path of the
+// list is removed again and named in a message. Returns the bytes removed; lines counts the removed
+// lines.
+long long leave_out_case_twins(HWND dlg, const std::vector<std::string>& before, int& lines) {
+    lines = 0;
+    std::map<std::string, std::string> owner; // upper-case form -> the path that has it in the list
+    std::set<std::string> old(before.begin(), before.end());
+    for (const std::string& p : before)
+        owner.emplace(upper_oem(p), p);
+    std::string named;
+    long long removed = 0;
+    for (int i = 0; i < (int)item(dlg, ID_PENDING_LIST, LB_GETCOUNT);) {
+        std::string line;
+        if (!line_of(dlg, ID_PENDING_LIST, i, line)) {
+            i++;
+            continue;
+        }
+        std::string path = path_from_line(line.c_str());
+        if (old.count(path)) {
+            i++;
+            continue;
+        }
+        auto [it, first] = owner.emplace(upper_oem(path), path);
+        if (first || it->second == path) {
+            i++;
+            continue;
+        }
+        removed += size_from_line(line.c_str());
+        lines++;
+        item(dlg, ID_PENDING_LIST, LB_DELETESTRING, (WPARAM)i);
+        if (!named.empty()) named += ", ";
+        named += to_ansi(relative_name(path.c_str())) + " (" + to_ansi(relative_name(it->second.c_str())) + ")";
+    }
+    if (lines > 0) {
+        set_message("Left out, the names differ only in case from files of the list, which DOS names cannot "
+                    "tell apart: ");
+        append_message(named.c_str());
+        show_information_box();
+    }
+    return removed;
+}
+
 void update_tree(HWND dlg, BOOL check_duplicates) {
     std::string entry;
     LRESULT sel = item(dlg, ID_DIR_LIST, LB_GETCURSEL);
@@ -289,8 +351,9 @@ void update_tree(HWND dlg, BOOL check_duplicates) {
         refresh(dlg);
         return;
     }
+    // The name as listed: the host keeps its case, and members stored under another case would be
+    // other names to every later run.
     std::string name = entry.substr(1, entry.size() - 2);
-    AnsiUpper(name.data());
     std::string dir = std::string(g_select.browse_dir) + to_oem(name.c_str());
     g_collect.bytes = 0;
     HCURSOR saved = SetCursor(LoadCursor(nullptr, IDC_WAIT));
@@ -300,10 +363,13 @@ void update_tree(HWND dlg, BOOL check_duplicates) {
     ListAccess pending = dialog_list_access(dlg, ID_PENDING_LIST);
     const ListAccess* previous = g_collect.pending;
     g_collect.pending = &pending;
+    std::vector<std::string> before = pending_paths(dlg);
     int r = collect_tree(dir.c_str(), mask, check_duplicates);
     g_collect.pending = previous;
-    if (r < 0) inform(MSG_LIST_FULL);
     SetCursor(saved);
+    if (r < 0) inform(MSG_LIST_FULL);
+    int twins = 0;
+    g_collect.bytes -= leave_out_case_twins(dlg, before, twins);
     g_select.recursion_armed = FALSE;
     g_select.pending_total += g_collect.bytes;
     g_select.pending_count = (int)item(dlg, ID_PENDING_LIST, LB_GETCOUNT);
@@ -321,8 +387,9 @@ void update_marked(HWND dlg, BOOL check_duplicates) {
         refresh(dlg);
         return;
     }
-    LONG added_bytes = 0;
+    long long added_bytes = 0;
     int added = 0;
+    std::vector<std::string> before = pending_paths(dlg);
     HCURSOR saved = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     for (int i : marked) {
         std::string name;
@@ -349,16 +416,14 @@ void update_marked(HWND dlg, BOOL check_duplicates) {
         if (refused || g_collect.list_full) {
             SetCursor(saved);
             inform(MSG_LIST_FULL);
-            g_select.pending_total += added_bytes;
-            g_select.pending_count += added;
-            show_totals(dlg);
-            refresh(dlg);
-            return;
+            break;
         }
     }
     SetCursor(saved);
+    int twins = 0;
+    added_bytes -= leave_out_case_twins(dlg, before, twins);
     g_select.pending_total += added_bytes;
-    g_select.pending_count += added;
+    g_select.pending_count += added - twins;
     show_totals(dlg);
     refresh(dlg);
 }
@@ -379,7 +444,7 @@ void on_reject(HWND dlg) {
     }
     std::vector<int> marked;
     if (!marked_lines(dlg, ID_PENDING_LIST, marked)) return;
-    LONG removed = 0;
+    long long removed = 0;
     // From the last to the first, so that each deletion leaves the indices still to come in place.
     for (auto it = marked.rbegin(); it != marked.rend(); ++it) {
         std::string line;
@@ -436,7 +501,7 @@ void on_ok(HWND dlg) {
     g_selection.total = selection_total();
     if (g_selection.flag && panel) {
         char text[32];
-        std::snprintf(text, sizeof text, "%ld", (long)g_selection.total);
+        std::snprintf(text, sizeof text, "%lld", g_selection.total);
         SetDlgItemText(panel, ID_SIZE_TEXT, text);
         struct tm now = host_local_time();
         std::snprintf(text, sizeof text, "%.2d/%.2d/%.4d", now.tm_mon + 1, now.tm_mday, now.tm_year + 1900);

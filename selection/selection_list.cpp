@@ -55,7 +55,7 @@ int build_selection_list(const ListAccess* list, int mode) {
         char line[SELECTION_LINE_MAX];
         if (list->get_line(list->control, i, line, sizeof line) <= 0) continue;
         LPCSTR path = path_from_line(line);
-        LONG size;
+        long long size;
         if (mode == SEL_FROM_LINE) {
             size = size_from_line(line);
         } else {
@@ -76,11 +76,12 @@ int build_selection_list(const ListAccess* list, int mode) {
     return count;
 }
 
-LONG selection_total(void) {
-    DWORD sum = 0; // signed 32-bit arithmetic, wrapping as the original did
+long long selection_total(void) {
+    // In 64 bits: a 32-bit sum of files beyond 2 GiB wrapped round to a negative total.
+    long long sum = 0;
     for (SelectionEntry* e = g_selection.first; e; e = e->next)
-        sum += (DWORD)e->size;
-    return (LONG)sum;
+        sum += e->size;
+    return sum;
 }
 
 int selection_count(void) {
@@ -90,9 +91,9 @@ int selection_count(void) {
     return n;
 }
 
-int format_selection_line(LPSTR out, int size, LPCSTR display, int width, LONG bytes, LPCSTR path) {
-    int n = std::snprintf(out, (size_t)size, "%-*s %8ld    \t%s", width, shorten_path(display, width),
-                          (long)bytes, path);
+int format_selection_line(LPSTR out, int size, LPCSTR display, int width, long long bytes, LPCSTR path) {
+    int n = std::snprintf(out, (size_t)size, "%-*s %8lld    \t%s", width, shorten_path(display, width),
+                          bytes, path);
     if (n < 0) {
         if (size > 0) out[0] = 0;
         return 0;
@@ -143,7 +144,7 @@ LPCSTR size_field(LPCSTR line) {
 
 } // namespace
 
-LONG size_from_line(LPCSTR line) {
+long long size_from_line(LPCSTR line) {
     LPCSTR p = size_field(line);
     if (!p) {
         // Not one of the four formats: the first number after the first blank or tab.
@@ -151,11 +152,8 @@ LONG size_from_line(LPCSTR line) {
         while (*p && *p != ' ' && *p != '\t')
             p++;
     }
-    // A 32-bit long, as the C library of the time read it.
-    long long v = std::strtoll(p, nullptr, 10);
-    if (v > LONG_MAX || v > 0x7FFFFFFFLL) return 0x7FFFFFFF;
-    if (v < -0x7FFFFFFFLL - 1) return (LONG)(-0x7FFFFFFFLL - 1);
-    return (LONG)v;
+    // In 64 bits, as the lines show sizes beyond 2 GiB whole; strtoll stops at its own limits.
+    return std::strtoll(p, nullptr, 10);
 }
 
 LPCSTR path_from_line(LPCSTR line) {
@@ -211,7 +209,7 @@ BOOL look_up_file(LPCSTR path, FoundFile* found) {
         found->attrib = (BYTE)f.attrib;
         found->time = f.wr_time;
         found->date = f.wr_date;
-        found->size = (LONG)f.size;
+        found->size = (long long)f.host_size;
     }
     return TRUE;
 }

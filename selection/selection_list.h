@@ -9,7 +9,7 @@
 
 struct SelectionEntry {
     char path[SELECTION_PATH_MAX + 1]; // full DOS path (OEM), or a member name as the archive stores it
-    LONG size;
+    long long size;                    // the whole size: a file can pass 2 GiB (the job then refuses it)
     SelectionEntry* next;
     SelectionEntry* prev;
 };
@@ -17,7 +17,7 @@ struct SelectionEntry {
 struct SelectionState {
     SelectionEntry* first; // nullptr: no list, or a list that every line was skipped for
     HGLOBAL block;         // the entries' memory; nullptr when no list exists
-    LONG total;            // selection total in bytes
+    long long total;       // selection total in bytes, counted in 64 bits
     BOOL flag;             // the main panel works on the selection list
     char start_dir[81];    // starting directory, always ending in '\' once set
     char mask[13];         // current mask
@@ -34,17 +34,17 @@ SelectionEntry* create_selection_list(int n);
 void free_selection_list(void);
 // Turns the lines of a list control into the selection list. Returns the number of lines counted.
 int build_selection_list(const ListAccess* list, int mode);
-LONG selection_total(void);
+long long selection_total(void);
 // Adds one "%-46s %8ld    \t%s" line per entry; returns the number of entries.
 int fill_job_list(const ListAccess* list, BOOL relative);
 // Number of entries of the present list (0 when none).
 int selection_count(void);
 
 // Selection lines.
-LONG size_from_line(LPCSTR line);
+long long size_from_line(LPCSTR line); // read in 64 bits: a file's size can pass 2 GiB
 LPCSTR path_from_line(LPCSTR line); // the text after the first tab ("" when there is none)
 // Formats "%-<width>s %8ld    \t%s" with the display name shortened to width; never more than size - 1.
-int format_selection_line(LPSTR out, int size, LPCSTR display, int width, LONG bytes, LPCSTR path);
+int format_selection_line(LPSTR out, int size, LPCSTR display, int width, long long bytes, LPCSTR path);
 
 // The path without the starting directory's length of leading characters.
 LPCSTR relative_name(LPCSTR path);
@@ -53,7 +53,7 @@ struct FoundFile {
     BYTE attrib;
     WORD time;
     WORD date;
-    LONG size;
+    long long size; // the whole size, also beyond 2 GiB
 };
 // Directory look-up of one path (upper case, ANSI -> OEM, attributes 0x37). TRUE when found.
 BOOL look_up_file(LPCSTR path, FoundFile* found);
@@ -87,7 +87,7 @@ enum TreeNote {
 // Context of a recursive update of the Select Files dialog's pending list.
 struct TreeCollection {
     const ListAccess* pending; // the pending list
-    LONG bytes;                // bytes added by this update
+    long long bytes;           // bytes added by this update
     BOOL list_full;            // the pending list reached its limit
     // The list box's limit; negative for a list without one (kv3's, bounded only by the archive).
     int line_limit = PENDING_LIST_LIMIT;

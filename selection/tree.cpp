@@ -122,11 +122,11 @@ int collect_tree(LPCSTR dir, LPCSTR mask, BOOL check_duplicates) {
             g_collect.list_full = TRUE;
         n++;
         char line[SELECTION_LINE_MAX];
-        format_selection_line(line, sizeof line, relative_name(path), 41, (LONG)f.size, path);
+        format_selection_line(line, sizeof line, relative_name(path), 41, (long long)f.host_size, path);
         bool refused = false;
         if (!g_collect.list_full) {
             if (!(check_duplicates && list->find_line(list->control, line) >= 0)) {
-                g_collect.bytes += (LONG)f.size;
+                g_collect.bytes += (long long)f.host_size;
                 refused = list->add_line(list->control, line) < 0;
             }
         }

@@ -2,15 +2,33 @@
 #   lib/korvan/        the programs, libciphra.so (found beside them) and the help file
 #   bin/               links to the programs
 #   share/applications korvan30.desktop; share/mime/packages the KV3 archive type;
-#   share/icons        the KORVAN30 icon; share/man/man1 kv3's page (cli/)
+#   share/icons        the KORVAN30 icon at the icon theme's sizes
+#   share/man/man1     the programs' manual pages, gzipped (kv3's from cli/)
+#   share/bash-completion/completions  kv3's completion (cli/)
 set(KV_INSTALL_PROGRAM_DIR lib/korvan CACHE STRING "Where the programs, the library and the help file go")
 set(KV_DESKTOP_DIR ${CMAKE_SOURCE_DIR}/resources/desktop)
 
 install(FILES ${KV_HELP_FILE} DESTINATION ${KV_INSTALL_PROGRAM_DIR})
+kv_install_man(${CMAKE_SOURCE_DIR}/resources/man/korvan30.1 ${CMAKE_SOURCE_DIR}/resources/man/desprobe.1
+  ${CMAKE_SOURCE_DIR}/resources/man/dosprobe.1)
 install(FILES ${KV_DESKTOP_DIR}/korvan30.desktop DESTINATION share/applications)
 install(FILES ${KV_DESKTOP_DIR}/korvan30-mime.xml DESTINATION share/mime/packages RENAME korvan30.xml)
-# The window icon, as the resources carry it.
-install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/korvan30.png DESTINATION share/icons/hicolor/32x32/apps)
+# The window icon of the resources, drawn at the sizes desktops ask the icon theme for.
+set(KV_ICON_SIZES 16 32 64 128 256)
+set(_kv_icons)
+foreach(size ${KV_ICON_SIZES})
+  set(_icon ${CMAKE_BINARY_DIR}/icons/${size}x${size}/korvan30.png)
+  add_custom_command(OUTPUT ${_icon}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}x${size}
+    COMMAND kvrc -I ${KV_RESOURCES_DIR} -I ${CMAKE_SOURCE_DIR} --icon KORVAN30 --size ${size} -o ${_icon}
+            ${KV_RESOURCES_DIR}/korvan30.rc
+    DEPENDS kvrc ${KV_RESOURCES_DIR}/korvan30.rc ${KV_RESOURCES_DIR}/icons/korvan30.png
+    COMMENT "Drawing the korvan30 icon at ${size}x${size}"
+    VERBATIM)
+  list(APPEND _kv_icons ${_icon})
+  install(FILES ${_icon} DESTINATION share/icons/hicolor/${size}x${size}/apps)
+endforeach()
+add_custom_target(korvan30_icons ALL DEPENDS ${_kv_icons})
 
 # The programs are known once every folder has been read (desprobe is wired at the end).
 function(kv_install_programs)

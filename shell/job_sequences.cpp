@@ -23,6 +23,7 @@
 #include "win/user.h"
 #include "engine/program_records.h"
 #include "jobs/job_preparation.h"
+#include <algorithm>
 #include <cstring>
 
 JobArrays g_job_arrays;
@@ -178,7 +179,8 @@ int build_job_arrays(int skip) {
     for (SelectionEntry* e = g_selection.first; e && i < count; e = e->next, i++) {
         int len = lstrlen(e->path);
         g_job_arrays.names[i] = e->path + (skip < len ? skip : len);
-        g_job_arrays.sizes[i] = e->size;
+        // The engine's sizes are 32-bit; a file beyond them is refused by the job, which reads its length.
+        g_job_arrays.sizes[i] = (LONG)std::min(e->size, 0x7FFFFFFFLL);
     }
     g_job_arrays.count = (WORD)count;
     return count;
@@ -189,7 +191,7 @@ int run_job(HWND panel, int skip, int job_command) {
     g_job.names = g_job_arrays.names;
     g_job.sizes = g_job_arrays.sizes;
     g_job.count = g_job_arrays.count;
-    g_job.total = g_selection.total;
+    g_job.total = (LONG)std::min(g_selection.total, 0x7FFFFFFFLL);
     g_job.algorithm = current_algorithm();
     g_job.merge = g_panel_state.merge != FALSE;
     g_job.selection_list = g_selection.flag != FALSE;

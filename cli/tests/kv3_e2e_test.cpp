@@ -421,12 +421,29 @@ TEST_F(Kv3, ExistingPlainFileIsOverwrittenOnlyAfterYes) {
     Result no = pw({"a", "-n", "target.kv3", "data.txt"});
     EXPECT_EQ(no.status, 2) << no.err;
     EXPECT_EQ(read_file(c + "/target.kv3"), "precious, not an archive");
+    // No terminal to ask: an error (1), not a No the user gave (2).
     Result unasked = pw({"a", "target.kv3", "data.txt"});
-    EXPECT_NE(unasked.status, 0);
+    EXPECT_EQ(unasked.status, 1) << unasked.err;
     EXPECT_EQ(read_file(c + "/target.kv3"), "precious, not an archive");
     Result yes = pw({"a", "-y", "target.kv3", "data.txt"});
     EXPECT_EQ(yes.status, 0) << yes.err;
     EXPECT_EQ(members("target.kv3"), (std::vector<std::string>{"data.txt"}));
+}
+
+TEST_F(Kv3, OverlongStoredNameIsNamedAndLeftOutTheRestStored) {
+    std::string dir = c + "/tree";
+    mkdir(dir.c_str(), 0700);
+    write_file(dir + "/ok.txt", "ok");
+    for (int i = 1; i <= 12; i++) {
+        dir += "/directory_level_" + std::to_string(i);
+        mkdir(dir.c_str(), 0700);
+    }
+    write_file(dir + "/deepfile.txt", "deep"); // its stored name: 245 characters
+    Result a = pw({"a", "-r", "arc.kv3", "tree"});
+    EXPECT_EQ(a.status, 1) << a.err;
+    EXPECT_NE(a.err.find("deepfile.txt: its stored name would be longer than 230 characters"), std::string::npos)
+        << a.err;
+    EXPECT_EQ(members("arc.kv3"), (std::vector<std::string>{"tree\\ok.txt"}));
 }
 
 // ---- extraction of named members ----------------------------------------------------------------------

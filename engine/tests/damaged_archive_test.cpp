@@ -2,6 +2,7 @@
 // sizes past the end of the file, names that cannot become files. Listing, testing and extracting
 // must read them alike and never call a wrong result good.
 #include "test_support.h"
+#include "engine/program_records.h"
 #include "engine/archive_reader.h"
 #include "win/dos.h"
 #include "win/kernel.h"
@@ -19,6 +20,7 @@ class DamagedArchive : public EngineTest {
         write_text("D:\\SRC\\A.TXT", "plain text of a");
         write_file("D:\\SRC\\B.BIN", pattern_bytes(3000, 7));
         write_text("D:\\SRC\\C.TXT", "sea sea sea");
+        set_passwords("secret", "secret", "secret"); // S-Rotor turns its key buffer as it goes
         ASSERT_EQ(encrypt("D:\\ARC.KV3", {"A.TXT", "B.BIN", "C.TXT"}, alg), 0);
         set_passwords("secret", "secret", "secret");
         g_state = JobState{};
@@ -70,6 +72,130 @@ TEST_F(DamagedArchive, PaddedHeaderIsReadAlikeByListingTestingAndExtraction) {
     EXPECT_EQ(read_file("E:\\OUT\\A.TXT"), read_file("D:\\SRC\\A.TXT"));
     EXPECT_EQ(read_file("E:\\OUT\\B.BIN"), read_file("D:\\SRC\\B.BIN"));
     EXPECT_EQ(read_file("E:\\OUT\\C.TXT"), read_file("D:\\SRC\\C.TXT"));
+}
+
+// The member's data CRC made right again after its data was changed, so that only the layout is wrong.
+void fix_data_crc(Bytes& b, std::size_t at) {
+    const std::size_t h = b[at];
+    const std::size_t data = at + 2 + h;
+    const DWORD packed = get_le(b.data() + at, (int)at_header(HDR_PACKED), 4);
+    crc16_init_table();
+    WORD crc = crc16_update(0, b.data() + data, packed);
+    put_le(b.data() + at + 2, (int)h - 5, crc, 2);
+    fix_header_checksum(b, at);
+}
+
+void set_packed(Bytes& b, std::size_t at, DWORD packed) {
+    put_le(b.data() + at, (int)at_header(HDR_PACKED), packed, 4);
+    put_le(b.data() + at, (int)at_header(HDR_ORIGINAL), packed, 4);
+}
+
+// Member data whose CRC is right but which no writer of the format makes: testing names it damaged and
+// extraction refuses it with the same words, never a short or garbled file and never "CRC Error".
+TEST_F(DamagedArchive, DataOfTheWrongLayoutIsDamagedForTestingAndExtraction) {
+    struct Case {
+        const char* what;
+        Algorithm alg;
+        void (*edit)(Bytes&, std::size_t member_b);
+    } cases[] = {
+        {"DES count byte 0", ALG_DES1,
+         [](Bytes& b, std::size_t at) {
+             b[at + 2 + b[at] + get_le(b.data() + at, (int)at_header(HDR_PACKED), 4) - 1] = 0;
+         }},
+        {"DES count byte 9", ALG_DES3,
+         [](Bytes& b, std::size_t at) {
+             b[at + 2 + b[at] + get_le(b.data() + at, (int)at_header(HDR_PACKED), 4) - 1] = 9;
+         }},
+        {"DES data not whole blocks", ALG_DES2,
+         [](Bytes& b, std::size_t at) {
+             const DWORD packed = get_le(b.data() + at, (int)at_header(HDR_PACKED), 4);
+             b.erase(b.begin() + (long)(at + 2 + b[at] + 3));
+             set_packed(b, at, packed - 1);
+         }},
+        {"S-Rotor length prefix beyond the data", ALG_SROTOR,
+         [](Bytes& b, std::size_t at) {
+             const std::size_t data = at + 2 + b[at];
+             put_le(b.data(), (int)data, get_le(b.data(), (int)data, 4) + 200, 4);
+         }},
+        {"S-Rotor length prefix short of the data", ALG_SROTOR,
+         [](Bytes& b, std::size_t at) {
+             const std::size_t data = at + 2 + b[at];
+             put_le(b.data(), (int)data, get_le(b.data(), (int)data, 4) - 200, 4);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(host("E:\\OUT"));
+        std::filesystem::create_directories(host("E:\\OUT"));
+        g_rec = Recorder{};
+        make_archive(c.alg);
+        Bytes b = read_file("D:\\ARC.KV3");
+        std::vector<std::size_t> at = members_of(b);
+        ASSERT_EQ(at.size(), 3u);
+        c.edit(b, at[1]);
+        fix_data_crc(b, at[1]);
+        write_file("D:\\BAD.KV3", b);
+
+        g_rec.infos.clear();
+        test_archive("D:\\BAD.KV3");
+        EXPECT_EQ(g_state.damaged, 1);
+        EXPECT_TRUE(g_state.errors);
+        ASSERT_EQ(g_rec.infos.size(), 1u);
+        EXPECT_EQ(g_rec.infos[0], "Damaged data in archiv file B.BIN");
+
+        g_rec.infos.clear();
+        g_state = JobState{};
+        set_passwords("secret", "secret", "secret");
+        EXPECT_EQ(extract("D:\\BAD.KV3", {"A.TXT", "B.BIN"}, "E:\\OUT"), 1);
+        ASSERT_EQ(g_rec.infos.size(), 1u);
+        EXPECT_EQ(g_rec.infos[0], "Damaged data in archiv file B.BIN");
+        EXPECT_EQ(read_file("E:\\OUT\\A.TXT"), read_file("D:\\SRC\\A.TXT"));
+        EXPECT_FALSE(exists("E:\\OUT\\B.BIN"));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The stored name of the member at `at` changed to one of the same length.
+void rename_member(Bytes& b, std::size_t at, const std::string& name) {
+    ASSERT_EQ(b[at + at_header(HDR_NAMELEN)], name.size());
+    std::copy(name.begin(), name.end(), b.begin() + (long)(at + at_header(HDR_NAME)));
+    fix_header_checksum(b, at);
+}
+
+TEST_F(DamagedArchive, WildcardInAStoredNamePicksOnlyThatMember) {
+    write_text("D:\\SRC\\A1.TXT", "one");
+    write_text("D:\\SRC\\AB.TXT", "bee");
+    ASSERT_EQ(encrypt("D:\\ARC.KV3", {"AB.TXT", "A1.TXT"}, ALG_DES1), 0);
+    Bytes b = read_file("D:\\ARC.KV3");
+    rename_member(b, 2u + b[0] + get_le(b.data(), (int)at_header(HDR_PACKED), 4), "A?.TXT");
+    write_file("D:\\ARC.KV3", b);
+    set_passwords("secret", "secret", "secret");
+    extract("D:\\ARC.KV3", {"A?.TXT"}, "E:\\OUT");
+    EXPECT_FALSE(exists("E:\\OUT\\AB.TXT"));
+}
+
+TEST_F(DamagedArchive, NameEndingInASeparatorMakesNothing) {
+    write_text("D:\\SRC\\DIRX", "contents");
+    write_text("D:\\SRC\\B.TXT", "bee");
+    ASSERT_EQ(encrypt("D:\\ARC.KV3", {"DIRX", "B.TXT"}, ALG_DES1), 0);
+    Bytes b = read_file("D:\\ARC.KV3");
+    rename_member(b, 0, "DIR\\");
+    write_file("D:\\ARC.KV3", b);
+    for (int cdr : {1, 0}) {
+        SCOPED_TRACE(cdr);
+        g_settings.CDR = cdr;
+        g_rec.infos.clear();
+        set_passwords("secret", "secret", "secret");
+        extract("D:\\ARC.KV3", {"DIR\\", "B.TXT"}, "E:\\OUT");
+        EXPECT_EQ(list_dir("E:\\OUT"), std::vector<std::string>{"B.TXT"});
+        ASSERT_EQ(g_rec.infos.size(), 1u);
+        EXPECT_EQ(g_rec.infos[0], "Cannot create the file DIR\\");
+        EXPECT_TRUE(g_state.errors);
+        std::filesystem::remove(host("E:\\OUT\\B.TXT"));
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "install/installer/installer.h"
 #include "resources/install_ids.h"
 
+#include <cstdio>
 #include <cstring>
 
 HINSTANCE g_instance;
@@ -43,6 +44,16 @@ int locateScript(void) {
     return 1;
 }
 
+// A message about the record, naming it: string id formatted with the record's path (shown in ANSI).
+void recordMessage(UINT id) {
+    char format[256], path[OFS_MAXPATHNAME], text[512], caption[128];
+    if (LoadString(g_instance, id, format, sizeof format) <= 0) format[0] = 0;
+    OemToAnsi(recordPath(), path);
+    std::snprintf(text, sizeof text, format, path);
+    loadText(433, caption);
+    MessageBox(GetActiveWindow(), text, caption, MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
+}
+
 bool registered(LPCSTR name) {
     WNDCLASS wc;
     return GetClassInfo(g_instance, name, &wc) != 0;
@@ -56,6 +67,7 @@ void installerReset(void) {
     g_sourceDir[0] = 0;
     g_installDir[0] = 0;
     recordClear();
+    copyReset();
 }
 
 LRESULT APPWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -125,22 +137,41 @@ int installerMain(HINSTANCE instance, HINSTANCE previous) {
     if (!installerInit(instance, previous)) return 1;
     for (;;) {
         if (runDialog(DLG_INSTALL, g_mainWindow, QPINSTALLDLG) == 0) {
+            // A dialog that a quit took down (no display: nobody can answer it) is no choice of the
+            // user's: the installer ends with the quit's code, as the platform reported it.
+            MSG m;
+            int quit = PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) ? (int)m.wParam : 0;
             if (g_mainWindow) DestroyWindow(g_mainWindow);
-            return 0;
+            return quit ? quit : 0;
         }
-        if (checkFreeSpace()) break;
-        warnBox(435);
+        if (!checkFreeSpace()) {
+            warnBox(435);
+            continue;
+        }
+        // Another program's INSTALL.LOG is neither taken over nor replaced.
+        if (recordLoad() == RECORD_FOREIGN) {
+            recordMessage(439);
+            continue;
+        }
+        break;
     }
-    recordLoad();
     progressOpen(g_mainWindow);
     char section[SCRIPT_BUF];
     loadText(332, section);
     int copied = copySection(section);
     // What was copied is written down also when the copy stopped, so that it can be removed.
     recordWrite();
+    if (recordFailed()) {
+        recordMessage(440);
+        return 1;
+    }
     if (!copied) return 1;
     buildGroups(g_mainWindow);
     recordWrite();
+    if (recordFailed()) {
+        recordMessage(440);
+        return 1;
+    }
     char text[256];
     loadText(438, text);
     MessageBox(g_mainWindow, text, CAPTION, MB_OK);

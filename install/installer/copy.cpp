@@ -149,6 +149,35 @@ int expandDiskPath(LPCSTR text, LPSTR out, UINT outSize) {
     return 1;
 }
 
+// ---- Where an entry's file is looked for ---------------------------------------------------------------
+namespace {
+// The directory the user confirmed in the disk prompt, per disk: that disk's files are looked for
+// there first, as typed, before the disk's own path is built from it.
+std::string g_typed[256];
+
+void rememberTyped(char disk, LPCSTR dir) {
+    g_typed[(unsigned char)disk] = dir;
+}
+
+// The source path of an entry: the typed directory of its disk when the file is there, else the
+// entry's disk path (the entry itself when it has no disk prefix). Empty when it would not fit.
+void entrySource(LPCSTR entry, char disk, LPSTR src, UINT size) {
+    const std::string& typed = g_typed[(unsigned char)disk];
+    if (!typed.empty()) {
+        char found[KV_MAX_FOUND_NAME + 1];
+        lstrcpyn(src, typed.c_str(), (int)size);
+        if (typed.size() < size && pathJoin(src, pathFileName(entry), size) && dosFindFirst(src, found, sizeof found))
+            return;
+    }
+    expandDiskPath(entry, src, size);
+}
+} // namespace
+
+void copyReset(void) {
+    for (std::string& t : g_typed)
+        t.clear();
+}
+
 // ---- Free space -----------------------------------------------------------------------------------------
 int checkFreeSpace(void) {
     char text[SCRIPT_BUF], key[SCRIPT_BUF];
@@ -179,6 +208,8 @@ int copyOneFile(LPCSTR source, LPCSTR destDir) {
     char dest[OFS_MAXPATHNAME];
     lstrcpyn(dest, destDir, sizeof dest);
     if (pathJoin(dest, pathFileName(expanded), sizeof dest)) recordFile(dest);
+    // A file the record cannot name could not be removed again: the copy stops here.
+    if (recordFailed()) return COPY_RECORD_FAILED;
     return COPY_OK;
 }
 
@@ -202,6 +233,10 @@ int qpCopy(LPCSTR source, LPCSTR dest, COPYEVENTPROC events) {
     if (!destDir[0] || !dosDirExists(destDir)) {
         int err = destDir[0] ? dosMakeDir(destDir) : DOSERR_PATH_NOT_FOUND;
         if (!err) recordDir(destDir);
+        if (!err && recordFailed()) {
+            events(EV_END, COPY_RECORD_FAILED, nullptr);
+            return COPY_RECORD_FAILED;
+        }
         if (err) {
             char text[DEST_DIR_MAX + 1];
             lstrcpyn(text, destDir[0] ? destDir : dest, sizeof text);
@@ -234,25 +269,32 @@ int qpCopy(LPCSTR source, LPCSTR dest, COPYEVENTPROC events) {
                 result = COPY_QUIT_BEFORE;
                 break;
             }
-            // An entry without a disk prefix is a file of disk 1.
-            char prefixed[SCRIPT_BUF + 2];
-            if (entry[0] && entry[1] == ':')
-                lstrcpyn(prefixed, entry, sizeof prefixed);
-            else
-                std::snprintf(prefixed, sizeof prefixed, "1:%s", entry);
+            // An entry without a disk prefix is a file of disk 1 (its pass and its prompt) at the path
+            // as written.
             char src[PATH_MAX_SHORT + 1];
-            expandDiskPath(prefixed, src, sizeof src);
+            entrySource(entry, disk, src, sizeof src);
             for (;;) {
-                int r = src[0] ? copyOneFile(src, destDir) : COPY_PATH_NOT_FOUND;
+                // A path too long to be built is a file that is not there: the prompt lets the user
+                // name a shorter way to it.
+                int r = src[0] ? copyOneFile(src, destDir) : COPY_NOT_FOUND;
                 if (r == 0) break;
-                if (src[0] && (r == COPY_NOT_FOUND || r == COPY_PATH_NOT_FOUND)) {
+                if (r == COPY_RECORD_FAILED) {
+                    result = r; // reported by the main sequence, which names the record
+                    break;
+                }
+                if (r == COPY_NOT_FOUND || r == COPY_PATH_NOT_FOUND) {
                     char name[PATH_MAX_SHORT + 1];
-                    lstrcpyn(name, pathFileName(src), sizeof name);
+                    lstrcpyn(name, pathFileName(src[0] ? src : entry), sizeof name);
                     char dir[PATH_MAX_SHORT + 1];
-                    lstrcpyn(dir, src, sizeof dir);
-                    pathCutToDir(dir);
+                    if (src[0]) {
+                        lstrcpyn(dir, src, sizeof dir);
+                        pathCutToDir(dir);
+                    } else if (!diskDirectory(disk, dir, sizeof dir)) {
+                        dir[0] = 0;
+                    }
                     int a = events(EV_DISK, (unsigned char)disk, dir);
                     if (a == 2) {
+                        rememberTyped(disk, dir);
                         lstrcpyn(src, dir, sizeof src);
                         if (!pathJoin(src, name, sizeof src)) src[0] = 0;
                         continue;
@@ -261,9 +303,10 @@ int qpCopy(LPCSTR source, LPCSTR dest, COPYEVENTPROC events) {
                         result = r;
                         break;
                     }
+                    if (!src[0]) r = COPY_PATH_NOT_FOUND;
                 }
                 // The error dialog names the path the entry stands for, never a cut one.
-                expandDiskPath(prefixed, src, sizeof src);
+                expandDiskPath(entry, src, sizeof src);
                 char shown[SCRIPT_BUF + DEST_DIR_MAX + 4];
                 if (src[0])
                     lstrcpyn(shown, src, sizeof shown);

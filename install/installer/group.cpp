@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 constexpr const char* GROUP_TITLE = "Korvan for Windows";
@@ -18,13 +19,51 @@ HWND g_lastServer;    // the window of the latest answer to a connection request
 BOOL g_initiating;
 WORD g_lastStatus;
 
-// Arguments are put into the command text as they stand; one that holds a character of the command
-// language would end its argument or command early, so such a command is not sent.
-bool safeArgument(LPCSTR text, bool quoted) {
+// An argument of a command: as it stands when it holds nothing of the command language, else in
+// double quotes (a quote inside doubled), which the Program Manager stand-in reads back exactly. A
+// control character cannot be carried either way: false, and the command is not sent.
+bool argument(LPCSTR text, bool alwaysQuoted, std::string& out) {
+    bool plain = !alwaysQuoted && text[0] != ' ';
     for (const unsigned char* p = (const unsigned char*)text; *p; p++) {
-        if (*p < 0x20 || *p == 0x7F || *p == '"' || *p == '[' || *p == ']') return false;
-        if (!quoted && (*p == ',' || *p == '(' || *p == ')')) return false;
+        if (*p < 0x20 || *p == 0x7F) return false;
+        if (std::strchr(",()[]\"", *p)) plain = false;
     }
+    std::size_t n = std::strlen(text);
+    if (n && text[n - 1] == ' ') plain = false;
+    if (plain) {
+        out = text;
+        return true;
+    }
+    out = "\"";
+    for (LPCSTR p = text; *p; p++)
+        out += *p == '"' ? std::string("\"\"") : std::string(1, *p);
+    out += "\"";
+    return true;
+}
+
+// Says that a name could not be put into a command (string 441 formatted with it, shown in ANSI).
+void refuse(LPCSTR name) {
+    char format[256], shown[256], text[512], caption[128];
+    if (LoadString(g_instance, 441, format, sizeof format) <= 0) format[0] = 0;
+    std::string printable;
+    for (const unsigned char* p = (const unsigned char*)name; *p && printable.size() < 120; p++)
+        printable += *p < 0x20 || *p == 0x7F ? '?' : (char)*p;
+    OemToAnsi(printable.c_str(), shown);
+    std::snprintf(text, sizeof text, format, shown);
+    loadText(433, caption);
+    MessageBox(GetActiveWindow(), text, caption, MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
+}
+
+// Sends format (one %s) with name as its argument; refused with a message when name cannot be carried.
+// True when the command went out.
+bool sendNamed(HWND server, LPCSTR format, LPCSTR name) {
+    std::string arg;
+    char cmd[128];
+    if (!argument(name, false, arg) || !formatCommand(cmd, sizeof cmd, format, arg.c_str())) {
+        refuse(name);
+        return false;
+    }
+    ddeExec(server, cmd);
     return true;
 }
 
@@ -141,15 +180,8 @@ HWND progmanOpen(LPCSTR group, BOOL deleteFirst) {
         ShowWindow(server, SW_RESTORE);
         EnableWindow(server, FALSE);
     }
-    char cmd[128];
-    if (deleteFirst) {
-        if (safeArgument(group, false) && formatCommand(cmd, sizeof cmd, "[deletegroup(%s)]", group))
-            send(g_progman, cmd);
-    }
-    if (formatCommand(cmd, sizeof cmd, "[creategroup(%s)]", GROUP_TITLE)) {
-        send(g_progman, cmd);
-        recordGroup(GROUP_TITLE);
-    }
+    if (deleteFirst) sendNamed(g_progman, "[deletegroup(%s)]", group);
+    if (sendNamed(g_progman, "[creategroup(%s)]", GROUP_TITLE)) recordGroup(GROUP_TITLE);
     return g_progman;
 }
 
@@ -191,11 +223,18 @@ int buildGroups(HWND owner) {
                 else
                     std::snprintf(iconPath, sizeof iconPath, "%s\\", dir);
                 int iconIndex = std::atoi(index);
+                std::string p, t, i;
                 char cmd[200];
-                if (safeArgument(programPath, false) && safeArgument(title, true) && safeArgument(iconPath, false) &&
-                    formatCommand(cmd, sizeof cmd, "[additem(%s,\"%s\",%s,%d)]", programPath, title, iconPath,
-                                  iconIndex))
+                if (!argument(programPath, false, p) || !argument(iconPath, false, i)) {
+                    refuse(programPath);
+                } else if (!argument(title, true, t)) {
+                    refuse(title);
+                } else if (!formatCommand(cmd, sizeof cmd, "[additem(%s,%s,%s,%d)]", p.c_str(), t.c_str(), i.c_str(),
+                                          iconIndex)) {
+                    refuse(title);
+                } else {
                     send(g_progman, cmd);
+                }
             }
         }
         progressStep(1);
@@ -203,21 +242,14 @@ int buildGroups(HWND owner) {
     for (LPCSTR line = groups; line; line = scriptNextLine(line)) {
         char name[SCRIPT_BUF], flag[SCRIPT_BUF];
         if (!scriptGetField(line, 1, name, sizeof name)) name[0] = 0;
-        if (!scriptGetField(line, 2, flag, sizeof flag) || !flag[0]) {
-            char cmd[128];
-            if (safeArgument(name, false) && formatCommand(cmd, sizeof cmd, "[showgroup(%s,2)]", name))
-                send(g_progman, cmd);
-        }
+        if (!scriptGetField(line, 2, flag, sizeof flag) || !flag[0])
+            if (g_progman) sendNamed(g_progman, "[showgroup(%s,2)]", name);
     }
     for (LPCSTR line = groups; line; line = scriptNextLine(line)) {
         char name[SCRIPT_BUF], flag[SCRIPT_BUF];
         if (scriptGetField(line, 2, flag, sizeof flag)) {
             scriptGetField(line, 1, name, sizeof name);
-            char cmd[128];
-            if (safeArgument(name, false) && formatCommand(cmd, sizeof cmd, "[creategroup(%s)]", name)) {
-                send(g_progman, cmd);
-                recordGroup(name);
-            }
+            if (g_progman && sendNamed(g_progman, "[creategroup(%s)]", name)) recordGroup(name);
             break;
         }
     }

@@ -8,7 +8,7 @@
 
 // ---- Module state ---------------------------------------------------------------------------------------
 #define INSTALL_DIR_MAX 64 // the install dialog's field
-#define PATH_MAX_SHORT 65  // source paths, the source directory, the disk prompt's path
+#define PATH_MAX_SHORT 259 // source paths, the source directory, the disk prompt's path: the DOS limit
 #define DEST_DIR_MAX 131   // a destination directory
 
 extern HINSTANCE g_instance;
@@ -29,6 +29,7 @@ extern LPSTR g_diskDirectory;   // and its directory buffer (PATH_MAX_SHORT + 1 
 #define COPY_PATH_NOT_FOUND 3
 #define COPY_QUIT_BEFORE 18
 #define COPY_INSTALL_FAILED 31
+#define COPY_RECORD_FAILED 29 // the file landed but the record could not be written (a write error)
 
 // Events qpCopy sends to its event routine.
 #define EV_ERROR 1
@@ -53,6 +54,8 @@ int diskDirectory(char disk, LPSTR out, UINT outSize);
 LPCSTR diskLine(char disk);
 int reportCopyError(int code, LPCSTR path);
 int askForDisk(char disk, LPSTR directory);
+// Forgets the directories typed at disk prompts (part of installerReset).
+void copyReset(void);
 
 
 // ---- Dialogs and progress bar ---------------------------------------------------------------------------
@@ -103,8 +106,10 @@ void installerReset(void);
 
 // ---- Record of the installation and removal --------------------------------------------------------------
 // The record lists every installed file and every program group, one per line, in INSTALL.LOG in the
-// install directory.
+// install directory. Once recordLoad has opened it, every change is written at once.
 #define RECORD_NAME "INSTALL.LOG"
+#define RECORD_OK 0
+#define RECORD_FOREIGN 1 // the install directory holds an INSTALL.LOG this installer did not write
 void recordFile(LPCSTR dosPath);
 void recordGroup(LPCSTR group);
 void recordDir(LPCSTR dosPath);
@@ -112,8 +117,14 @@ void recordDir(LPCSTR dosPath);
 int recordWrite(void);
 void recordClear(void);
 // Starts from the record an earlier installation into the same directory left, so that installing
-// again keeps what the first one made.
-void recordLoad(void);
-// Removes what the record in host directory dir lists (the files, the record, the menu groups, the
-// directory itself when it is then empty), and nothing else. Messages go to err. 0 on success.
+// again keeps what the first one made; RECORD_FOREIGN (nothing loaded, nothing to be written) when the
+// directory's INSTALL.LOG is not one of this installer's records.
+int recordLoad(void);
+// Whether a write of the record failed during this run.
+int recordFailed(void);
+// The record's DOS path in the install directory.
+LPCSTR recordPath(void);
+// Removes what the record in host directory dir lists (the files, the record, this installation's
+// menu items, the directory itself when it is then empty), and nothing else. Messages go to err.
+// 0 on success; a record this installer did not write is refused.
 int removeInstallation(const char* hostDir, std::FILE* out, std::FILE* err);

@@ -31,6 +31,7 @@ struct Entry {
     int attrib;
     WORD time, date;
     DWORD size;
+    unsigned long long host_size;
 };
 
 struct Search {
@@ -57,9 +58,11 @@ Entry make_entry(const std::string& oem, const std::string& host_name, const str
     kv_oem_strupr(e.key.data());
     e.attrib = attributes_of(host_name, st);
     kv_unix_to_dos_host(static_cast<long>(st.st_mtime), &e.date, &e.time);
+    e.host_size = 0;
     if (S_ISDIR(st.st_mode)) {
         e.size = 0;
     } else {
+        e.host_size = st.st_size > 0 ? static_cast<unsigned long long>(st.st_size) : 0;
         // The programs keep sizes in signed 32-bit numbers.
         e.size = st.st_size > 0x7FFFFFFF ? 0x7FFFFFFFu : static_cast<DWORD>(st.st_size);
     }
@@ -77,6 +80,7 @@ void fill(find_t* f, const Entry& e) {
     f->wr_time = e.time;
     f->wr_date = e.date;
     f->size = e.size;
+    f->host_size = e.host_size;
     std::snprintf(f->name, sizeof f->name, "%s", e.name.c_str());
 }
 
@@ -179,6 +183,12 @@ unsigned _dos_findfirst(const char* path, unsigned attrib, struct find_t* f) {
     std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {
         return a.key != b.key ? a.key < b.key : a.name < b.name;
     });
+    // Names that differ only in case are different host files: a name without wildcards finds the
+    // entry spelled as given first, the one that opening the name opens.
+    if (mask.find_first_of("*?") == std::string::npos) {
+        auto same = std::find_if(found.begin(), found.end(), [&](const Entry& e) { return e.name == mask; });
+        if (same != found.end()) std::rotate(found.begin(), same, same + 1);
+    }
     for (auto& e : found)
         s.entries.push_back(std::move(e));
     if (s.entries.empty()) return static_cast<unsigned>(fail(DOSERR_NO_MORE_FILES));

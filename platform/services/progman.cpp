@@ -263,6 +263,11 @@ bool valid_name(const std::string& name) {
     return !name.empty() && name.size() <= 255 && name.find_first_of("[]") == std::string::npos;
 }
 
+// Item titles are values of progman.ini: any text of one line.
+bool valid_title(const std::string& title) {
+    return !title.empty() && title.size() <= 255;
+}
+
 bool run(const Command& c) {
     State& s = state();
     std::string name = upper(c.name);
@@ -302,7 +307,7 @@ bool run(const Command& c) {
             it.index = static_cast<int>(v);
         }
         if (c.args.size() > 6) it.directory = c.args[6];
-        if (!valid_name(it.title) || it.command.empty() || it.command.size() > 255) return false;
+        if (!valid_title(it.title) || it.command.empty() || it.command.size() > 255) return false;
         std::string entry = desktop_entry(it);
         if (entry.empty()) return false;
         Group& g = s.groups[s.current];
@@ -318,6 +323,20 @@ bool run(const Command& c) {
         if (!write_menu(g)) return false;
         save_groups();
         return true;
+    }
+    if (name == "DELETEITEM") {
+        // An item of the current group, by its title.
+        if (s.current < 0 || c.args.size() != 1) return false;
+        Group& g = s.groups[s.current];
+        for (std::size_t k = 0; k < g.items.size(); k++)
+            if (lstrcmpi(g.items[k].title.c_str(), c.args[0].c_str()) == 0) {
+                ::unlink((applications_dir() + "/" + item_file(g, g.items[k])).c_str());
+                g.items.erase(g.items.begin() + static_cast<std::ptrdiff_t>(k));
+                if (!write_menu(g)) return false;
+                save_groups();
+                return true;
+            }
+        return false;
     }
     if (name == "SHOWGROUP") {
         if (c.args.size() != 2 || find_group(c.args[0]) < 0) return false;

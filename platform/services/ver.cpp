@@ -5,6 +5,7 @@
 #include "win/lzexpand.h"
 #include "dos/paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,22 +17,35 @@
 
 namespace {
 
+VERPIECEPROC g_piece_hook;
+constexpr std::size_t PIECE = 64 * 1024;
+
+struct Pieces {
+    std::size_t done = 0, total = 0;
+    void step(std::size_t n) {
+        done += n;
+        if (g_piece_hook) g_piece_hook(static_cast<DWORD>(done), static_cast<DWORD>(total));
+    }
+};
+
 std::string join(LPCSTR dir, LPCSTR name) {
     std::string p = dir ? dir : "";
     if (!p.empty() && p.back() != '\\' && p.back() != '/' && p.back() != ':') p += '\\';
     return p + (name ? name : "");
 }
 
-bool read_all(const std::string& host, std::vector<std::uint8_t>& out, struct stat& st) {
+bool read_all(const std::string& host, std::vector<std::uint8_t>& out, struct stat& st, Pieces* pieces = nullptr) {
     int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
               static_cast<std::size_t>(st.st_size) <= kv::szdd::MAX_FILE;
     if (ok) {
         out.resize(static_cast<std::size_t>(st.st_size));
+        if (pieces) pieces->total = out.size();
         std::size_t got = 0;
         while (got < out.size()) {
-            ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+            ssize_t n = ::read(fd, out.data() + got, std::min(PIECE, out.size() - got));
+            if (n > 0 && pieces) pieces->step(static_cast<std::size_t>(n));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             got += static_cast<std::size_t>(n);
@@ -53,7 +67,29 @@ bool same_contents(const std::string& host, const std::vector<std::uint8_t>& dat
     return read_all(host, old, st) && old == data;
 }
 
+// Names the unnamed file fd in directory dir_host under a new temporary name; false when none is free.
+bool name_unnamed(int fd, const std::string& dir_host, std::string& tmp_host, std::string& tmp_name) {
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    for (unsigned n = 0; n < 0x10000; n++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "~VIF%04X.TMP", (n + static_cast<unsigned>(::getpid())) & 0xFFFF);
+        std::string host = dir_host + "/" + name;
+        if (::linkat(AT_FDCWD, proc, AT_FDCWD, host.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            tmp_host = host;
+            tmp_name = name;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
 } // namespace
+
+void VerInstallPieceHook(VERPIECEPROC hook) {
+    g_piece_hook = hook;
+}
 
 DWORD VerInstallFile(UINT flags, LPCSTR srcName, LPCSTR destName, LPCSTR srcDir, LPCSTR destDir, LPCSTR,
                      LPSTR tmpFile, UINT* tmpLen) {
@@ -61,7 +97,8 @@ DWORD VerInstallFile(UINT flags, LPCSTR srcName, LPCSTR destName, LPCSTR srcDir,
     std::string src_host, dest_dir_host;
     std::vector<std::uint8_t> raw, data;
     struct stat src_st{};
-    if (kv::dos::resolve(join(srcDir, srcName).c_str(), src_host) != 0 || !read_all(src_host, raw, src_st))
+    Pieces pieces;
+    if (kv::dos::resolve(join(srcDir, srcName).c_str(), src_host) != 0 || !read_all(src_host, raw, src_st, &pieces))
         return VIF_CANNOTREADSRC;
     if (kv::szdd::is_szdd(raw.data(), raw.size())) {
         if (kv::szdd::expand(raw.data(), raw.size(), data) != kv::szdd::ExpandResult::ok) return VIF_CANNOTREADSRC;
@@ -80,9 +117,12 @@ DWORD VerInstallFile(UINT flags, LPCSTR srcName, LPCSTR destName, LPCSTR srcDir,
         if (::stat(dest.host.c_str(), &dst) == 0 && !(dst.st_mode & S_IWUSR)) return VIF_WRITEPROT;
     }
 
-    // The temporary copy: a new file of its own beside the destination.
+    // The temporary copy: a new file of its own beside the destination, unnamed while it is written so
+    // that a program stopped on the way leaves nothing behind; named only for the rename (or, where the
+    // file system has no unnamed files, from the start and removed on every failure).
     std::string tmp_host, tmp_name;
-    int fd = -1;
+    int fd = ::open(dir_host.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    bool unnamed = fd >= 0;
     for (unsigned n = 0; n < 0x10000 && fd < 0; n++) {
         char name[16];
         std::snprintf(name, sizeof name, "~VIF%04X.TMP", (n + static_cast<unsigned>(::getpid())) & 0xFFFF);
@@ -93,11 +133,13 @@ DWORD VerInstallFile(UINT flags, LPCSTR srcName, LPCSTR destName, LPCSTR srcDir,
     }
     if (fd < 0) return VIF_CANNOTCREATE;
     std::size_t put = 0;
+    pieces.total = pieces.done + data.size();
     while (put < data.size()) {
-        ssize_t n = ::write(fd, data.data() + put, data.size() - put);
+        ssize_t n = ::write(fd, data.data() + put, std::min(PIECE, data.size() - put));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         put += static_cast<std::size_t>(n);
+        pieces.step(static_cast<std::size_t>(n));
     }
     bool written = put == data.size() && ::fsync(fd) == 0;
     mode_t mask = ::umask(0);
@@ -106,9 +148,13 @@ DWORD VerInstallFile(UINT flags, LPCSTR srcName, LPCSTR destName, LPCSTR srcDir,
     ::fchmod(fd, mode);
     struct timespec times[2] = {src_st.st_atim, src_st.st_mtim};
     ::futimens(fd, times);
+    if (written && unnamed && !name_unnamed(fd, dir_host, tmp_host, tmp_name)) {
+        ::close(fd);
+        return VIF_CANNOTCREATE;
+    }
     if (::close(fd) != 0) written = false;
     if (!written) {
-        ::unlink(tmp_host.c_str());
+        if (!tmp_host.empty()) ::unlink(tmp_host.c_str());
         return VIF_OUTOFSPACE;
     }
 

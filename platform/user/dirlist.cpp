@@ -100,17 +100,26 @@ int DlgDirList(HWND dlg, LPSTR pathSpec, int listId, int staticId, UINT attrs) {
     }
     if (mask.find_first_of("\\:") != std::string::npos) return FALSE;
     if (!dir.empty()) {
+        // A change that fails changes nothing: the drive that was current stays current.
+        const int noted = _getdrive();
         std::string d = dir;
         if (d.size() >= 2 && d[1] == ':') {
             int drive = (d[0] | 0x20) - 'a' + 1;
             if (drive < 1 || drive > 26 || GetDriveType(drive - 1) < 2) return FALSE;
             unsigned n;
             _dos_setdrive(static_cast<unsigned>(drive), &n);
-            if (_getdrive() != drive) return FALSE;
+            if (_getdrive() != drive) {
+                _dos_setdrive(static_cast<unsigned>(noted), &n);
+                return FALSE;
+            }
             d = d.substr(2);
         }
         if (d.size() > 1 && d.back() == '\\') d.pop_back();
-        if (!d.empty() && _chdir(d.c_str()) != 0) return FALSE;
+        if (!d.empty() && _chdir(d.c_str()) != 0) {
+            unsigned n;
+            _dos_setdrive(static_cast<unsigned>(noted), &n);
+            return FALSE;
+        }
     }
     if (pathSpec) {
         std::strcpy(pathSpec, mask.c_str());

@@ -130,6 +130,24 @@ TEST(ChangeDirectory, DriveAndDirectory) {
     EXPECT_EQ(current_dir(), "C:\\");
 }
 
+// A change that fails changes nothing: neither the current drive nor any drive's directory.
+TEST(ChangeDirectory, FailedChangeKeepsDriveAndDirectory) {
+    Drives d({{'C', "fixed"}, {'D', "fixed"}});
+    fs::create_directories(d.drive('C') / "DATA");
+    fs::create_directories(d.drive('D') / "X");
+    ASSERT_EQ(change_directory("D:\\X"), 0);
+    ASSERT_EQ(change_directory("C:\\DATA"), 0);
+    const char* const failing[] = {"D:\\NOWHERE", "D:\\NOWHERE\\", "d:NOWHERE", "Q:\\"};
+    for (const char* path : failing) {
+        SCOPED_TRACE(path);
+        EXPECT_NE(change_directory(path), 0);
+        EXPECT_EQ(_getdrive(), 3);
+        EXPECT_EQ(current_dir(), "C:\\DATA");
+    }
+    ASSERT_EQ(change_directory("D:\\X"), 0);
+    EXPECT_EQ(current_dir(), "D:\\X");
+}
+
 // Free space by drive, instead of the host's.
 std::map<int, LONG>& fake_free() {
     static std::map<int, LONG> m;

@@ -2,6 +2,8 @@
 #include "selection/file_info.h"
 #include "fixture.h"
 #include <gtest/gtest.h>
+#include <ctime>
+#include <sys/time.h>
 #include <sys/stat.h>
 
 namespace {
@@ -146,6 +148,38 @@ TEST(FileInfoView, AttributesSizeDate) {
     EXPECT_FALSE(v.hidden);
     EXPECT_STREQ(v.size, "0");
     EXPECT_FALSE(file_info_view("C:\\NONE", &v));
+    // A file over 2 GiB shows its real size.
+    Drives::write(d.drive('C') / "big", "");
+    std::filesystem::resize_file(d.drive('C') / "big", 3ull << 30); // sparse
+    ASSERT_TRUE(file_info_view("C:\\BIG", &v));
+    EXPECT_STREQ(v.size, "3221225472");
+}
+
+// Names that differ only in case are different files: each shows its own size and date.
+TEST(FileInfoView, CaseTwinsShowTheirOwnFile) {
+    Drives d;
+    struct {
+        const char* name;
+        size_t size;
+        int year;
+    } twins[] = {{"Case.txt", 10, 2001}, {"CASE.TXT", 2000, 2002}, {"case.txt", 333, 2003}};
+    for (auto& t : twins) {
+        Drives::write(d.drive('C') / t.name, std::string(t.size, 'x'));
+        struct tm when = {};
+        when.tm_year = t.year - 1900;
+        when.tm_mon = 5;
+        when.tm_mday = 15;
+        when.tm_hour = 12;
+        struct timeval times[2] = {{mktime(&when), 0}, {mktime(&when), 0}};
+        ASSERT_EQ(utimes((d.drive('C') / t.name).c_str(), times), 0);
+    }
+    for (auto& t : twins) {
+        SCOPED_TRACE(t.name);
+        FileInfoView v;
+        ASSERT_TRUE(file_info_view((std::string("C:\\") + t.name).c_str(), &v));
+        EXPECT_EQ(std::string(v.size), std::to_string(t.size));
+        EXPECT_EQ(std::string(v.date), "06/15/" + std::to_string(t.year));
+    }
 }
 
 } // namespace

@@ -11,7 +11,7 @@ using fixture::ListDouble;
 
 struct LineCase {
     std::string line;
-    LONG size;
+    long long size;
     const char* path;
 };
 
@@ -23,7 +23,8 @@ TEST(SelectionLine, SizeAndPath) {
         {"LETTER.TXT                              512 1A2B -DES-   \tLETTER.TXT", 512, "LETTER.TXT"},
         {"A\t-12\tB", -12, "-12\tB"},
         {"NOBLANK", 0, ""},
-        {"A +99999999999 \tP", 0x7FFFFFFF, "P"},
+        {"A +99999999999 \tP", 99999999999LL, "P"}, // sizes beyond 32 bits are read whole
+        {"A 99999999999999999999999 \tP", 0x7FFFFFFFFFFFFFFFLL, "P"},
         {"", 0, ""},
         // Display names with blanks and digits, in every format.
         {"WITH SPACE.TXT" + std::string(27, ' ') + "     5678    \tC:\\WITH SPACE.TXT", 5678, "C:\\WITH SPACE.TXT"},
@@ -153,12 +154,36 @@ TEST_F(SelectionListTest, FromLineModeTakesListingLines) {
     EXPECT_EQ(selection_total(), 200);
 }
 
-TEST_F(SelectionListTest, TotalWrapsInSigned32Bits) {
+// Totals are counted in 64 bits: sizes beyond 2 GiB add up instead of wrapping round to negative
+// numbers.
+TEST_F(SelectionListTest, TotalCountsBeyond32Bits) {
     ListAccess a = pending.access();
     a.add_line(a.control, "A 2147483647 \tA");
     a.add_line(a.control, "B 1 \tB");
+    a.add_line(a.control, "C 3221225472 \tC");
     build_selection_list(&a, SEL_FROM_LINE);
-    EXPECT_EQ(selection_total(), (LONG)0x80000000u);
+    EXPECT_EQ(selection_total(), 2147483648LL + 3221225472LL);
+}
+
+// A file over 2 GiB has its real size in the look-up, the selection and its line.
+TEST_F(SelectionListTest, FilesOverTwoGigabytesKeepTheirSize) {
+    const long long big = 3LL << 30;
+    std::filesystem::path host = drives.drive('C') / "DATA" / "BIG.DAT";
+    fixture::Drives::write(host, "");
+    std::filesystem::resize_file(host, (std::uintmax_t)big); // sparse
+    FoundFile f{};
+    ASSERT_TRUE(look_up_file("C:\\DATA\\BIG.DAT", &f));
+    EXPECT_EQ((long long)f.size, big);
+    ListAccess a = pending.access();
+    a.add_line(a.control, line_for("BIG.DAT", 1).c_str());
+    a.add_line(a.control, line_for("NONE.DAT", 1).c_str());
+    fixture::Drives::write(drives.drive('C') / "DATA" / "NONE.DAT", std::string(10, 'x'));
+    build_selection_list(&a, SEL_LOOKUP);
+    EXPECT_EQ(selection_total(), big + 10);
+    char line[SELECTION_LINE_MAX];
+    format_selection_line(line, sizeof line, "BIG.DAT", 41, f.size, "C:\\DATA\\BIG.DAT");
+    EXPECT_EQ(std::string(line), "BIG.DAT" + std::string(34, ' ') + " 3221225472    \tC:\\DATA\\BIG.DAT");
+    EXPECT_EQ((long long)size_from_line(line), big);
 }
 
 TEST_F(SelectionListTest, NoMemoryShowsBothMessages) {

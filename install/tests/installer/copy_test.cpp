@@ -77,7 +77,8 @@ class CopyEngine : public InstallerTest {
 
 TEST_F(CopyEngine, DiskPassesTakeDiskOneFirstThenTheOthersInScriptOrder) {
     script("[Disketten]\n1=.\\DISK1\n2=.\\DISK2\n[Files]\n2:B.TXT\n1:A.TXT\n2:C.TXT\nD.TXT\n");
-    for (const char* f : {"DISK2/B.TXT", "DISK1/A.TXT", "DISK2/C.TXT", "DISK1/D.TXT"}) write(a + "/" + f, f);
+    // D.TXT has no disk prefix: disk 1's pass, at the path as written (the current directory A:\).
+    for (const char* f : {"DISK2/B.TXT", "DISK1/A.TXT", "DISK2/C.TXT", "D.TXT"}) write(a + "/" + f, f);
     EXPECT_EQ(copy("#Files", "0:"), 0);
     EXPECT_EQ(copied(rec), (std::vector<std::string>{"1:A.TXT", "D.TXT", "2:B.TXT", "2:C.TXT"}));
     for (const char* f : {"B.TXT", "A.TXT", "C.TXT", "D.TXT"}) EXPECT_TRUE(fs::exists(c + "/KORVAN/" + f)) << f;
@@ -168,8 +169,9 @@ TEST_F(CopyEngine, DiskPromptAnswerSetsWhereTheDiskIs) {
     EXPECT_EQ(disk->value, '2');
     EXPECT_EQ(disk->text, "A:\\DISK2") << "the directory where the file was looked for";
     EXPECT_EQ(read(c + "/KORVAN/B.TXT"), "b");
-    EXPECT_EQ(std::count_if(rec.log.begin(), rec.log.end(), [](const Event& e) { return e.code == EV_DISK; }), 2)
-        << "without the dialog the source directory stays, so C.TXT is asked for again";
+    EXPECT_EQ(read(c + "/KORVAN/C.TXT"), "c");
+    EXPECT_EQ(std::count_if(rec.log.begin(), rec.log.end(), [](const Event& e) { return e.code == EV_DISK; }), 1)
+        << "C.TXT is looked for where B.TXT was confirmed, also without the dialog";
 }
 
 TEST_F(CopyEngine, CancelledDiskPromptThenAbortEndsWithNotFound) {
@@ -236,17 +238,28 @@ TEST_F(CopyEngine, QuitRequestBeforeAndAfterAFile) {
 }
 
 TEST_F(CopyEngine, OverlongDiskPathIsRefusedNotCut) {
-    std::string longDir = "A:\\" + std::string(70, 'D');
-    script("[Disketten]\n1=" + longDir + "\n[Files]\n1:A.TXT\n");
-    fs::create_directories(a + "/" + std::string(70, 'D').substr(0, 62));
-    write(a + "/" + std::string(70, 'D').substr(0, 62) + "/A.TXT", "cut path would find me");
+    // A source directory near the DOS limit of 259 characters: its disk path and file go past it.
+    std::string levels, hostLevels;
+    for (int i = 0; i < 25; i++) {
+        levels += "\\DDDDDDDDD";
+        hostLevels += "/DDDDDDDDD";
+    }
+    set_dir(g_sourceDir, sizeof g_sourceDir, ("A:" + levels).c_str());
+    script("[Disketten]\n1=.\\DISK1\n[Files]\n1:A.TXT\n");
+    // Where a path cut at the limit would lead.
+    std::string full = "A:" + levels + "\\DISK1\\A.TXT";
+    std::string cut = full.substr(0, 259);
+    fs::create_directories(a + hostLevels + "/DISK1");
+    write(a + hostLevels + "/DISK1/" + cut.substr(cut.find_last_of('\\') + 1), "cut path would find me");
     rec.answers[EV_ERROR] = {0};
     EXPECT_EQ(copy("#Files", "0:"), 3);
+    auto disk = std::find_if(rec.log.begin(), rec.log.end(), [](const Event& e) { return e.code == EV_DISK; });
+    ASSERT_NE(disk, rec.log.end()) << "the disk prompt is offered for a file it cannot reach";
     auto err = std::find_if(rec.log.begin(), rec.log.end(), [](const Event& e) { return e.code == EV_ERROR; });
     ASSERT_NE(err, rec.log.end());
     EXPECT_EQ(err->value, 3);
     EXPECT_EQ(err->text, "1:A.TXT") << "the entry is named, not a cut path";
-    EXPECT_FALSE(fs::exists(c + "/KORVAN/A.TXT"));
+    EXPECT_TRUE(fs::is_empty(c + "/KORVAN"));
 }
 
 struct DiskCase {

@@ -93,12 +93,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {"[deletegroup(One)]", "[creategroup(Korvan for Windows)]", "[deletegroup(Two)]",
                    "[creategroup(Korvan for Windows)]", "[additem(C:\\KORVAN\\T.EXE,\"T\",C:\\KORVAN\\,0)]",
                    "[showgroup(One,2)]", "[creategroup(Two)]", "[exitprogman(1)]"}},
-        // A title that would end its command, and a program path that would end its argument, are
-        // not sent; the other items are.
-        GroupCase{"UnsafeTextsRefused",
-                  "[Gruppe]\nKorvan,x\n[Korvan]\n\"A]B\",A.EXE\nP,\"P(1).EXE\"\nOk,C.EXE\n",
-                  {"[deletegroup(Korvan)]", "[creategroup(Korvan for Windows)]",
-                   "[additem(C:\\KORVAN\\C.EXE,\"Ok\",C:\\KORVAN\\,0)]", "[creategroup(Korvan)]",
+        // Texts holding characters of the command language go in double quotes, so that every item
+        // is sent and none ends its command early.
+        GroupCase{"CommandCharactersQuoted",
+                  "[Gruppe]\n\"K(1),[x]\",x\n[K(1),[x]]\n\"A]B\",A.EXE\nP,\"P(1).EXE\"\n\"a, b\",\"C,D.EXE\"\nOk,C.EXE\n",
+                  {"[deletegroup(\"K(1),[x]\")]", "[creategroup(Korvan for Windows)]",
+                   "[additem(C:\\KORVAN\\A.EXE,\"A]B\",C:\\KORVAN\\,0)]",
+                   "[additem(\"C:\\KORVAN\\P(1).EXE\",\"P\",C:\\KORVAN\\,0)]",
+                   "[additem(\"C:\\KORVAN\\C,D.EXE\",\"a, b\",C:\\KORVAN\\,0)]",
+                   "[additem(C:\\KORVAN\\C.EXE,\"Ok\",C:\\KORVAN\\,0)]", "[creategroup(\"K(1),[x]\")]",
                    "[exitprogman(1)]"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -119,12 +122,35 @@ TEST_F(Groups, CommandLongerThanItsBufferIsNotSent) {
     std::string dir = "C:\\" + std::string(57, 'D');
     set_dir(g_installDir, sizeof g_installDir, dir.c_str());
     script("[Gruppe]\nKorvan,x\n[Korvan]\n\"" + std::string(100, 'T') + "\",B.EXE\nOk,C.EXE\n");
+    std::string said;
+    kv::scripted::Script s;
+    s.when("Install Error").call([&](HWND) { said = kv::scripted::describe_active(); }).answer(IDOK);
+    kv::scripted::User user(s);
     EXPECT_EQ(buildGroups(nullptr), 1);
+    EXPECT_TRUE(user.finished()) << user.report();
+    EXPECT_NE(said.find(std::string(100, 'T')), std::string::npos) << "the item is named: " << said;
     std::vector<std::string> items;
     for (auto& c : server.commands)
         if (c.rfind("[additem(", 0) == 0) items.push_back(c);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0], "[additem(" + dir + "\\C.EXE,\"Ok\"," + dir + "\\,0)]");
+}
+
+// A control character cannot be carried in a command, quoted or not: that item is refused with a
+// message naming it, and the others are sent.
+TEST_F(Groups, ControlCharacterIsRefusedWithAMessage) {
+    script("[Gruppe]\nKorvan,x\n[Korvan]\n\"Tab\there\",T.EXE\nOk,C.EXE\n");
+    std::string said;
+    kv::scripted::Script s;
+    s.when("Install Error").call([&](HWND) { said = kv::scripted::describe_active(); }).answer(IDOK);
+    kv::scripted::User user(s);
+    EXPECT_EQ(buildGroups(nullptr), 1);
+    EXPECT_TRUE(user.finished()) << user.report();
+    EXPECT_NE(said.find("Tab?here"), std::string::npos) << said;
+    std::vector<std::string> items;
+    for (auto& c : server.commands)
+        if (c.rfind("[additem(", 0) == 0) items.push_back(c);
+    EXPECT_EQ(items, (std::vector<std::string>{"[additem(C:\\KORVAN\\C.EXE,\"Ok\",C:\\KORVAN\\,0)]"}));
 }
 
 TEST_F(Groups, UnknownServerIsNotFoundAndNothingIsSent) {

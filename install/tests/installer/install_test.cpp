@@ -5,6 +5,7 @@
 #include "win/dde.h"
 #include "win/keys.h"
 #include "win/lzexpand.h"
+#include "platform/testing/mounts.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +99,34 @@ class WholeInstall : public InstallerTest {
     }
     int install() { return installerMain(nullptr, nullptr); }
     std::string dest(const std::string& rel = "") { return c + "/KORVAN 3" + (rel.empty() ? "" : "/" + rel); }
+    // One whole installation into the DOS directory dir, disk 2 confirmed at diskTwo; the completion
+    // box is answered. Returns the installer's result.
+    int installTo(const std::string& dir, const std::string& diskTwo = "A:\\DISK2") {
+        installerReset();
+        kv::user::reset();
+        Script s;
+        s.when(INSTALL_CAPTION).type(200, dir).click(IDOK);
+        s.when(SETUP_CAPTION).type(11, diskTwo).click(IDOK);
+        s.when(BOX_CAPTION).answer(IDOK);
+        User user(s);
+        int r = install();
+        EXPECT_TRUE(user.finished()) << user.report();
+        return r;
+    }
+    int removeFrom(const std::string& host, std::string* said = nullptr) {
+        kv::user::reset();
+        EXPECT_TRUE(ddeInit(nullptr, nullptr));
+        char* text = nullptr;
+        std::size_t size = 0;
+        std::FILE* err = open_memstream(&text, &size);
+        std::FILE* devnull = std::fopen("/dev/null", "w");
+        int r = removeInstallation(host.c_str(), devnull, err);
+        std::fclose(devnull);
+        std::fclose(err);
+        if (said) *said = text ? text : "";
+        std::free(text);
+        return r;
+    }
     std::vector<fs::path> entries() {
         std::vector<fs::path> v;
         std::error_code ec;
@@ -334,6 +363,262 @@ TEST_F(WholeInstall, SecondInstanceDoesNotRegisterTheClassesAgain) {
     EXPECT_TRUE(installerInit(nullptr, previous)) << "the classes of the first are used";
     EXPECT_NE(g_mainWindow, first);
     EXPECT_TRUE(IsWindow(g_ddeWindow));
+}
+
+// An INSTALL.LOG in the destination that this installer did not write (a link to a file elsewhere,
+// another program's log, an empty file) is neither written through, nor taken over, nor replaced: the
+// installer says so and asks for the directory again.
+TEST_F(WholeInstall, LinkOrForeignRecordInTheDestinationIsLeftAlone) {
+    struct Case {
+        const char* name;
+        bool link;
+        const char* text;
+    } cases[] = {{"link", true, ""},
+                 {"another program's log", false, "Setup log of another program\r\nFile=MYNOTES.TXT\r\n"},
+                 {"empty", false, ""}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::error_code ec;
+        fs::remove_all(dest(), ec);
+        fs::create_directories(dest());
+        std::string outside = root + "/outside.txt";
+        write(outside, "precious");
+        if (k.link)
+            fs::create_symlink(outside, dest("INSTALL.LOG"));
+        else
+            write(dest("INSTALL.LOG"), k.text);
+        std::string said;
+        installerReset();
+        kv::user::reset();
+        Script s;
+        s.when(INSTALL_CAPTION).type(200, "C:\\KORVAN 3").click(IDOK);
+        s.when(ERROR_CAPTION).call([&](HWND) { said = kv::scripted::describe_active(); }).answer(IDOK);
+        s.when(INSTALL_CAPTION).click(IDCANCEL);
+        s.when(ERROR_CAPTION).answer(IDYES);
+        User user(s);
+        EXPECT_EQ(install(), 0);
+        EXPECT_TRUE(user.finished()) << user.report();
+        EXPECT_NE(said.find("C:\\KORVAN 3\\INSTALL.LOG was not written by Install"), std::string::npos) << said;
+        EXPECT_EQ(read(outside), "precious");
+        EXPECT_EQ(fs::is_symlink(dest("INSTALL.LOG")), k.link);
+        if (!k.link) {
+            EXPECT_EQ(read(dest("INSTALL.LOG")), k.text);
+        }
+        EXPECT_FALSE(fs::exists(dest("KORVAN30.EXE"))) << "nothing copied";
+    }
+}
+
+// Removal goes only by a record of this installer: another program's log, an empty file or a link
+// are refused with a message, and the files they name stay.
+TEST_F(WholeInstall, RemovalRefusesARecordItDidNotWrite) {
+    std::string ours = "; Korvan for Windows Version 3.0 - installed files\r\nVersion=1\r\nInstall=C:\\X\r\n"
+                       "File=MYNOTES.TXT\r\n";
+    struct Case {
+        const char* name;
+        bool link;
+        std::string text;
+    } cases[] = {{"another program's log", false, "Setup log\r\nFile=MYNOTES.TXT\r\n"},
+                 {"empty", false, ""},
+                 {"our header without a version", false, "; Korvan for Windows Version 3.0 - installed files\r\nFile=MYNOTES.TXT\r\n"},
+                 {"a link to a record", true, ours}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::error_code ec;
+        fs::remove_all(dest(), ec);
+        write(dest("MYNOTES.TXT"), "mine");
+        if (k.link) {
+            write(root + "/elsewhere.log", k.text);
+            fs::create_symlink(root + "/elsewhere.log", dest("INSTALL.LOG"));
+        } else {
+            write(dest("INSTALL.LOG"), k.text);
+        }
+        std::string said;
+        EXPECT_NE(removeFrom(dest(), &said), 0);
+        EXPECT_NE(said.find("is not a record that this installer wrote"), std::string::npos) << said;
+        EXPECT_EQ(read(dest("MYNOTES.TXT")), "mine");
+        EXPECT_TRUE(fs::exists(fs::symlink_status(dest("INSTALL.LOG"))));
+    }
+}
+
+// The record is written as each file lands: at the prompt for disk 2 it already lists disk 1's files,
+// owner-only; a program killed there leaves a record that removes what it copied.
+TEST_F(WholeInstall, RecordListsEachFileAsItLands) {
+    std::string atPrompt;
+    fs::perms mode{};
+    installerReset();
+    kv::user::reset();
+    Script s;
+    s.when(INSTALL_CAPTION).type(200, "C:\\KORVAN 3").click(IDOK);
+    s.when(SETUP_CAPTION)
+        .call([&](HWND) {
+            atPrompt = read(dest("INSTALL.LOG"));
+            std::error_code ec;
+            mode = fs::symlink_status(dest("INSTALL.LOG"), ec).permissions();
+        })
+        .click(IDCANCEL);
+    s.when("Error while copying").answer(IDABORT);
+    User user(s);
+    EXPECT_EQ(install(), 1);
+    EXPECT_TRUE(user.finished()) << user.report();
+    EXPECT_EQ(atPrompt.rfind("; Korvan for Windows Version 3.0 - installed files\r\nVersion=1\r\n", 0), 0u) << atPrompt;
+    for (const char* f : {"File=KORVAN30.EXE", "File=libciphra.so", "File=KORVAN3U.HLP", "Made=1"})
+        EXPECT_NE(atPrompt.find(f), std::string::npos) << f << " in " << atPrompt;
+    EXPECT_EQ(mode, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(removeFrom(dest()), 0);
+    EXPECT_FALSE(fs::exists(dest())) << "the stopped installation is removed whole";
+}
+
+// A link put in the record's place while the installer runs is not written through: the record is
+// not written, and the installer says so instead of reporting success.
+TEST_F(WholeInstall, LinkPlantedDuringTheCopyIsNotWrittenThrough) {
+    std::string outside = root + "/outside.txt";
+    write(outside, "precious");
+    std::string said;
+    bool completed = false;
+    installerReset();
+    kv::user::reset();
+    Script s;
+    s.when(INSTALL_CAPTION).type(200, "C:\\KORVAN 3").click(IDOK);
+    s.when(SETUP_CAPTION)
+        .call([&](HWND) {
+            fs::remove(dest("INSTALL.LOG"));
+            fs::create_symlink(outside, dest("INSTALL.LOG"));
+        })
+        .type(11, "A:\\DISK2")
+        .click(IDOK);
+    s.when(ERROR_CAPTION).call([&](HWND) { said = kv::scripted::describe_active(); }).answer(IDOK);
+    User user(s);
+    int r = install();
+    EXPECT_TRUE(user.finished()) << user.report();
+    completed = r == 0;
+    EXPECT_FALSE(completed);
+    EXPECT_NE(said.find("Install could not write C:\\KORVAN 3\\INSTALL.LOG"), std::string::npos) << said;
+    EXPECT_EQ(read(outside), "precious");
+    EXPECT_TRUE(fs::is_symlink(dest("INSTALL.LOG")));
+}
+
+// A destination that has room for the files but not for the record: the installer stops and says so,
+// with a failing exit, instead of the completion box.
+TEST_F(WholeInstall, RecordThatCannotBeWrittenIsReportedNotSuccess) {
+    fs::create_directories(dest());
+    // Room for the directory itself and one file: the record finds no place.
+    TmpfsMount full(dest(), "64m,nr_inodes=2");
+    if (!full.mounted()) GTEST_SKIP() << "no tmpfs mount (needs root)";
+    std::string said;
+    bool completion = false;
+    installerReset();
+    kv::user::reset();
+    Script s;
+    s.when(INSTALL_CAPTION).type(200, "C:\\KORVAN 3").click(IDOK);
+    s.when(ERROR_CAPTION).call([&](HWND) { said = kv::scripted::describe_active(); }).answer(IDOK);
+    User user(s);
+    int r = install();
+    // A completion box would be left unanswered: the user stops short of it.
+    completion = user.remaining() == 0 && said.find("installation complete") != std::string::npos;
+    EXPECT_TRUE(user.finished()) << user.report();
+    EXPECT_NE(r, 0);
+    EXPECT_FALSE(completion);
+    EXPECT_NE(said.find("Install could not write C:\\KORVAN 3\\INSTALL.LOG"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(dest("libciphra.so"))) << "the copy stopped at the first file it could not record";
+}
+
+// Two installations share the group's title: the menu entries belong to the one that made them last.
+// Removing the first leaves the second's files and entries; removing the second takes them.
+TEST_F(WholeInstall, RemovingOneInstallationLeavesTheOthersMenuEntries) {
+    ASSERT_EQ(installTo("C:\\KORVAN 3"), 0);
+    ASSERT_EQ(entries().size(), 4u);
+    ASSERT_EQ(installTo("C:\\KORVAN2"), 0);
+    ASSERT_EQ(entries().size(), 4u) << "the second replaced the entries";
+    EXPECT_EQ(removeFrom(dest()), 0);
+    EXPECT_FALSE(fs::exists(dest()));
+    auto list = entries();
+    EXPECT_EQ(list.size(), 4u) << "the second installation's entries stay";
+    for (const fs::path& e : list) {
+        std::string text = read(e);
+        EXPECT_EQ(key_of(text, "Path"), c + "/KORVAN2") << e;
+    }
+    std::error_code ec;
+    EXPECT_FALSE(fs::is_empty(root + "/xdg-config/menus/applications-merged", ec));
+    EXPECT_TRUE(fs::exists(c + "/KORVAN2/KORVAN30.EXE"));
+    EXPECT_EQ(removeFrom(c + "/KORVAN2"), 0);
+    EXPECT_TRUE(entries().empty());
+    EXPECT_FALSE(fs::exists(c + "/KORVAN2"));
+}
+
+// Disks in a deep folder: the paths to their files are held whole (up to the DOS limit), so the
+// installer copies from there and asks only for disk 2.
+TEST_F(WholeInstall, DisksInADeepFolder) {
+    for (std::size_t length : {57u, 100u, 200u}) {
+        SCOPED_TRACE(length);
+        // A:\<levels>\DISK1 is `length` characters.
+        std::string dos = "A:", host;
+        while (dos.size() + 10 + 6 <= length) {
+            dos += "\\DEEPLEVEL";
+            host += "/DEEPLEVEL";
+        }
+        std::string pad(length - dos.size() - 7, 'P');
+        dos += "\\" + pad;
+        host += "/" + pad;
+        ASSERT_EQ(dos.size() + 6, length);
+        std::error_code ec;
+        fs::remove_all(a + host, ec);
+        fs::create_directories(a + host);
+        fs::copy(a + "/DISK1", a + host + "/DISK1", fs::copy_options::recursive);
+        fs::copy(a + "/DISK2", a + host + "/DISK2", fs::copy_options::recursive);
+        _chdrive(1);
+        ASSERT_EQ(_chdir((dos + "\\DISK1").c_str()), 0);
+        int prompts = 0, errors = 0;
+        installerReset();
+        kv::user::reset();
+        Script s;
+        s.when(INSTALL_CAPTION).type(200, "C:\\KORVAN 3").click(IDOK);
+        s.when(SETUP_CAPTION)
+            .call([&](HWND) { prompts++; })
+            .type(11, dos + "\\DISK2")
+            .call([&](HWND dlg) {
+                char buf[300];
+                GetDlgItemText(dlg, 11, buf, sizeof buf);
+                EXPECT_EQ(buf, dos + "\\DISK2") << "the whole path fits the field";
+            })
+            .click(IDOK);
+        s.when(BOX_CAPTION).answer(IDOK);
+        s.when("").call([&](HWND) { errors++; }).answer(IDABORT);
+        User user(s);
+        EXPECT_EQ(install(), 0);
+        EXPECT_EQ(user.remaining(), 2u) << user.report();
+        EXPECT_EQ(prompts, 1);
+        EXPECT_EQ(errors, 0);
+        for (const char* f : {"KORVAN30.EXE", "DOSPROBE.EXE", "DESPROBE.EXE", "WINHELP.EXE"})
+            EXPECT_TRUE(fs::exists(dest(f))) << f;
+        fs::remove_all(dest(), ec);
+    }
+}
+
+// A directory typed at the disk prompt that holds the disk's files is taken as it is for every file
+// of that disk, though its name does not end in the disk's own directory.
+TEST_F(WholeInstall, TypedDirectoryHoldingTheDiskIsUsedAsItIs) {
+    fs::rename(a + "/DISK2", a + "/DISK20");
+    int prompts = 0;
+    installerReset();
+    kv::user::reset();
+    Script s;
+    s.when(INSTALL_CAPTION).type(200, "C:\\KORVAN 3").click(IDOK);
+    s.when(SETUP_CAPTION).call([&](HWND) { prompts++; }).type(11, "..\\DISK20").click(IDOK);
+    s.when(BOX_CAPTION).answer(IDOK);
+    User user(s);
+    EXPECT_EQ(install(), 0);
+    EXPECT_TRUE(user.finished()) << user.report();
+    EXPECT_EQ(prompts, 1);
+    for (const char* f : {"DOSPROBE.EXE", "DESPROBE.EXE", "WINHELP.EXE"}) EXPECT_TRUE(fs::exists(dest(f))) << f;
+}
+
+// Without anybody to answer the install dialog (no display), the installer ends with a failing
+// status, having copied nothing; the platform says why.
+TEST_F(WholeInstall, NobodyToAnswerEndsWithAFailure) {
+    installerReset();
+    kv::user::reset();
+    EXPECT_NE(install(), 0);
+    EXPECT_FALSE(fs::exists(c + "/KORVAN"));
 }
 
 } // namespace

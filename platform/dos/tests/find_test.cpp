@@ -85,6 +85,35 @@ TEST_F(Find, MasksMatchTheUpperCaseForm) {
     }
 }
 
+// Names that differ only in case are different host files: a name without wildcards finds the entry
+// spelled as given first, as opening that name opens it; another spelling finds the first in order.
+TEST_F(Find, NameWithoutWildcardsFindsItsOwnSpellingFirst) {
+    make_dir(c + "/Twins");
+    make_file(c + "/Twins/Case.txt", std::string(10, 'a'));
+    make_file(c + "/Twins/CASE.TXT", std::string(2000, 'b'));
+    make_file(c + "/Twins/case.txt", std::string(333, 'c'));
+    struct {
+        const char* path;
+        const char* name;
+        unsigned size;
+    } cases[] = {
+        {"C:\\TWINS\\Case.txt", "Case.txt", 10},
+        {"C:\\twins\\CASE.TXT", "CASE.TXT", 2000},
+        {"C:\\Twins\\case.txt", "case.txt", 333},
+        {"C:\\Twins\\cASE.txt", "CASE.TXT", 2000},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.path);
+        find_t f;
+        ASSERT_EQ(_dos_findfirst(k.path, 0x37, &f), 0u);
+        EXPECT_STREQ(f.name, k.name);
+        EXPECT_EQ(f.size, k.size);
+        _dos_findclose(&f);
+    }
+    // A mask still lists all three, in their order.
+    EXPECT_EQ(list("C:\\TWINS\\C*.*", 0), (Names{"CASE.TXT", "Case.txt", "case.txt"}));
+}
+
 TEST_F(Find, DirectoryItselfAndFailures) {
     // A full path without wildcards finds the entry itself (the file look-up's way).
     find_t f;

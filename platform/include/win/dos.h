@@ -74,7 +74,8 @@ struct find_t {
     char attrib;
     WORD wr_time;
     WORD wr_date;
-    DWORD size;
+    DWORD size;              // at most 2 GiB - 1, as the programs' signed 32-bit sizes hold
+    unsigned long long host_size; // the whole size, for what shows or adds up sizes beyond that
     char name[KV_MAX_FOUND_NAME + 1];
 };
 

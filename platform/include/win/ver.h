@@ -35,3 +35,8 @@
 // curDir is not used. tmpFile (*tmpLen bytes) receives the temporary file's name when one is kept.
 DWORD VerInstallFile(UINT flags, LPCSTR srcName, LPCSTR destName, LPCSTR srcDir, LPCSTR destDir, LPCSTR curDir,
                      LPSTR tmpFile, UINT* tmpLen);
+
+// Called between the pieces VerInstallFile reads and writes (done and total count the bytes of both),
+// so that a program can keep its windows painted while a file comes from slow media. None: no calls.
+using VERPIECEPROC = void (*)(DWORD done, DWORD total);
+void VerInstallPieceHook(VERPIECEPROC hook);

@@ -27,6 +27,11 @@ struct Result {
 };
 
 Result compile_file(const std::string& script_path, const Options& options);
+// The ICON resource `name` of a script as a size x size PNG at out_path, for the desktop's icon theme:
+// whole multiples are drawn with square pixels, smaller sizes average the pixels they cover.
+// error is set when the script does not compile, has no such icon or the file cannot be written.
+bool export_icon(const std::string& script_path, const Options& options, const std::string& name, int size,
+                 const std::string& out_path, std::string& error);
 // The script given as text; relative #include and image paths resolve against base_dir.
 Result compile_text(const std::string& text, const std::string& display_name, const std::string& base_dir,
                     const Options& options);

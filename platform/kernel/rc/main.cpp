@@ -1,4 +1,5 @@
 // kvrc [-I dir]... [-D NAME[=VALUE]]... [-m MODULE] [-d depfile] -o out.cpp script.rc
+// kvrc [-I dir]... --icon NAME --size N -o out.png script.rc   (an icon for the desktop's icon theme)
 #include "compiler.h"
 
 #ifndef KV_RC_PLATFORM_INCLUDE
@@ -6,6 +7,7 @@
 #endif
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -13,7 +15,8 @@
 static int usage() {
     std::fprintf(
         stderr,
-        "usage: kvrc [-I dir]... [-D NAME[=VALUE]]... [-m MODULE] [-d depfile] -o out.cpp script.rc\n");
+        "usage: kvrc [-I dir]... [-D NAME[=VALUE]]... [-m MODULE] [-d depfile] -o out.cpp script.rc\n"
+        "       kvrc [-I dir]... --icon NAME --size N -o out.png script.rc\n");
     return 2;
 }
 
@@ -34,7 +37,8 @@ static bool write_if_changed(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
     kv::rc::Options opt;
-    std::string out, dep, script;
+    std::string out, dep, script, icon;
+    int icon_size = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& dst) {
@@ -62,6 +66,11 @@ int main(int argc, char** argv) {
             if (!value(dep)) return usage();
         } else if (a.rfind("-o", 0) == 0) {
             if (!value(out)) return usage();
+        } else if (a == "--icon" && i + 1 < argc) {
+            icon = argv[++i];
+        } else if (a == "--size" && i + 1 < argc) {
+            icon_size = std::atoi(argv[++i]);
+            if (icon_size < 1 || icon_size > 1024) return usage();
         } else if (!a.empty() && a[0] == '-') {
             return usage();
         } else {
@@ -72,6 +81,15 @@ int main(int argc, char** argv) {
     if (script.empty() || out.empty()) return usage();
     opt.include_dirs.push_back(KV_RC_PLATFORM_INCLUDE); // the style and key names, after the caller's -I
     opt.pre_includes = {"win/styles.h", "win/keys.h"};
+    if (!icon.empty() || icon_size) {
+        std::string error;
+        if (icon.empty() || !icon_size) return usage();
+        if (!kv::rc::export_icon(script, opt, icon, icon_size, out, error)) {
+            std::fprintf(stderr, "kvrc: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
     auto r = kv::rc::compile_file(script, opt);
     if (!r.ok) {
         std::fprintf(stderr, "%s\n", r.error.c_str());

@@ -1,5 +1,6 @@
 // The resource compiler on small scripts: what it accepts, what it writes, and where it refuses.
 #include "kernel/rc/compiler.h"
+#include "kernel/rc/image.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,44 @@ TEST_F(Rc, ImagesBecomeRgbaPixels) {
     EXPECT_NE(r.cpp.find("{2, 0, \"OKFACE\", &res_0}"), std::string::npos);
     EXPECT_NE(r.cpp.find("{3, 9, nullptr, &res_1}"), std::string::npos);
     EXPECT_EQ(r.dependencies.back(), (dir_ / "ok.png").string());
+}
+
+// The desktop's icon sizes come from the ICON resource: whole multiples keep square pixels, a smaller
+// size averages what it covers without letting transparent pixels darken the colour.
+TEST_F(Rc, IconsExportAtTheSizesOfAnIconTheme) {
+    kv::rc::Image icon;
+    icon.width = icon.height = 2;
+    icon.rgba = {255, 0, 0, 255, /**/ 0, 255, 0, 255, /**/ 0, 0, 255, 255, /**/ 0, 0, 0, 0};
+    std::string error;
+    ASSERT_TRUE(kv::rc::write_png((dir_ / "i.png").string(), icon, error)) << error;
+    write("t.rc", "APP ICON \"i.png\"\n");
+    struct {
+        int size;
+        int x, y;
+        std::vector<unsigned char> rgba;
+    } cases[] = {
+        {4, 0, 0, {255, 0, 0, 255}}, {4, 1, 1, {255, 0, 0, 255}}, {4, 2, 1, {0, 255, 0, 255}},
+        {4, 1, 2, {0, 0, 255, 255}}, {4, 3, 3, {0, 0, 0, 0}},
+        // one pixel: the mean of three opaque colours, three quarters opaque
+        {1, 0, 0, {85, 85, 85, 191}},
+        // two source pixels onto three: the middle one takes half of each
+        {3, 1, 0, {128, 128, 0, 255}}, {3, 2, 0, {0, 255, 0, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::string out = (dir_ / ("app" + std::to_string(c.size) + ".png")).string();
+        ASSERT_TRUE(kv::rc::export_icon((dir_ / "t.rc").string(), options(), "app", c.size, out, error)) << error;
+        kv::rc::Image got;
+        ASSERT_TRUE(kv::rc::read_png(out, got, error)) << error;
+        ASSERT_EQ(got.width, c.size);
+        ASSERT_EQ(got.height, c.size);
+        std::vector<unsigned char> px(got.rgba.begin() + (c.y * c.size + c.x) * 4,
+                                      got.rgba.begin() + (c.y * c.size + c.x) * 4 + 4);
+        EXPECT_EQ(px, c.rgba) << c.x << "," << c.y;
+    }
+    EXPECT_FALSE(kv::rc::export_icon((dir_ / "t.rc").string(), options(), "NONE", 16,
+                                     (dir_ / "n.png").string(), error));
+    EXPECT_NE(error.find("no ICON resource named NONE"), std::string::npos) << error;
 }
 
 // Script strings become code page 1252; an image's file name must still reach the host as UTF-8.

@@ -261,6 +261,31 @@ TEST_F(Stand_in, BadCommandsAreRefusedAndChangeNothing) {
     EXPECT_TRUE(files(xdg_data + "/applications").empty());
 }
 
+// Titles are values, so brackets, commas and quotes (in a quoted argument) are taken; deleteitem
+// takes one item of the current group and leaves the others and the group.
+TEST_F(Stand_in, QuotedTitlesAndDeleteItem) {
+    make_file(c + "/K.EXE", "#!/bin/sh\n");
+    ::chmod((c + "/K.EXE").c_str(), 0755);
+    EXPECT_EQ(exec("[creategroup(\"G (1), [x]\")]"), 0) << "a group name cannot hold brackets";
+    EXPECT_EQ(exec("[creategroup(\"G (1), x\")]"), DDE_FACK);
+    EXPECT_EQ(exec("[additem(C:\\K.EXE,\"K [v3], \"\"new\"\" (x)\")]"), DDE_FACK);
+    EXPECT_EQ(exec("[additem(C:\\K.EXE,\"Other\")]"), DDE_FACK);
+    auto entries = files(xdg_data + "/applications");
+    ASSERT_EQ(entries.size(), 2u);
+    bool seen = false;
+    for (auto& e : entries) seen = seen || key(read(e), "Name") == "K [v3], \"new\" (x)";
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(exec("[deleteitem(\"K [v3], \"\"new\"\" (x)\")]"), DDE_FACK);
+    entries = files(xdg_data + "/applications");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(key(read(entries[0]), "Name"), "Other");
+    EXPECT_EQ(exec("[deleteitem(NoSuchItem)]"), 0);
+    EXPECT_EQ(files(xdg_config + "/menus/applications-merged").size(), 1u);
+    char items[8];
+    GetPrivateProfileString("Group G (1), x", "Items", "", items, sizeof items, "progman.ini");
+    EXPECT_STREQ(items, "1");
+}
+
 TEST_F(Stand_in, ExitEndsTheConversation) {
     EXPECT_EQ(exec("[exitprogman(1)]"), DDE_FACK);
     MSG m;

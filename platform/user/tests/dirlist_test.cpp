@@ -128,4 +128,50 @@ TEST_F(DirListTest, DirSelectResolvesEntries) {
     }
 }
 
+// A listing that cannot change to its directory changes nothing: the current drive and every
+// drive's directory stay, and the list keeps its lines.
+class DirListDrivesTest : public UserTest {
+  protected:
+    std::unique_ptr<DriveMap> drives;
+    void SetUp() override {
+        drives = std::make_unique<DriveMap>("CD");
+        fs::create_directories(fs::path(drives->drive('C')) / "DATA");
+        fs::create_directories(fs::path(drives->drive('D')) / "X");
+        std::ofstream(fs::path(drives->drive('C')) / "DATA" / "FILE.TXT") << "x";
+        UserTest::SetUp();
+    }
+    void TearDown() override {
+        UserTest::TearDown();
+        drives.reset();
+    }
+};
+
+TEST_F(DirListDrivesTest, FailedChangeLeavesDriveAndLists) {
+    HWND dlg = CreateDialog(kvtest::test_instance(), MAKEINTRESOURCE(100), nullptr, DIRDLGPROC);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_EQ(_chdir("D:\\X"), 0);
+    char start[80] = "C:\\DATA\\*.*";
+    ASSERT_TRUE(DlgDirList(dlg, start, 107, 110, DDL_READWRITE));
+    ASSERT_EQ(_getdrive(), 3);
+    const char* const failing[] = {"D:\\NOWHERE\\*.*", "D:\\X\\NOWHERE\\*.TXT"};
+    for (const char* request : failing) {
+        SCOPED_TRACE(request);
+        char text[80];
+        std::strcpy(text, request);
+        EXPECT_FALSE(DlgDirList(dlg, text, 107, 110, DDL_READWRITE));
+        EXPECT_EQ(_getdrive(), 3);
+        char cwd[100];
+        ASSERT_NE(_getcwd(cwd, sizeof cwd), nullptr);
+        EXPECT_STREQ(cwd, "C:\\DATA");
+        char shown[100];
+        GetDlgItemText(dlg, 110, shown, sizeof shown);
+        EXPECT_STREQ(shown, "C:\\DATA");
+        EXPECT_EQ(SendDlgItemMessage(dlg, 107, LB_GETCOUNT, 0, 0), 1);
+    }
+    ASSERT_EQ(_chdrive(4), 0);
+    char cwd[100];
+    ASSERT_NE(_getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_STREQ(cwd, "D:\\X"); // D:'s own directory did not move either
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "selection/select_files_dialog.h"
 #include "win/keys.h"
 #include <ctime>
+#include <map>
 
 using kv::scripted::Script;
 using kv::scripted::User;
@@ -302,6 +303,25 @@ TEST_F(SelectFilesTest, RecursiveOnTheParentEntryDoesNotArm) {
               (std::vector<std::string>{"C:\\DATA\\SUB\\DEEP\\X.DOC", "C:\\DATA\\SUB\\LETTER.TXT"}));
 }
 
+// A recursive Update names the directory as the listing shows it, in its own case, as entering it does.
+TEST_F(SelectFilesTest, RecursiveUpdateKeepsTheDirectorysCase) {
+    fixture::Drives::write(c() / "DATA" / "deep dir" / "a b.txt", "ab");
+    fixture::Drives::write(c() / "DATA" / "deep dir" / "Inner" / "c.TXT", "c");
+    ASSERT_EQ(_chdir("C:\\DATA"), 0);
+    std::vector<std::string> pending;
+    Script s;
+    s.when(SELECT).click_line(ID_DIR_LIST, SUBDIR_LINE).click(ID_RECURSIVE);
+    s.when(SELECT).click(ID_UPDATE).call([&](HWND dlg) { pending = lines_of(dlg, ID_PENDING_LIST); });
+    s.when(SELECT).answer(IDCANCEL);
+    User user(s);
+    run();
+    EXPECT_TRUE(user.finished()) << user.report();
+    EXPECT_EQ(paths_of(pending),
+              (std::vector<std::string>{"C:\\DATA\\deep dir\\a b.txt", "C:\\DATA\\deep dir\\Inner\\c.TXT"}));
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(display_of(pending[0]), "deep dir\\a b.txt");
+}
+
 TEST_F(SelectFilesTest, MaskKeepsMatchesInAnyCaseAndDropsNamesWithoutExtension) {
     make_tree();
     std::vector<std::string> opened, all, txt;
@@ -422,6 +442,33 @@ TEST_F(SelectFilesTest, OkTurnsThePendingListIntoTheSelection) {
     EXPECT_EQ(text_of(panel.hwnd, ID_DATE_TEXT), today);
 }
 
+// A file over 2 GiB shows its real size, and the totals count it whole: in the pending list, its
+// totals line, the selection total and the main panel's Size field.
+TEST_F(SelectFilesTest, FilesOverTwoGigabytesShowTheirSize) {
+    const long long big = 3LL << 30;
+    fixture::Drives::write(c() / "DATA" / "BIG.DAT", "");
+    fixture::fs::resize_file(c() / "DATA" / "BIG.DAT", (std::uintmax_t)big); // sparse
+    fixture::Drives::write(c() / "DATA" / "SMALL.TXT", std::string(10, 's'));
+    ASSERT_EQ(_chdir("C:\\DATA"), 0);
+    FakePanel panel;
+    std::vector<std::string> pending;
+    std::string totals;
+    Script s;
+    s.when(SELECT).click(ID_SELECT_ALL).click(ID_UPDATE).call([&](HWND dlg) {
+        pending = lines_of(dlg, ID_PENDING_LIST);
+        totals = text_of(dlg, ID_TOTALS_LINE);
+    });
+    s.when(SELECT).click(IDOK);
+    User user(s);
+    EXPECT_EQ(run(panel.hwnd), 0);
+    EXPECT_TRUE(user.finished()) << user.report();
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_NE(pending[0].find(" 3221225472    \t"), std::string::npos) << pending[0];
+    EXPECT_EQ(totals, "2 Files,     3145728 KByte");
+    EXPECT_EQ((long long)g_selection.total, big + 10);
+    EXPECT_EQ(text_of(panel.hwnd, ID_SIZE_TEXT), "3221225482");
+}
+
 TEST_F(SelectFilesTest, OkWithAnEmptyPendingListKeepsTheSelectionButClearsTheFlag) {
     make_tree();
     select_files({{"OLD.TXT", 77}});
@@ -515,6 +562,67 @@ TEST_F(SelectFilesTest, PendingListLimitOfARecursiveUpdate) {
     EXPECT_EQ(infos()[0], "Too many files for this type of listbox !");
 }
 
+// Names that differ only in case are different files that an archive cannot tell apart: each shows
+// its own size; the first to reach the pending list is taken, every later one is left out and named,
+// whether it comes with the same Update, with a recursive one, or with a later one.
+TEST_F(SelectFilesTest, CaseTwinsAreNamedAndLeftOut) {
+    const std::map<std::string, size_t> sizes = {{"Case.txt", 10}, {"CASE.TXT", 2000}, {"case.txt", 333},
+                                                 {"OTHER.TXT", 7}};
+    for (auto& [name, size] : sizes)
+        fixture::Drives::write(c() / "DATA" / "TWINS" / name, std::string(size, 'x'));
+    enum How { MARKED, RECURSIVE, ONE_THEN_TREE };
+    for (How how : {MARKED, RECURSIVE, ONE_THEN_TREE}) {
+        SCOPED_TRACE(how);
+        ASSERT_EQ(_chdir("C:\\DATA"), 0); // the dialog leaves the current directory to its opener
+        infos().clear();
+        std::vector<std::string> pending;
+        std::string totals, info_shown;
+        Script s;
+        if (how == MARKED) {
+            s.when(SELECT).double_click_text(ID_DIR_LIST, "[TWINS]").click(ID_SELECT_ALL).click(ID_UPDATE);
+        } else if (how == RECURSIVE) {
+            s.when(SELECT).click_line(ID_DIR_LIST, SUBDIR_LINE).click(ID_RECURSIVE).click(ID_UPDATE);
+        } else {
+            s.when(SELECT)
+                .double_click_text(ID_DIR_LIST, "[TWINS]")
+                .click_line(ID_FILE_LIST, 2) // lines: CASE.TXT, Case.txt, case.txt, OTHER.TXT in some order
+                .click(ID_UPDATE)
+                .double_click_text(ID_DIR_LIST, "[..]")
+                .click_line(ID_DIR_LIST, SUBDIR_LINE)
+                .click(ID_RECURSIVE)
+                .click(ID_UPDATE);
+        }
+        s.when(SELECT).call([&](HWND dlg) {
+            pending = lines_of(dlg, ID_PENDING_LIST);
+            totals = text_of(dlg, ID_TOTALS_LINE);
+        });
+        s.when(SELECT).answer(IDCANCEL);
+        User user(s);
+        run();
+        EXPECT_TRUE(user.finished()) << user.report();
+        ASSERT_EQ(pending.size(), 2u);
+        long total = 0;
+        std::string kept;
+        for (auto& line : pending) {
+            std::string path = path_from_line(line.c_str());
+            std::string name = path.substr(path.rfind('\\') + 1);
+            ASSERT_TRUE(sizes.count(name)) << path;
+            EXPECT_EQ(size_from_line(line.c_str()), (LONG)sizes.at(name)) << path; // its own size
+            total += (long)sizes.at(name);
+            if (name != "OTHER.TXT") kept = name;
+        }
+        EXPECT_EQ(totals, "2 Files,     " + std::to_string(total / 1024) + " KByte");
+        ASSERT_EQ(infos().size(), 1u);
+        for (auto& [name, size] : sizes) {
+            if (name == "OTHER.TXT") continue;
+            bool named = infos()[0].find(name) != std::string::npos;
+            EXPECT_TRUE(named) << name << " in: " << infos()[0];
+        }
+        EXPECT_NE(infos()[0].find("only in case"), std::string::npos) << infos()[0];
+        EXPECT_EQ(infos()[0].find("OTHER.TXT"), std::string::npos) << infos()[0];
+    }
+}
+
 TEST_F(SelectFilesTest, DoubleClickOnAPendingLineShowsItsFileInformation) {
     make_tree();
     std::string shown;
@@ -576,7 +684,7 @@ TEST_F(SelectFilesTest, AccentedAndBlankNamesReachTheSelection) {
     ASSERT_EQ(pending.size(), 2u);
     // The lines hold OEM paths (0x82 is e acute in code page 437); the look-up at OK finds both files.
     EXPECT_EQ(selection(), (std::vector<std::pair<std::string, LONG>>{{"C:\\DATA\\Donn\x82"
-                                                                       "es\\DEEP DIR\\a b.txt",
+                                                                       "es\\deep dir\\a b.txt",
                                                                        2},
                                                                       {"C:\\DATA\\Donn\x82"
                                                                        "es\\\x82t\x82 1.txt",

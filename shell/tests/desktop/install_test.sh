@@ -21,7 +21,14 @@ grep -qx 'Exec=korvan30 %f' "$desktop" || fail "Exec line"
 grep -qx 'MimeType=application/x-korvan-archive;' "$desktop" || fail "MimeType line"
 [ -f "$prefix/share/icons/hicolor/32x32/apps/korvan30.png" ] || fail "no icon"
 file "$prefix/share/icons/hicolor/32x32/apps/korvan30.png" | grep -q 'PNG image data, 32 x 32' || fail "icon is no 32x32 PNG"
-[ -f "$prefix/share/man/man1/kv3.1" ] || fail "no man page"
+for size in 16 32 64 128 256; do
+  file "$prefix/share/icons/hicolor/${size}x${size}/apps/korvan30.png" | grep -q "PNG image data, $size x $size" ||
+    fail "no ${size}x${size} icon"
+done
+for p in korvan30 kv3 desprobe dosprobe; do
+  zcat "$prefix/share/man/man1/$p.1.gz" | grep -q '^\.TH' || fail "no man page for $p"
+done
+grep -q '^complete .*-F _kv3 kv3$' "$prefix/share/bash-completion/completions/kv3" || fail "no bash completion for kv3"
 for p in korvan30 kv3 desprobe dosprobe; do
   [ -L "$prefix/bin/$p" ] || fail "bin/$p is no link"
   [ -x "$prefix/bin/$p" ] || fail "bin/$p does not lead to a program"

@@ -99,6 +99,49 @@ TEST_F(ProgramTest, CommandLineDirectoryThatDoesNotExistShowsMessage119) {
     EXPECT_EQ(input, "*.*");
 }
 
+// A directory that cannot be entered, typed into the input field or named on the command line, leaves
+// the drive and directory as they were: a file picked afterwards shows its size and can be encrypted.
+TEST_F(ProgramTest, FailedDirectoryChangeLeavesTheDrive) {
+    write_file(c("DATA/FILE.TXT"), "12345");
+    std::filesystem::create_directories(d("X"));
+    struct Case {
+        const char* command_line;
+        const char* typed; // then Enter; nullptr for none
+    };
+    const Case cases[] = {{"", "D:\\NOWHERE"}, {"D:\\NOWHERE\\FILE.KV3", nullptr}, {"", "D:\\X\\NOWHERE\\*.*"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.command_line) + "|" + (k.typed ? k.typed : ""));
+        _chdrive(4);
+        _chdir("D:\\X");
+        _chdrive(3);
+        _chdir("C:\\DATA");
+        std::string size, dir;
+        bool can_encrypt = false;
+        int drive = 0;
+        Script s;
+        if (!k.typed) s.when("Information").answer(IDOK); // message 119 of the command line
+        s.when(TITLE);
+        if (k.typed) s.type(ID_NAME_FIELD, k.typed).press(VK_RETURN);
+        s.click_line(ID_FILE_LIST, 0)
+            .call([&](HWND w) {
+                size = control_text(w, ID_SIZE_TEXT);
+                dir = control_text(w, ID_DIR_TEXT);
+                can_encrypt = control_enabled(w, CM_ENCRYPT);
+                drive = _getdrive();
+            })
+            .click(CM_EXIT);
+        run(k.command_line, s);
+        EXPECT_TRUE(finished) << report;
+        EXPECT_EQ(drive, 3);
+        EXPECT_EQ(dir, "C:\\DATA");
+        EXPECT_EQ(size, "5");
+        EXPECT_TRUE(can_encrypt);
+        char cwd[100];
+        _chdrive(4);
+        EXPECT_STREQ(_getcwd(cwd, sizeof cwd), "D:\\X");
+    }
+}
+
 // A bare name is opened from the current directory, which start-up leaves as it found it.
 TEST_F(ProgramTest, BareNameOnTheCommandLineOpensFromTheCurrentDirectory) {
     write_file(c("WORK/NOTES.TXT"), "12345");
@@ -120,6 +163,18 @@ TEST_F(ProgramTest, BareNameOnTheCommandLineOpensFromTheCurrentDirectory) {
     EXPECT_EQ(size, "5");
     EXPECT_EQ(dir, "C:\\WORK");
     EXPECT_TRUE(original);
+}
+
+// A file over 2 GiB picked in the file list shows its real size.
+TEST_F(ProgramTest, PickedFileOverTwoGigabytesShowsItsSize) {
+    write_file(c("BIG.DAT"), "");
+    std::filesystem::resize_file(c("BIG.DAT"), 3ull << 30); // sparse
+    std::string size;
+    Script s;
+    s.when(TITLE).click_line(ID_FILE_LIST, 0).call([&](HWND w) { size = control_text(w, ID_SIZE_TEXT); }).click(CM_EXIT);
+    run("", s);
+    EXPECT_TRUE(finished) << report;
+    EXPECT_EQ(size, "3221225472");
 }
 
 TEST_F(ProgramTest, PickingFilesInTheListFollowsTheirStatusAndKeepsTheAlgorithm) {
