@@ -72,10 +72,11 @@ static unsigned create_new_archive(const JobRequest& job, HFILE old_archive) {
 
 int run_archive_job(char mode, const JobRequest& request) {
     // The output directories extraction keeps open are closed however the job ends, and so is the
-    // copy of the keys the job turns.
+    // copy of the key the job turns.
     struct JobEnd {
         ~JobEnd() {
             kv_pending_forget_dirs();
+            kv_dir_close(&g_new_archive.start);
             volatile char* k = g_srotor_key;
             for (std::size_t i = 0; i < sizeof g_srotor_key; i++)
                 k[i] = 0;
@@ -117,7 +118,10 @@ int run_archive_job(char mode, const JobRequest& request) {
     g_state.archive_name = archive_path;
     g_state.bad_header = false;
 
+    kv_dir_close(&g_new_archive.start);
     g_new_archive = NewArchive{};
+    char start[JOB_PATH_SIZE + 200];
+    if (mode == 'A' && _getcwd(start, sizeof start)) kv_dir_open(start, &g_new_archive.start);
     if (mode == 'A' && create_new_archive(job, old_archive) != 0) {
         show_error_name(MSG_CANNOT_CREATE, g_new_archive.pending.shown.empty() ? archive_path
                                                                           : g_new_archive.pending.shown.c_str());
@@ -169,7 +173,7 @@ int run_archive_job(char mode, const JobRequest& request) {
             if (!g_state.stop) yield_to_windows();
             if (g_state.stop) return stop_path(job, mode, old_archive);
         } else {
-            if (picked.selected(name)) {
+            if (picked.selected_as_listed(name)) {
                 LONG size = job.sizes ? job.sizes[extracted] : 0;
                 extracted++;
                 g_state.files_left--;

@@ -45,6 +45,8 @@ public:
                        bool wildcards = true);
     // 1 when one of the patterns matches name, as member_selected.
     int selected(const char* name) const;
+    // Extraction picks a member by its stored name or by the name its listing line shows.
+    int selected_as_listed(const char* name) const;
 
 private:
     std::unordered_set<std::string> exact_;

@@ -84,6 +84,30 @@ TEST_F(StatusDialog, StartsOneTickAfterShownAndEndsSuccessful) {
     EXPECT_GT(steps, 0);
 }
 
+// The archive path is an OEM path, as the engine takes it; the dialog shows it in ANSI, as every name
+// is shown ("\x90T\x90" is ETE with two E acute in code page 437, "\xC9T\xC9" in the ANSI set).
+TEST_F(StatusDialog, ArchivePathIsShownInAnsi) {
+    for (int command : {JOB_ENCRYPT, JOB_DECRYPT}) {
+        SCOPED_TRACE(command);
+        encrypt_job({"A.TXT"}, 300);
+        lstrcpyn(g_job.archive_path, "D:\\\x90T\x90.KV3", sizeof g_job.archive_path);
+        lstrcpyn(g_job.output_dir, "D:\\", sizeof g_job.output_dir);
+        static std::string shown;
+        shown.clear();
+        // Read while the job runs (the decryption takes the archive the encryption made).
+        g_presenter.pump = [] {
+            if (shown.empty() && g_status_dialog) shown = text_of(g_status_dialog, IDC_ARCHIVE_FILE);
+        };
+        Script s;
+        s.when("Status Information").wait().answer(IDOK);
+        User user(s);
+        run_status_dialog(nullptr, nullptr, command);
+        EXPECT_TRUE(user.finished()) << user.report();
+        g_presenter.pump = nullptr;
+        EXPECT_EQ(shown, "D:\\\xC9T\xC9.KV3");
+    }
+}
+
 // Cancel during the job: the Warning box asks; "&Yes" stops the job, "&No" lets it finish.
 class StatusCancel : public StatusDialog, public ::testing::WithParamInterface<bool> {};
 
