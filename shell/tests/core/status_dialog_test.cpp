@@ -325,3 +325,37 @@ TEST_F(StatusDialog, MidJobShowsTheCurrentFileAndPercentages) {
     EXPECT_GE(percent, 40) << total_percent;
     EXPECT_LE(percent, 75) << total_percent;
 }
+
+namespace {
+
+// Escape while the job runs, as a person presses it (the job's pump reads it, not the dialog
+// manager): the Warning box asks, as Cancel does.
+TEST_F(StatusDialog, EscapeDuringTheJobAsksToCancel) {
+    encrypt_job({"A.TXT", "B.TXT", "C.TXT"}, 20000);
+    static bool pressed;
+    pressed = false;
+    g_presenter.pump = [] {
+        if (!pressed && g_status_dialog) {
+            pressed = true;
+            kv::display::Event e;
+            e.type = kv::display::EventType::KeyDown;
+            e.key = VK_ESCAPE;
+            kv::display::headless::push_event(e);
+            e.type = kv::display::EventType::KeyUp;
+            kv::display::headless::push_event(e);
+        }
+    };
+    std::string warning, end_text;
+    Script s;
+    s.when("Warning").call([&](HWND) { warning = g_message; }).answer("Yes");
+    s.when("Status Information")
+        .call([&](HWND dlg) { end_text = text_of(dlg, IDC_STATUS_WORD); })
+        .answer(IDOK);
+    User user(s);
+    run_status_dialog(nullptr, nullptr, JOB_ENCRYPT);
+    EXPECT_TRUE(user.finished()) << user.report();
+    EXPECT_EQ(warning, "Click the YES button to cancel the operation !");
+    EXPECT_EQ(end_text, "Operation canceled");
+}
+
+} // namespace
