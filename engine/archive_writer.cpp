@@ -26,14 +26,15 @@ static const char* archive_shown() {
 }
 
 void save_work_file(HFILE work) {
-    g_saved_bytes = 0;
+    g_saved.bytes = 0;
     g_header.running_crc = 0;
     DataCopy copy{work, g_new_archive.pending.file};
     copy.to_end = true;
     copy.crc = &g_header.running_crc;
     copy.piece_size = 65536;
     copy.aligned = true;
-    if (int failed = copy_data(copy, &g_saved_bytes)) {
+    copy.head = g_saved.head;
+    if (int failed = copy_data(copy, &g_saved.bytes)) {
         show_error_name((WORD)failed, failed == MSG_READ_ERROR ? "work file" : archive_shown());
         g_state.stop = true;
     }
@@ -116,8 +117,8 @@ int encrypt_member(const JobRequest& job, const char* name, LONG size) {
     drop_work_file(&work);
     if (g_state.stop) return 0;
 
-    put_le(g_header.bytes, HDR_PACKED, g_saved_bytes, 4);
-    put_le(g_header.bytes, HDR_ORIGINAL, g_saved_bytes, 4);
+    put_le(g_header.bytes, HDR_PACKED, g_saved.bytes, 4);
+    put_le(g_header.bytes, HDR_ORIGINAL, g_saved.bytes, 4);
     put_le(g_header.bytes, HDR_TIME, (DWORD)stamp, 4);
     g_header.stored_crc = crc;
     if (_llseek(g_new_archive.pending.file, start, SEEK_SET) != start || !write_header(g_new_archive.pending.file)) {
@@ -126,6 +127,7 @@ int encrypt_member(const JobRequest& job, const char* name, LONG size) {
         return 0;
     }
     _llseek(g_new_archive.pending.file, 0, SEEK_END);
+    if (alg == ALG_SROTOR && g_saved.bytes >= 4) g_new_archive.srotor_lengths.push_back(get_le(g_saved.head, 0, 4));
     return 1;
 }
 

@@ -4,10 +4,9 @@
 #include <cstring>
 
 JobState g_state;
-char g_srotor_key[9];
 DesState g_des;
 DWORD g_srotor_filler;
-DWORD g_saved_bytes;
+SavedMember g_saved;
 EngineSwitches g_switches;
 HeaderRecord g_header;
 NewArchive g_new_archive;
@@ -21,10 +20,9 @@ DWORD (*g_filler_clock)() = GetTickCount;
 
 void reset_engine_state() {
     g_state = JobState{};
-    std::memset(g_srotor_key, 0, sizeof g_srotor_key);
     g_des = DesState{};
     g_srotor_filler = 0;
-    g_saved_bytes = 0;
+    g_saved = SavedMember{};
     g_header = HeaderRecord{};
     g_new_archive = NewArchive{};
     g_wipe = WipeState{};

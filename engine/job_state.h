@@ -28,15 +28,17 @@ struct JobState {
     // option (pump at every report, else at every 11th).
     HWND status_window = nullptr;
     bool pump_every_report = true;
+    // S-Rotor's key as it has turned over the S-Rotor members the job has read, passed or written so
+    // far, starting from the password: the members one job writes form a chain and decrypt only along
+    // it. It is the job's own, so that DES I (whose buffer S-Rotor shares) keeps the password itself,
+    // and the next job starts from the password again.
+    char srotor_key[9] = {};
+    // Merge: the plain lengths of the S-Rotor members in front of the member at hand, in the old
+    // archive and in the new one. Where they differ, that member's chain is broken by the merge.
+    std::vector<DWORD> old_chain, new_chain;
+    bool chain_break_accepted = false;
 };
 extern JobState g_state;
-
-// S-Rotor's turning key. A job takes it from its request's 8-character key when it starts, and every
-// S-Rotor member of the job turns it further: the stored archives have each S-Rotor member of a job
-// encrypted under the key as the member before it left it. It is kept apart from the request's keys
-// so that the DES I members of the same archive, which share the 8-character key, get it as typed. It
-// outlives the member that turned it, up to the end of the job; the job clears it when it ends.
-extern char g_srotor_key[9];
 
 // DES member data between the reads of one transform: the last block, held back until the next
 // block or the end shows whether the count byte follows it, and the number of blocks seen.
@@ -49,8 +51,13 @@ extern DesState g_des;
 // The S-Rotor filler generator of a member's last block (seeded for every member).
 extern DWORD g_srotor_filler;
 
-// The bytes the writer has saved of the member it is writing.
-extern DWORD g_saved_bytes;
+// The member the writer is saving: the bytes saved so far and the first of them (an S-Rotor
+// member's plain length).
+struct SavedMember {
+    DWORD bytes;
+    BYTE head[4];
+};
+extern SavedMember g_saved;
 
 // Switches of the engine that tests and benchmarks turn (each through its own call): which CRC-16
 // routine runs, from which member size S-Rotor turns its rotor on a worker thread, and which keystream
@@ -69,6 +76,7 @@ extern HeaderRecord g_header;
 struct NewArchive {
     KvPending pending;
     std::vector<unsigned char> written; // by request entry: a new member of that name was written
+    std::vector<DWORD> srotor_lengths;  // the plain lengths of the new S-Rotor members, in archive order
     KvDir start;                        // the starting directory, held open: names below it are reached from here
 };
 extern NewArchive g_new_archive;

@@ -20,7 +20,7 @@ CipherResult transform_member(HFILE in, HFILE out, int direction, Algorithm alg,
     if ((unsigned)alg < ALGORITHM_COUNT) {
         const AlgorithmRow& row = ALGORITHMS[alg];
         // A cipher that does not turn its key only reads it.
-        char* key = row.turns_key ? g_srotor_key : const_cast<char*>(key_of(keys, alg));
+        char* key = row.turns_key ? g_state.srotor_key : const_cast<char*>(key_of(keys, alg));
         r = row.transform(in, out, key, direction, file_size, progress);
     }
     if (r < 0) {
