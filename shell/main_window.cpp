@@ -23,6 +23,7 @@
 #include "win/shellapi.h"
 #include "win/user.h"
 #include "engine/program_records.h"
+#include <cstdio>
 #include <cstring>
 
 ProgramState g_program;
@@ -216,8 +217,16 @@ LRESULT main_window::WNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         // A file dropped from the file manager becomes the input, as one named on the command line.
         HDROP drop = (HDROP)wp;
         char path[OFS_MAXPATHNAME];
+        UINT files = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
         UINT n = DragQueryFile(drop, 0, path, sizeof path);
         DragFinish(drop);
+        if (files > 1) {
+            // The input is one file: which of several was meant is not for the program to guess.
+            SetActiveWindow(hwnd);
+            std::snprintf(g_message, sizeof g_message, "Drop one file at a time: the input is a single file.");
+            information_box();
+            return 0;
+        }
         if (n > 0 && g_program.main_panel) {
             SetActiveWindow(hwnd);
             SendMessage(g_program.main_panel, WM_COMMAND, CMD_OPEN_FILE, (LPARAM)path);

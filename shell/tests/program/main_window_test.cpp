@@ -436,6 +436,38 @@ TEST_F(ProgramTest, ADroppedFileBecomesTheInput) {
     EXPECT_TRUE(original);
 }
 
+// Two files dropped at once: korvan30 takes one input file, so it takes neither and says so.
+TEST_F(ProgramTest, TwoDroppedFilesAreRefusedWithAMessage) {
+    write_file(d("IN/ONE.TXT"), "abc");
+    write_file(d("IN/TWO.TXT"), "def");
+    std::string before, after, said;
+    Script s;
+    s.when(TITLE)
+        .call([&](HWND w) {
+            before = control_text(w, ID_NAME_FIELD);
+            ev::Event e;
+            e.type = ev::EventType::DropFile;
+            for (auto id : ev::headless::windows()) {
+                ev::headless::WindowInfo info;
+                if (ev::headless::window_info(id, info) && info.title == TITLE) e.window = id;
+            }
+            e.x = 60;
+            e.y = 120;
+            for (const char* f : {"IN/ONE.TXT", "IN/TWO.TXT"}) {
+                e.text = d(f);
+                ev::headless::push_event(e);
+            }
+        });
+    s.when("Information").call([&](HWND) { said = g_message; }).answer(IDOK);
+    s.when(TITLE)
+        .call([&](HWND w) { after = control_text(w, ID_NAME_FIELD); })
+        .click(CM_EXIT);
+    run("", s);
+    EXPECT_TRUE(finished) << report;
+    EXPECT_EQ(said, "Drop one file at a time: the input is a single file.");
+    EXPECT_EQ(after, before) << "neither file was taken";
+}
+
 // Every context number the program and its dialogs ask for has a topic with text.
 TEST(HelpFile, HasATopicForEveryContextNumber) {
     std::ifstream f(KV_HELP_SOURCE, std::ios::binary);
