@@ -21,12 +21,15 @@
 #include "engine/temp_drives.h"
 #include "engine/wipe.h"
 #include "selection/selection_list.h"
+#include "store/passwords_store.h"
 #include "store/secrets.h"
 #include "win/ciphra.h"
 #include "win/dos.h"
 #include "win/kernel.h"
 #include "win/secrets.h"
 #include "win/user.h"
+#include "engine/program_records.h"
+#include "jobs/job_preparation.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -351,6 +354,8 @@ int take_password(Algorithm algorithm, bool encrypting) {
         std::string& def = key_text.s;
         def = default_password_of(algorithm);
         if (def.empty()) {
+            if (unreadable_default_passwords() > 0)
+                error_line("the saved default passwords cannot be read with the store key of KVSTORE.INI");
             error_line("no default password is stored for " + std::string(algorithm_name(algorithm)) + ": " +
                        catalogue(1, " !"));
             return KV3_EXIT_ERRORS;
@@ -458,15 +463,6 @@ int check_target(const std::string& dir_dos, LONG total) {
         return KV3_EXIT_ERRORS;
     }
     return 0;
-}
-
-// The request as the dialogs leave it when they start a job: passwords, temporary drives and target
-// space as they were found.
-const JobRequest& filled_request() {
-    g_job.keys = &g_keys;
-    g_job.temp = g_temp_drives;
-    g_job.target_free = g_target_free;
-    return g_job;
 }
 
 // The status window as the status dialog prepares it for a job.
@@ -581,6 +577,9 @@ int command_add() {
         g_args.algorithm >= 0 ? static_cast<Algorithm>(g_args.algorithm) : default_algorithm();
     bool merge = false;
     struct stat st;
+    // Nothing at the path, not even a link: a new archive, a choice the job takes again under the lock
+    // (another run may create the archive while this one asks for its password).
+    const bool new_archive = lstat(archive_host.c_str(), &st) != 0;
     if (stat(archive_host.c_str(), &st) == 0) {
         Algorithm before = current_algorithm();
         int r = is_archive(archive_dos.c_str());
@@ -620,6 +619,7 @@ int command_add() {
     g_job.total = total;
     g_job.algorithm = algorithm;
     g_job.merge = merge;
+    g_job.new_archive = new_archive;
     g_job.selection_list = g_from_tree;
     open_status(archive_dos, algorithm);
     int stopped = run_archive_job('A', filled_request());
