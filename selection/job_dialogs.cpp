@@ -213,12 +213,34 @@ void list_archive(HWND dlg) {
     SetCursor(saved);
 }
 
+// A list as wide as its lines: the 55 characters a line shows ("%-46s %8ld", a listing's
+// "%-35s %8lu %04X %5.5s") beside the scroll bar, so that the size's last digit is not under it.
+void fit_to_lines(HWND dlg, int id) {
+    HWND list = GetDlgItem(dlg, id);
+    if (!list) return;
+    HDC dc = GetDC(list);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(OEM_FIXED_FONT));
+    SIZE line{};
+    GetTextExtentPoint(dc, "0000000000000000000000000000000000000000000000000000000", 55, &line);
+    SelectObject(dc, old);
+    ReleaseDC(list, dc);
+    RECT wr, cr;
+    GetWindowRect(list, &wr);
+    GetClientRect(list, &cr);
+    // Two pixels of margin either side of the text, as the list box leaves them.
+    int want = 2 + line.cx + 2 + GetSystemMetrics(SM_CXVSCROLL) + (wr.right - wr.left) - (cr.right - cr.left);
+    if (want > wr.right - wr.left)
+        SetWindowPos(list, nullptr, 0, 0, want, wr.bottom - wr.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 BOOL open(HWND dlg, Kind kind, const JobDialog& d) {
     for (int id : {ID_MOVE_ALL_BACK, ID_MOVE_MARKED, ID_MOVE_MARKED_BACK})
         enable(dlg, id, FALSE);
     HGDIOBJ oem = GetStockObject(OEM_FIXED_FONT);
     item(dlg, ID_UPPER_LIST, WM_SETFONT, (WPARAM)oem, 0);
     item(dlg, d.lower, WM_SETFONT, (WPARAM)oem, 0);
+    fit_to_lines(dlg, ID_UPPER_LIST);
+    fit_to_lines(dlg, d.lower);
     if (kind == DECRYPT) {
         SetDlgItemText(dlg, ID_NAME_FIELD, g_panel.input_name);
         CheckDlgButton(dlg, d.check, *d.option != 0);

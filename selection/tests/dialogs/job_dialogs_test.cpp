@@ -2,6 +2,7 @@
 #include "dialogs_fixture.h"
 #include "resources/korvan30_ids.h"
 #include "selection/job_dialogs.h"
+#include "win/gdi.h"
 #include "win/keys.h"
 #include "win/resources.h"
 #include "engine/program_records.h"
@@ -323,4 +324,67 @@ TEST_F(DecryptFiles, AccentedArchiveNameIsShownAndListed) {
     EXPECT_EQ(lines, 3u);
     EXPECT_EQ(input, "C:\\Archiv\xE9.KV3");
     EXPECT_TRUE(infos().empty()) << infos()[0];
+}
+
+namespace {
+
+// Black pixels of the character cell `col` of list line `line`, as the dialog's framebuffer shows it.
+int ink_of_cell(HWND dlg, int list, int line, int col) {
+    namespace hl = kv::display::headless;
+    char title[64] = "";
+    GetWindowText(dlg, title, sizeof title);
+    kv::display::Surface s{};
+    for (auto id : hl::windows()) {
+        hl::WindowInfo info;
+        if (hl::window_info(id, info) && info.title == title && info.shown) s = hl::window_pixels(id);
+    }
+    if (!s.pixels) return -1;
+    HWND lb = GetDlgItem(dlg, list);
+    RECT wr, ir;
+    GetWindowRect(dlg, &wr);
+    POINT o{0, 0};
+    ClientToScreen(lb, &o);
+    SendMessage(lb, LB_GETITEMRECT, (WPARAM)line, (LPARAM)&ir);
+    HDC dc = GetDC(lb);
+    SelectObject(dc, GetStockObject(OEM_FIXED_FONT));
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    ReleaseDC(lb, dc);
+    int n = 0;
+    int left = o.x - wr.left + 2 + col * tm.tmAveCharWidth, top = o.y - wr.top + ir.top;
+    for (int y = top; y < top + (ir.bottom - ir.top); ++y)
+        for (int x = left; x < left + tm.tmAveCharWidth; ++x)
+            n += (s.pixels[std::size_t(y) * s.stride + x] & 0xFFFFFF) == 0;
+    return n;
+}
+
+} // namespace
+
+// The size column ends clear of the scroll bar: the last digit of 1500 is drawn whole, as the one
+// before it, in the upper list of the EnCrypt Files and the Wipe Files dialogs.
+TEST_F(SelectionDialogTest, SizeColumnEndsClearOfTheScrollBar) {
+    for (bool wipe : {false, true}) {
+        std::vector<std::pair<std::string, size_t>> files{{"A.TXT", 7}, {"B.TXT", 1500}};
+        for (char c = 'C'; c <= 'L'; ++c)
+            files.push_back({std::string(1, c) + ".TXT", 10});
+        select_files(files);
+        std::strcpy(g_panel.output_name, "OUT.KV3");
+        int last = -1, before = -1;
+        const char* title = wipe ? WIPE : ENCRYPT;
+        Script s;
+        s.when(title).call([&](HWND dlg) {
+            // "%-46s %8ld": the size's last two digits are characters 53 and 54.
+            before = ink_of_cell(dlg, ID_UPPER_LIST, 1, 53);
+            last = ink_of_cell(dlg, ID_UPPER_LIST, 1, 54);
+        });
+        s.when(title).click(IDCANCEL);
+        User user(s);
+        if (wipe)
+            wipe_files_dialog(nullptr, nullptr);
+        else
+            encrypt_files_dialog(nullptr, nullptr);
+        EXPECT_TRUE(user.finished()) << user.report();
+        EXPECT_GT(before, 0) << title;
+        EXPECT_EQ(last, before) << title << ": the last 0 of 1500 is whole";
+    }
 }
