@@ -14,17 +14,31 @@ static WORD failure_message(CipherResult r) {
     }
 }
 
+CipherResult run_transform(HFILE in, HFILE out, int direction, Algorithm alg, KeyBuffers& keys, LONG file_size,
+                           const Progress& progress, const MemberFrame& frame) {
+    return (unsigned)alg < ALGORITHM_COUNT
+               ? ALGORITHMS[alg].transform(in, out, key_of(keys, alg), direction, file_size, progress, frame)
+               : CIPHER_READ_FAILED;
+}
+
+void report_transform_failure(CipherResult r, const char* in_name, const char* out_name) {
+    WORD number = failure_message(r);
+    show_error_name(number, number == MSG_WRITE_ERROR ? out_name : in_name);
+    g_state.stop = true;
+}
+
 CipherResult transform_member(HFILE in, HFILE out, int direction, Algorithm alg, KeyBuffers& keys, LONG file_size,
-                              const Progress& progress, const char* in_name, const char* out_name) {
-    CipherResult r = (unsigned)alg < ALGORITHM_COUNT
-                         ? ALGORITHMS[alg].transform(in, out, key_of(keys, alg), direction, file_size, progress)
-                         : CIPHER_READ_FAILED;
-    if (r < 0) {
-        WORD number = failure_message(r);
-        show_error_name(number, number == MSG_WRITE_ERROR ? out_name : in_name);
-        g_state.stop = true;
-    }
+                              const Progress& progress, const char* in_name, const char* out_name,
+                              const MemberFrame& frame) {
+    CipherResult r = run_transform(in, out, direction, alg, keys, file_size, progress, frame);
+    if (r < 0) report_transform_failure(r, in_name, out_name);
     return r;
+}
+
+MemberFrame crc_frame() {
+    MemberFrame f;
+    f.crc_update = crc16_update;
+    return f;
 }
 
 int copy_data(const DataCopy& c, DWORD* moved) {
