@@ -21,6 +21,7 @@
 #include "engine/temp_drives.h"
 #include "engine/wipe.h"
 #include "selection/selection_list.h"
+#include "store/passwords_store.h"
 #include "store/secrets.h"
 #include "win/ciphra.h"
 #include "win/dos.h"
@@ -351,6 +352,8 @@ int take_password(Algorithm algorithm, bool encrypting) {
         std::string& def = key_text.s;
         def = default_password_of(algorithm);
         if (def.empty()) {
+            if (unreadable_default_passwords() > 0)
+                error_line("the saved default passwords cannot be read with the store key of KVSTORE.INI");
             error_line("no default password is stored for " + std::string(algorithm_name(algorithm)) + ": " +
                        catalogue(1, " !"));
             return KV3_EXIT_ERRORS;
@@ -581,6 +584,9 @@ int command_add() {
         g_args.algorithm >= 0 ? static_cast<Algorithm>(g_args.algorithm) : default_algorithm();
     bool merge = false;
     struct stat st;
+    // Nothing at the path, not even a link: a new archive, a choice the job takes again under the lock
+    // (another run may create the archive while this one asks for its password).
+    const bool new_archive = lstat(archive_host.c_str(), &st) != 0;
     if (stat(archive_host.c_str(), &st) == 0) {
         Algorithm before = current_algorithm();
         int r = is_archive(archive_dos.c_str());
@@ -620,6 +626,7 @@ int command_add() {
     g_job.total = total;
     g_job.algorithm = algorithm;
     g_job.merge = merge;
+    g_job.new_archive = new_archive;
     g_job.selection_list = g_from_tree;
     open_status(archive_dos, algorithm);
     int stopped = run_archive_job('A', filled_request());

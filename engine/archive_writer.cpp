@@ -18,6 +18,7 @@
 #include <string>
 
 static DWORD saved_bytes;
+static BYTE saved_head[4]; // the first bytes written: an S-Rotor member's plain length
 
 // The archive the job writes, which messages about the new archive name.
 static const char* archive_shown() {
@@ -82,6 +83,7 @@ int encrypt_member(const JobRequest& job, const char* name, LONG size) {
     MemberFrame frame = crc_frame();
     frame.out_crc = &crc;
     frame.out_count = &saved_bytes;
+    frame.out_head = saved_head;
     transform_member(in, archive, 1, alg, *job.keys, size, job_progress(job.total), name, archive_shown(), frame);
     _lclose(in);
     if (g_state.stop) return 0;
@@ -96,6 +98,7 @@ int encrypt_member(const JobRequest& job, const char* name, LONG size) {
         return 0;
     }
     _llseek(archive, 0, SEEK_END);
+    if (alg == ALG_SROTOR && saved_bytes >= 4) g_new_archive.srotor_lengths.push_back(get_le(saved_head, 0, 4));
     return 1;
 }
 
@@ -110,6 +113,9 @@ void new_files_phase(const JobRequest& job) {
             if (encrypt_member(job, job.names[i], size)) {
                 g_state.processed++;
                 g_new_archive.written[i] = 1;
+            } else if (!g_state.stop) {
+                // Told already; a job that left out a file it was asked to store is no success.
+                g_state.errors = true;
             }
         } else {
             g_state.processed++; // empty files are not stored

@@ -20,6 +20,7 @@ struct MemberFrame {
     DWORD* in_count = nullptr;  // counts the bytes read
     WORD* out_crc = nullptr;    // updated with every byte written
     DWORD* out_count = nullptr; // counts the bytes written
+    BYTE* out_head = nullptr;   // receives the first four bytes written (as many as there are)
 };
 
 struct BlockStream {
@@ -32,6 +33,8 @@ struct BlockStream {
     CrcUpdate crc_update = nullptr;
     WORD* crc = nullptr;
     DWORD* count = nullptr; // of the bytes read or written
+    BYTE* head = nullptr;   // the first four bytes written
+    DWORD written = 0;
 };
 
 inline void stream_open(BlockStream& s, HFILE f) {
@@ -43,6 +46,8 @@ inline void stream_open(BlockStream& s, HFILE f) {
     s.crc_update = nullptr;
     s.crc = nullptr;
     s.count = nullptr;
+    s.head = nullptr;
+    s.written = 0;
 }
 
 inline void stream_open_in(BlockStream& s, HFILE f, const MemberFrame& frame) {
@@ -58,6 +63,7 @@ inline void stream_open_out(BlockStream& s, HFILE f, const MemberFrame& frame) {
     s.crc_update = frame.crc_update;
     s.crc = frame.crc_update ? frame.out_crc : nullptr;
     s.count = frame.out_count;
+    s.head = frame.out_head;
     const LONG at = _llseek(f, 0, SEEK_CUR);
     if (at > 0) s.room = (UINT)sizeof s.data - (UINT)(at % (LONG)sizeof s.data);
 }
@@ -112,6 +118,9 @@ inline bool stream_put(BlockStream& s, const BYTE* src, UINT n) {
     }
     if (s.crc) *s.crc = s.crc_update(*s.crc, src, n);
     if (s.count) *s.count += n;
+    for (UINT i = 0; s.head && i < n && s.written + i < 4; i++)
+        s.head[s.written + i] = src[i];
+    s.written += n;
     s.room = sizeof s.data;
     return true;
 }

@@ -17,7 +17,8 @@ static WORD failure_message(CipherResult r) {
 CipherResult run_transform(HFILE in, HFILE out, int direction, Algorithm alg, KeyBuffers& keys, LONG file_size,
                            const Progress& progress, const MemberFrame& frame) {
     return (unsigned)alg < ALGORITHM_COUNT
-               ? ALGORITHMS[alg].transform(in, out, key_of(keys, alg), direction, file_size, progress, frame)
+               ? ALGORITHMS[alg].transform(in, out, alg == ALG_SROTOR ? g_state.srotor_key : key_of(keys, alg),
+                                           direction, file_size, progress, frame)
                : CIPHER_READ_FAILED;
 }
 
