@@ -10,7 +10,6 @@
 #include "engine/presenter.h"
 #include "engine/progress.h"
 #include "engine/srotor.h"
-#include "engine/settings_record.h"
 #include "engine/temp_files.h"
 #include "win/dos.h"
 #include "win/host_files.h"
@@ -190,7 +189,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     lstrcpyn(stored, header_name(), sizeof stored);
     const std::string shown = shown_stored_name(stored);
     const char* output_name = stored;
-    if (!g_settings.CDR) {
+    if (!job.settings.CDR) {
         const char* base = stored;
         for (const char* p = stored; *p; p++)
             if (*p == '\\' || *p == '/') base = p + 1;
@@ -246,7 +245,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
         kv_pending_discard(&out);
         return;
     }
-    set_current_algorithm((Algorithm)alg);
+    if (g_presenter.member_algorithm) g_presenter.member_algorithm((Algorithm)alg);
     if (job.status_window) CheckRadioButton(job.status_window, ALGORITHM_FIRST_BUTTON, ALGORITHM_LAST_BUTTON, ALGORITHMS[alg].button);
     CipherResult r = CIPHER_DAMAGED;
     DWORD read = 0;
@@ -256,7 +255,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
         frame.in_limit = data_length;
         frame.in_crc = &g_header.running_crc;
         frame.in_count = &read;
-        r = run_transform(archive, out.file, 0, (Algorithm)alg, *job.keys, size, job_progress(job.total), frame);
+        r = run_transform(archive, out.file, 0, (Algorithm)alg, job.keys, size, job_progress(job.total), frame);
         g_header.data_left -= read;
         if (r == CIPHER_STOPPED) {
             kv_pending_discard(&out); // a partial output is never left behind

@@ -17,8 +17,6 @@
 #include <cstring>
 #include <string>
 
-static DWORD saved_bytes;
-static BYTE saved_head[4]; // the first bytes written: an S-Rotor member's plain length
 
 // The archive the job writes, which messages about the new archive name.
 static const char* archive_shown() {
@@ -79,17 +77,17 @@ int encrypt_member(const JobRequest& job, const char* name, LONG size) {
     }
     set_status_word("Encrypting");
     WORD crc = 0;
-    saved_bytes = 0;
+    g_saved.bytes = 0;
     MemberFrame frame = crc_frame();
     frame.out_crc = &crc;
-    frame.out_count = &saved_bytes;
-    frame.out_head = saved_head;
-    transform_member(in, archive, 1, alg, *job.keys, size, job_progress(job.total), name, archive_shown(), frame);
+    frame.out_count = &g_saved.bytes;
+    frame.out_head = g_saved.head;
+    transform_member(in, archive, 1, alg, job.keys, size, job_progress(job.total), name, archive_shown(), frame);
     _lclose(in);
     if (g_state.stop) return 0;
 
-    put_le(g_header.bytes, HDR_PACKED, saved_bytes, 4);
-    put_le(g_header.bytes, HDR_ORIGINAL, saved_bytes, 4);
+    put_le(g_header.bytes, HDR_PACKED, g_saved.bytes, 4);
+    put_le(g_header.bytes, HDR_ORIGINAL, g_saved.bytes, 4);
     put_le(g_header.bytes, HDR_TIME, (DWORD)stamp, 4);
     g_header.stored_crc = crc;
     if (_llseek(archive, start, SEEK_SET) != start || !write_header(archive)) {
@@ -98,7 +96,7 @@ int encrypt_member(const JobRequest& job, const char* name, LONG size) {
         return 0;
     }
     _llseek(archive, 0, SEEK_END);
-    if (alg == ALG_SROTOR && saved_bytes >= 4) g_new_archive.srotor_lengths.push_back(get_le(saved_head, 0, 4));
+    if (alg == ALG_SROTOR && g_saved.bytes >= 4) g_new_archive.srotor_lengths.push_back(get_le(g_saved.head, 0, 4));
     return 1;
 }
 

@@ -20,9 +20,6 @@
 #include <thread>
 #include <vector>
 
-static BYTE held[8];
-static long held_blocks;
-
 unsigned filler_clock_ms() {
     return (unsigned)(g_filler_clock() % 1000) / 10 * 10;
 }
@@ -62,18 +59,15 @@ struct Blocks {
     }
 };
 
-static long workers_from_bytes = 1l << 20;
-static int worker_threads = 0; // 0: by the machine
-
 long des_set_workers_from(long bytes) {
-    const long before = workers_from_bytes;
-    workers_from_bytes = bytes;
+    const long before = g_switches.des_workers_from_bytes;
+    g_switches.des_workers_from_bytes = bytes;
     return before;
 }
 
 int des_set_worker_threads(int threads) {
-    const int before = worker_threads;
-    worker_threads = threads;
+    const int before = g_switches.des_worker_threads;
+    g_switches.des_worker_threads = threads;
     return before;
 }
 
@@ -156,8 +150,8 @@ class Workers {
 };
 
 int threads_for(LONG file_size) {
-    if ((long)file_size < workers_from_bytes) return 0;
-    if (worker_threads > 0) return worker_threads;
+    if ((long)file_size < g_switches.des_workers_from_bytes) return 0;
+    if (g_switches.des_worker_threads > 0) return g_switches.des_worker_threads;
     // DES III on one core is slower than the disks: up to 8 cores keep it near the I/O floor.
     const unsigned cores = std::thread::hardware_concurrency();
     return cores > 2 ? (int)(cores - 1 < 8 ? cores - 1 : 8) : 0;
@@ -172,10 +166,10 @@ static BlockStream in_stream, out_stream;
 // stays held.
 static bool emit_plain(const BYTE* data, UINT count) {
     if (count == 0) return true;
-    if (held_blocks && !stream_write(out_stream, held, 8)) return false;
+    if (g_des.held_blocks && !stream_write(out_stream, g_des.held, 8)) return false;
     if (count > 1 && !stream_write(out_stream, data, 8 * (count - 1))) return false;
-    std::memcpy(held, data + 8 * (count - 1), 8);
-    held_blocks += (long)count;
+    std::memcpy(g_des.held, data + 8 * (count - 1), 8);
+    g_des.held_blocks += (long)count;
     return true;
 }
 
@@ -185,7 +179,7 @@ CipherResult des_transform(int variant, HFILE in, HFILE out, const char* key, in
     const Variant& v = VARIANTS[variant];
     BYTE key_bytes[24];
     std::memcpy(key_bytes, key, v.key_size);
-    held_blocks = 0;
+    g_des.held_blocks = 0;
     (*v.set_key)(key_bytes);
     // Bound when the library offers it: an older library goes block by block.
     const Blocks blocks{reinterpret_cast<CIPHRA_ECBPROC>(ciphra_get_proc(CIPHRA_ORD_ECB)),
@@ -289,11 +283,11 @@ CipherResult des_transform(int variant, HFILE in, HFILE out, const char* key, in
                 // The count byte stands alone behind the last block and says 1 to 8; anything else is
                 // a damaged member, and nothing beyond the held block is ever written.
                 const UINT cb = data[8 * full];
-                if (rest != 1 || cb < 1 || cb > 8 || held_blocks == 0) {
+                if (rest != 1 || cb < 1 || cb > 8 || g_des.held_blocks == 0) {
                     if (!stream_flush(out_stream)) return CIPHER_WRITE_FAILED;
                     return CIPHER_DAMAGED;
                 }
-                if (!stream_write(out_stream, held, cb)) return CIPHER_WRITE_FAILED;
+                if (!stream_write(out_stream, g_des.held, cb)) return CIPHER_WRITE_FAILED;
                 count_seen = true;
             }
         }
@@ -306,7 +300,7 @@ CipherResult des_transform(int variant, HFILE in, HFILE out, const char* key, in
         }
     }
     if (!stream_flush(out_stream)) return CIPHER_WRITE_FAILED;
-    if (!direction && held_blocks && !count_seen) return CIPHER_DAMAGED; // blocks without their count byte
+    if (!direction && g_des.held_blocks && !count_seen) return CIPHER_DAMAGED; // blocks without their count byte
     progress.report(file_size, member);
     return CIPHER_DONE;
 }

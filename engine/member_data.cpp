@@ -14,12 +14,13 @@ static WORD failure_message(CipherResult r) {
     }
 }
 
-CipherResult run_transform(HFILE in, HFILE out, int direction, Algorithm alg, KeyBuffers& keys, LONG file_size,
-                           const Progress& progress, const MemberFrame& frame) {
-    return (unsigned)alg < ALGORITHM_COUNT
-               ? ALGORITHMS[alg].transform(in, out, alg == ALG_SROTOR ? g_state.srotor_key : key_of(keys, alg),
-                                           direction, file_size, progress, frame)
-               : CIPHER_READ_FAILED;
+CipherResult run_transform(HFILE in, HFILE out, int direction, Algorithm alg, const KeyBuffers& keys,
+                           LONG file_size, const Progress& progress, const MemberFrame& frame) {
+    if ((unsigned)alg >= ALGORITHM_COUNT) return CIPHER_READ_FAILED;
+    const AlgorithmRow& row = ALGORITHMS[alg];
+    // A cipher that does not turn its key only reads it.
+    char* key = row.turns_key ? g_state.srotor_key : const_cast<char*>(key_of(keys, alg));
+    return row.transform(in, out, key, direction, file_size, progress, frame);
 }
 
 void report_transform_failure(CipherResult r, const char* in_name, const char* out_name) {
@@ -28,8 +29,8 @@ void report_transform_failure(CipherResult r, const char* in_name, const char* o
     g_state.stop = true;
 }
 
-CipherResult transform_member(HFILE in, HFILE out, int direction, Algorithm alg, KeyBuffers& keys, LONG file_size,
-                              const Progress& progress, const char* in_name, const char* out_name,
+CipherResult transform_member(HFILE in, HFILE out, int direction, Algorithm alg, const KeyBuffers& keys,
+                              LONG file_size, const Progress& progress, const char* in_name, const char* out_name,
                               const MemberFrame& frame) {
     CipherResult r = run_transform(in, out, direction, alg, keys, file_size, progress, frame);
     if (r < 0) report_transform_failure(r, in_name, out_name);
