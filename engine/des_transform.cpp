@@ -191,6 +191,13 @@ CipherResult des_transform(int variant, HFILE in, HFILE out, const char* key, in
     stream_open_in(in_stream, in, frame);
     stream_open_out(out_stream, out, frame);
 
+    // Encrypting takes the file's length as it is now and not a byte more: a file that grows while it
+    // is stored would otherwise run past the sizes the member format and the job can hold.
+    if (direction) {
+        const LONG end = _llseek(in, 0, SEEK_END);
+        if (end < 0 || _llseek(in, 0, SEEK_SET) != 0) return CIPHER_READ_FAILED;
+        if ((DWORD)end < in_stream.left) in_stream.left = (DWORD)end;
+    }
     int threads = threads_for(file_size);
     if (threads > 0 && blocks.many) {
         // The library makes a key's wide schedule on its first many-block call: made here, before any
