@@ -1,11 +1,12 @@
 // bench-links: kv_engine_testing after:ciphra
 // Archive jobs on one 64 MiB file against their peers, in one run: encrypt and decrypt through
 // run_archive_job and through kv3 with each algorithm, `openssl enc` with -des-ecb and -des-ede3-ecb (and -d) on the
-// same file, and cp as the I/O floor. DES I and DES III encryption also run with the block-cipher
-// library held to its portable and its AVX2 many-block code. Each is timed by the wall clock, best of
-// three; the summary sets every algorithm against its peer (DES III against -des-ede3-ecb, the others
-// against -des-ecb). Peak memory of an encrypt job is measured in a child process for a 16 MiB and a
-// 1 GiB file.
+// same file, and a durable copy (dd conv=fsync, the floor of a job that flushes its archive) and cp. DES I
+// and DES III encryption also run with the block-cipher library held to its portable and its AVX2
+// many-block code, S-Rotor with each keystream variant. Each is timed by the wall clock, best of three;
+// the summary sets every algorithm and direction against the durable copy and against openssl (DES III
+// against -des-ede3-ecb, the others against -des-ecb) and says which goals this machine meets. Peak
+// memory of an encrypt job is measured in a child process for a 16 MiB and a 1 GiB file.
 #include "engine/job.h"
 #include "engine/job_state.h"
 #include "engine/key_buffers.h"
@@ -131,8 +132,8 @@ static void BM_SRotorOneThread(benchmark::State& st) {
     srotor_set_ahead_from(before);
 }
 
-// S-Rotor with its keystream held to the column rotor (range 1 = SROTOR_WIDE_NONE) or to the AVX-512
-// one (SROTOR_WIDE_AVX512); range 0 encrypt 1, decrypt 0.
+// S-Rotor with its keystream held to the column rotor (range 1 = SROTOR_WIDE_NONE), to the AVX-512 one
+// (SROTOR_WIDE_AVX512) or to the AVX2 one (SROTOR_WIDE_AVX2); range 0 encrypt 1, decrypt 0.
 static void BM_SRotorVariant(benchmark::State& st) {
     if (srotor_keystream_variant((int)st.range(1)) < 0) {
         st.SkipWithError("the machine cannot run that variant");
@@ -142,6 +143,31 @@ static void BM_SRotorVariant(benchmark::State& st) {
         encrypt_runs(st, ALG_SROTOR);
     else
         decrypt_runs(st, ALG_SROTOR);
+    srotor_keystream_variant(SROTOR_WIDE_AUTO);
+}
+
+// The keystream alone, in memory, for the 64 MiB with the jobs' 7-byte key, as the worker makes it: 256
+// blocks at a time (range: the variant).
+static void BM_SRotorKeystream(benchmark::State& st) {
+    const int variant = (int)st.range(0);
+    if (srotor_keystream_variant(variant) < 0) {
+        st.SkipWithError("the machine cannot run that variant");
+        return;
+    }
+    static BYTE ks[256][1024];
+    static BYTE keys[256][8];
+    for (auto _ : st) {
+        BYTE k[8] = {'b', 'e', 'n', 'c', 'h', 'p', 'w', 0};
+        SRotorKey key{k, 7, 0};
+        for (long long done = 0; done < SIZE; done += 256 * 128) {
+            if (srotor_keystream((BYTE*)ks, keys, 256, k, 7, &key.p)) continue;
+            for (auto& b : ks) {
+                std::memset(b, 0, 128);
+                srotor_block(b, &key);
+            }
+        }
+        benchmark::DoNotOptimize(ks);
+    }
     srotor_keystream_variant(SROTOR_WIDE_AUTO);
 }
 
@@ -227,6 +253,11 @@ static void BM_Cp(benchmark::State& st) {
     set_up();
     run_shell(st, "cp " + root + "/d/SRC/BIG.BIN " + root + "/d/CP.BIN");
 }
+// A copy that has reached the device before it ends: the floor of a job that flushes what it writes.
+static void BM_DurableCopy(benchmark::State& st) {
+    set_up();
+    run_shell(st, "dd if=" + root + "/d/SRC/BIG.BIN of=" + root + "/d/DD.BIN bs=1M conv=fsync status=none");
+}
 
 // Peak resident memory of a whole encrypt job in a child process.
 static long peak_kib(long long size) {
@@ -255,12 +286,14 @@ static void BM_PeakMemory(benchmark::State& st) {
 KV_TIMED(BM_Encrypt)->DenseRange(0, 3);
 KV_TIMED(BM_Decrypt)->DenseRange(0, 3);
 KV_TIMED(BM_SRotorOneThread)->Arg(1)->Arg(0);
-KV_TIMED(BM_SRotorVariant)->ArgsProduct({{1, 0}, {SROTOR_WIDE_NONE, SROTOR_WIDE_AVX512}});
+KV_TIMED(BM_SRotorVariant)->ArgsProduct({{1, 0}, {SROTOR_WIDE_NONE, SROTOR_WIDE_AVX512, SROTOR_WIDE_AVX2}});
+KV_TIMED(BM_SRotorKeystream)->Arg(SROTOR_WIDE_NONE)->Arg(SROTOR_WIDE_AVX512)->Arg(SROTOR_WIDE_AVX2);
 KV_TIMED(BM_OpenSslDesEcb);
 KV_TIMED(BM_OpenSslDesEcbDecrypt);
 KV_TIMED(BM_OpenSslDesEde3Ecb);
 KV_TIMED(BM_OpenSslDesEde3EcbDecrypt);
 KV_TIMED(BM_Cp);
+KV_TIMED(BM_DurableCopy);
 KV_TIMED(BM_Kv3Encrypt)->DenseRange(0, 3);
 KV_TIMED(BM_Kv3Decrypt)->DenseRange(0, 3);
 KV_TIMED(BM_EncryptVariant)->ArgsProduct({{1, 3}, {CIPHRA_ECB_PORTABLE, CIPHRA_ECB_AVX2}});
@@ -291,60 +324,100 @@ class BestReporter : public benchmark::ConsoleReporter {
     }
 };
 
+static const char* const ALG_NAMES[4] = {"S-Rotor", "DES I", "DES II", "DES III"};
+
+// Which instruction sets this machine offers the wide code.
+static std::string instruction_sets() {
+    std::string sets;
+    const auto add = [&](bool has, const char* f) {
+        if (has) sets += std::string(sets.empty() ? "" : " ") + f;
+    };
+    add(__builtin_cpu_supports("avx2"), "avx2");
+    add(__builtin_cpu_supports("avx512f"), "avx512f");
+    add(__builtin_cpu_supports("avx512vnni"), "avx512vnni");
+    add(__builtin_cpu_supports("avx512vbmi"), "avx512vbmi");
+    return sets.empty() ? "neither AVX2 nor AVX-512" : sets;
+}
+
 static void print_summary(const BestReporter& r) {
     const double ssl_enc = r.rate("BM_OpenSslDesEcb"), ssl_dec = r.rate("BM_OpenSslDesEcbDecrypt");
     const double ssl3_enc = r.rate("BM_OpenSslDesEde3Ecb"), ssl3_dec = r.rate("BM_OpenSslDesEde3EcbDecrypt");
-    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("\nArchive jobs on one 64 MiB file, best of three by the wall clock, in MB/s (10^6 bytes/s):\n");
-    std::printf("  %-9s %10s %8s %10s %8s   %s\n", "", "encrypt", "x peer", "decrypt", "x peer", "peer");
-    static const char* const names[4] = {"S-Rotor", "DES I", "DES II", "DES III"};
-    bool des_goal = true, srotor_goal = true;
-    for (int a = 0; a < 4; a++) {
+    const double floor = r.rate("BM_DurableCopy");
+    const auto ratio = [](double a, double b) { return a > 0 && b > 0 ? a / b : 0.0; };
+    std::printf("\nArchive jobs on one 64 MiB file, best of three by the wall clock, in MB/s (10^6 bytes/s),\n"
+                "on a machine with %s; \"x dd\" is the ratio to a durable copy (dd conv=fsync), \"x ssl\" to\n"
+                "openssl enc -des-ecb (DES III: -des-ede3-ecb):\n",
+                instruction_sets().c_str());
+    std::printf("  %-16s %9s %7s %7s %9s %7s %7s\n", "", "encrypt", "x dd", "x ssl", "decrypt", "x dd", "x ssl");
+    // Goals: DES I-III at least 0.67 of the durable copy both ways, S-Rotor at least 4x -des-ecb; in the
+    // job and through kv3.
+    bool des_goal = true, srotor_goal = true, any_kv3 = false;
+    const auto row = [&](const char* label, int a, double enc, double dec) {
         const bool triple = a == 3;
-        const double enc = r.rate("BM_Encrypt/" + std::to_string(a)), dec = r.rate("BM_Decrypt/" + std::to_string(a));
         const double pe = triple ? ssl3_enc : ssl_enc, pd = triple ? ssl3_dec : ssl_dec;
-        std::printf("  %-9s %10.1f %7.2fx %10.1f %7.2fx   openssl enc %s\n", names[a], enc, ratio(enc, pe), dec,
-                    ratio(dec, pd), triple ? "-des-ede3-ecb" : "-des-ecb");
-        if (a == 0)
-            srotor_goal = ratio(enc, pe) >= 4 && ratio(dec, pd) >= 4;
-        else
-            des_goal = des_goal && ratio(enc, pe) >= 3 && ratio(dec, pd) >= 3;
+        std::printf("  %-16s %9.1f %6.2fx %6.2fx %9.1f %6.2fx %6.2fx\n", label, enc, ratio(enc, floor), ratio(enc, pe),
+                    dec, ratio(dec, floor), ratio(dec, pd));
+    };
+    for (int kv3 = 0; kv3 < 2; kv3++) {
+        if (kv3) std::printf("  through kv3:\n");
+        for (int a = 0; a < 4; a++) {
+            const std::string n = std::to_string(a);
+            const double enc = r.rate((kv3 ? "BM_Kv3Encrypt/" : "BM_Encrypt/") + n);
+            const double dec = r.rate((kv3 ? "BM_Kv3Decrypt/" : "BM_Decrypt/") + n);
+            if (kv3 && enc == 0 && dec == 0) continue;
+            any_kv3 |= kv3 != 0;
+            row(ALG_NAMES[a], a, enc, dec);
+            if (a == 0)
+                srotor_goal = srotor_goal && ratio(enc, ssl_enc) >= 4 && ratio(dec, ssl_dec) >= 4;
+            else
+                des_goal = des_goal && ratio(enc, floor) >= 0.67 && ratio(dec, floor) >= 0.67;
+        }
+    }
+    std::printf("  S-Rotor held to one keystream variant (column: the portable rotor; at the right the keystream\n  alone in memory, MB/s):\n");
+    static const struct {
+        int variant;
+        const char* name;
+    } variants[] = {{SROTOR_WIDE_NONE, "column"}, {SROTOR_WIDE_AVX2, "AVX2"}, {SROTOR_WIDE_AVX512, "AVX-512"}};
+    for (const auto& v : variants) {
+        const std::string n = std::to_string(v.variant);
+        const double e = r.rate("BM_SRotorVariant/1/" + n), d = r.rate("BM_SRotorVariant/0/" + n);
+        const double ks = r.rate("BM_SRotorKeystream/" + n);
+        if (e > 0 || d > 0 || ks > 0) {
+            char label[40];
+            std::snprintf(label, sizeof label, "  %s", v.name);
+            const double pe = ssl_enc, pd = ssl_dec;
+            std::printf("  %-16s %9.1f %6.2fx %6.2fx %9.1f %6.2fx %6.2fx   %.0f\n", label, e, ratio(e, floor),
+                        ratio(e, pe), d, ratio(d, floor), ratio(d, pd), ks);
+            // Every variant this machine runs wide must reach the goal, not only the widest.
+            if (v.variant != SROTOR_WIDE_NONE && (e > 0 || d > 0))
+                srotor_goal = srotor_goal && ratio(e, ssl_enc) >= 4 && ratio(d, ssl_dec) >= 4;
+        }
     }
     const double one_enc = r.rate("BM_SRotorOneThread/1"), one_dec = r.rate("BM_SRotorOneThread/0");
-    if (one_enc > 0 || one_dec > 0)
-        std::printf("  %-9s %10.1f %7.2fx %10.1f %7.2fx   (the rotor on the job thread alone)\n", "S-Rotor/1", one_enc,
-                    ratio(one_enc, ssl_enc), one_dec, ratio(one_dec, ssl_dec));
-    for (int v : {SROTOR_WIDE_NONE, SROTOR_WIDE_AVX512}) {
-        const double e = r.rate("BM_SRotorVariant/1/" + std::to_string(v)), d = r.rate("BM_SRotorVariant/0/" + std::to_string(v));
-        if (e > 0 || d > 0)
-            std::printf("  %-9s %10.1f %7.2fx %10.1f %7.2fx   (keystream by the %s rotor)\n", "S-Rotor", e,
-                        ratio(e, ssl_enc), d, ratio(d, ssl_dec), v == SROTOR_WIDE_NONE ? "column" : "AVX-512");
-    }
-    std::printf("  through kv3:\n");
-    for (int a = 0; a < 4; a++) {
-        const bool triple = a == 3;
-        const double enc = r.rate("BM_Kv3Encrypt/" + std::to_string(a)), dec = r.rate("BM_Kv3Decrypt/" + std::to_string(a));
-        const double pe = triple ? ssl3_enc : ssl_enc, pd = triple ? ssl3_dec : ssl_dec;
-        if (enc > 0 || dec > 0)
-            std::printf("  %-9s %10.1f %7.2fx %10.1f %7.2fx\n", names[a], enc, ratio(enc, pe), dec, ratio(dec, pd));
-    }
-    std::printf("  %-9s %10.1f %8s %10.1f\n", "-des-ecb", ssl_enc, "", ssl_dec);
-    std::printf("  %-9s %10.1f %8s %10.1f\n", "-ede3-ecb", ssl3_enc, "", ssl3_dec);
-    std::printf("  %-9s %10.1f   (the I/O floor)\n", "cp", r.rate("BM_Cp"));
+    if (one_enc > 0 || one_dec > 0) row("  rotor on job", 0, one_enc, one_dec);
+    std::printf("  peers:   -des-ecb %.1f / %.1f, -des-ede3-ecb %.1f / %.1f, dd conv=fsync %.1f, cp %.1f\n", ssl_enc,
+                ssl_dec, ssl3_enc, ssl3_dec, floor, r.rate("BM_Cp"));
     std::printf("  DES I and DES III encryption with the library held to one instruction set:\n");
     for (int a : {1, 3})
         for (int v : {CIPHRA_ECB_PORTABLE, CIPHRA_ECB_AVX2}) {
             const double e = r.rate("BM_EncryptVariant/" + std::to_string(a) + "/" + std::to_string(v));
             if (e > 0)
-                std::printf("    %-8s %-9s %10.1f %7.2fx\n", names[a], v == CIPHRA_ECB_PORTABLE ? "portable" : "AVX2", e,
-                            ratio(e, a == 3 ? ssl3_enc : ssl_enc));
+                std::printf("    %-8s %-9s %9.1f %6.2fx %6.2fx\n", ALG_NAMES[a], v == CIPHRA_ECB_PORTABLE ? "portable" : "AVX2",
+                            e, ratio(e, floor), ratio(e, a == 3 ? ssl3_enc : ssl_enc));
         }
-    std::printf("  Goals: DES I-III at least 3x their peer: %s; S-Rotor at least 4x: %s\n", des_goal ? "met" : "NOT met",
-                srotor_goal ? "met" : "NOT met");
+    const bool measured = floor > 0 && ssl_enc > 0;
+    const auto verdict = [&](bool met) { return !measured ? "not measured" : met ? "met" : "NOT met"; };
+    std::printf("  Goal: DES I-III within 1.5x of the durable copy (>= 0.67), both ways%s: %s\n",
+                any_kv3 ? ", job and kv3" : "", verdict(des_goal));
+    std::printf("  Goal: S-Rotor at least 4x -des-ecb, both ways, every wide variant%s: %s\n",
+                any_kv3 ? ", job and kv3" : "", verdict(srotor_goal));
     const auto m16 = r.peak_kib.find("BM_PeakMemory/16"), m1g = r.peak_kib.find("BM_PeakMemory/1024");
-    if (m16 != r.peak_kib.end() && m1g != r.peak_kib.end())
-        std::printf("  Peak memory of a DES I encrypt job: %.0f KiB for 16 MiB, %.0f KiB for 1 GiB\n", m16->second,
-                    m1g->second);
+    if (m16 != r.peak_kib.end() && m1g != r.peak_kib.end()) {
+        const double grow = m16->second > 0 ? m1g->second / m16->second : 0;
+        std::printf("  Goal: memory flat (peak of a DES I encrypt job: %.0f KiB for 16 MiB, %.0f KiB for 1 GiB,"
+                    " %+.1f %%): %s\n",
+                    m16->second, m1g->second, (grow - 1) * 100, grow > 0 && grow <= 1.10 ? "met" : "NOT met");
+    }
 }
 
 int main(int argc, char** argv) {

@@ -553,12 +553,16 @@ int command_add() {
                                        return true;
                                    }),
                     g_entries.end());
-    for (const Entry& e : g_entries)
-        if (e.path.size() - start_dos.size() > MAX_STORED_NAME) {
-            error_line(dos_for_terminal(e.path) + ": its stored name would be longer than " +
-                       std::to_string(MAX_STORED_NAME) + " characters");
-            return KV3_EXIT_ERRORS;
-        }
+    // A name the format cannot hold is named and left out; the others are stored.
+    g_entries.erase(std::remove_if(g_entries.begin(), g_entries.end(),
+                                   [&](const Entry& e) {
+                                       if (e.path.size() - start_dos.size() <= MAX_STORED_NAME) return false;
+                                       error_line(dos_for_terminal(e.path) +
+                                                  ": its stored name would be longer than " +
+                                                  std::to_string(MAX_STORED_NAME) + " characters; left out");
+                                       return true;
+                                   }),
+                    g_entries.end());
     if (g_entries.empty()) {
         error_line("nothing to encrypt");
         return KV3_EXIT_ERRORS;
@@ -593,7 +597,7 @@ int command_add() {
             OemToAnsi(ansi.data(), ansi.data());
             set_message(ansi.c_str());
             append_message(loaded_string(76).c_str());
-            if (!show_warning_box()) return KV3_EXIT_STOPPED;
+            if (!show_warning_box()) return console_question_unanswered() ? KV3_EXIT_ERRORS : KV3_EXIT_STOPPED;
         }
         set_current_algorithm(before);
     }

@@ -4,6 +4,7 @@
 #include "cli/host_paths.h"
 
 #include "engine/messages.h"
+#include "engine/progress.h"
 #include "engine/salvage.h"
 
 #include <climits>
@@ -23,7 +24,7 @@ void say(const std::string& text) {
 }
 
 std::string name_of(const SalvageNote& n) {
-    return n.name ? dos_for_terminal(n.name) : std::string();
+    return n.name ? dos_for_terminal(shown_stored_name(n.name)) : std::string();
 }
 
 void tell(const SalvageNote& n, void* context) {

@@ -15,6 +15,8 @@ namespace {
 // The terminal being prompted on, so that a signal handler can give its echo back.
 int g_tty_fd = -1;
 struct termios g_tty_saved;
+struct termios g_tty_quiet; // the prompt's settings: no echo
+const char* volatile g_tty_prompt = nullptr;
 volatile sig_atomic_t g_tty_echo_off = 0;
 
 const int CAUGHT_SIGNALS[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGTSTP};
@@ -27,15 +29,44 @@ void restore_echo() {
     }
 }
 
-// Restores the terminal, then lets the signal do what it would have done.
+void on_signal_while_prompting(int sig);
+
+void catch_signal(int sig, struct sigaction* old) {
+    struct sigaction sa {};
+    sa.sa_handler = on_signal_while_prompting;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, old);
+}
+
+// Restores the terminal, then lets the signal do what it would have done. After a stop (Ctrl+Z) and
+// `fg` the prompt takes the terminal again without echo and asks once more: the line typed before the
+// stop was dropped with it.
 void on_signal_while_prompting(int sig) {
+    int saved_errno = errno;
+    bool echo_was_off = g_tty_echo_off;
     restore_echo();
     if (g_tty_fd >= 0) {
         const char nl = '\n';
         (void)!write(g_tty_fd, &nl, 1);
     }
     signal(sig, SIG_DFL);
-    raise(sig);
+    if (sig != SIGTSTP) {
+        raise(sig);
+        return;
+    }
+    sigset_t tstp, before;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &tstp, &before);
+    raise(SIGTSTP); // stopped here until continued
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    catch_signal(SIGTSTP, nullptr);
+    if (echo_was_off && g_tty_fd >= 0) {
+        tcsetattr(g_tty_fd, TCSAFLUSH, &g_tty_quiet);
+        g_tty_echo_off = 1;
+    }
+    if (g_tty_fd >= 0 && g_tty_prompt) (void)!write(g_tty_fd, g_tty_prompt, std::strlen(g_tty_prompt));
+    errno = saved_errno;
 }
 
 int read_line(int fd, std::string& line, std::string& error) {
@@ -91,16 +122,16 @@ int prompt_password_tty(const char* prompt, std::string& password, std::string& 
     struct termios t;
     bool have_termios = tcgetattr(fd, &t) == 0;
 
-    for (size_t i = 0; i < sizeof CAUGHT_SIGNALS / sizeof CAUGHT_SIGNALS[0]; ++i) {
-        struct sigaction sa {};
-        sa.sa_handler = on_signal_while_prompting;
-        sigemptyset(&sa.sa_mask);
-        sigaction(CAUGHT_SIGNALS[i], &sa, &g_old_actions[i]);
-    }
+    g_tty_prompt = prompt;
     if (have_termios) {
         g_tty_saved = t;
         t.c_lflag &= ~(tcflag_t)(ECHO | ECHOE | ECHOK | ECHONL);
         t.c_lflag |= ICANON;
+        g_tty_quiet = t;
+    }
+    for (size_t i = 0; i < sizeof CAUGHT_SIGNALS / sizeof CAUGHT_SIGNALS[0]; ++i)
+        catch_signal(CAUGHT_SIGNALS[i], &g_old_actions[i]);
+    if (have_termios) {
         g_tty_echo_off = 1;
         tcsetattr(fd, TCSAFLUSH, &t);
     }
@@ -110,6 +141,7 @@ int prompt_password_tty(const char* prompt, std::string& password, std::string& 
     (void)!write(fd, "\n", 1);
     for (size_t i = 0; i < sizeof CAUGHT_SIGNALS / sizeof CAUGHT_SIGNALS[0]; ++i)
         sigaction(CAUGHT_SIGNALS[i], &g_old_actions[i], nullptr);
+    g_tty_prompt = nullptr;
     g_tty_fd = -1;
     close(fd);
     return rc;

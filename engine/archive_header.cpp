@@ -254,11 +254,18 @@ int write_header(HFILE out, WORD next_size) {
 }
 
 const char* format_listing_line() {
-    static char line[400];
-    const char* name = header_name();
-    std::snprintf(line, sizeof line, "%-35s %8lu %04X %5.5s   \t%s", shorten_path(name, 35),
-                  (unsigned long)get_le(g_header.bytes, HDR_PACKED, 4), (unsigned)g_header.stored_crc,
-                  (const char*)g_header.bytes + HDR_METHOD, name);
+    static char line[1200]; // a name of control characters shows four times its length
+    // Names and tags come from any archive: no control character reaches the list or the terminal.
+    std::string name = shown_stored_name(header_name());
+    char method[6];
+    for (int i = 0; i < 5; i++) {
+        unsigned char c = g_header.bytes[HDR_METHOD + i];
+        method[i] = c < 0x20 || c == 0x7F ? '?' : (char)c;
+    }
+    method[5] = 0;
+    std::snprintf(line, sizeof line, "%-35s %8lu %04X %5.5s   \t%s", shorten_path(name.c_str(), 35),
+                  (unsigned long)get_le(g_header.bytes, HDR_PACKED, 4), (unsigned)g_header.stored_crc, method,
+                  name.c_str());
     return line;
 }
 

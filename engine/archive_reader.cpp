@@ -5,6 +5,7 @@
 #include "engine/file_ops.h"
 #include "engine/job_state.h"
 #include "engine/member_data.h"
+#include "engine/member_names.h"
 #include "engine/messages.h"
 #include "engine/presenter.h"
 #include "engine/progress.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 void list_member(const JobRequest& job, HFILE archive) {
     const char* line = format_listing_line();
@@ -28,9 +30,15 @@ void list_member(const JobRequest& job, HFILE archive) {
     pass_over_data(archive);
 }
 
-// Stored names come from any archive: none may lead out of the output directory.
+// Stored names come from any archive: none may lead out of the output directory, and none makes a host
+// name that DOS could not spell (control characters, wildcards, ...), which adding a file never stores.
+// A name ending in a separator names no file: nothing of it is made.
 int safe_stored_name(const char* name) {
-    if (!name[0] || name[0] == '\\' || name[0] == '/' || std::strchr(name, ':')) return 0;
+    if (!name[0] || name[0] == '\\' || name[0] == '/') return 0;
+    for (const unsigned char* c = (const unsigned char*)name; *c; c++)
+        if (kv::dos::invalid_name_char(*c)) return 0;
+    const char last = name[std::strlen(name) - 1];
+    if (last == '\\' || last == '/') return 0;
     const char* part = name;
     for (;;) {
         std::size_t n = std::strcspn(part, "\\/");
@@ -140,6 +148,7 @@ int skip_extended_headers(HFILE archive) {
 void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     char stored[MAX_STORED_NAME + 1];
     lstrcpyn(stored, header_name(), sizeof stored);
+    const std::string shown = shown_stored_name(stored);
     const char* output_name = stored;
     if (!g_settings.CDR) {
         const char* base = stored;
@@ -147,7 +156,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
             if (*p == '\\' || *p == '/') base = p + 1;
         output_name = base;
     }
-    show_current_file(output_name);
+    show_current_file(shown_stored_name(output_name).c_str());
     const char* dir = job.output_dir;
     if (!dir[0]) {
         if (!_getcwd(output_dir_now, sizeof output_dir_now)) output_dir_now[0] = 0;
@@ -157,9 +166,8 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     // An unknown method is found before any output exists: a file of that name stays as it is.
     int alg = algorithm_of_tag(g_header.bytes + HDR_METHOD);
     if (alg < 0) {
-        char suffix[MAX_STORED_NAME + 8];
-        std::snprintf(suffix, sizeof suffix, ": %s !", stored);
-        show_error_name(MSG_UNKNOWN_FORMAT, suffix);
+        std::string suffix = ": " + shown + " !";
+        show_error_name(MSG_UNKNOWN_FORMAT, suffix.c_str());
         g_state.errors = true;
         account_skipped();
         pass_over_data(archive);
@@ -170,7 +178,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     int made = safe ? create_output_file(dir, output_name, job.archive_path, &out) : OUTPUT_FAILED;
     if (made != OUTPUT_OPEN) {
         if (made == OUTPUT_FAILED) {
-            show_error_name(MSG_CANNOT_CREATE, safe ? output_name : stored);
+            show_error_name(MSG_CANNOT_CREATE, safe ? output_name : shown.c_str());
             g_state.errors = true;
         }
         account_skipped();
@@ -214,7 +222,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     if (job.status_window) CheckRadioButton(job.status_window, ALGORITHM_FIRST_BUTTON, ALGORITHM_LAST_BUTTON, ALGORITHMS[alg].button);
     const bool crc_right = g_header.running_crc == g_header.stored_crc;
     if (!crc_right || !member_layout_fits((Algorithm)alg, data_length, head, tail)) {
-        show_error_name(crc_right ? MSG_DAMAGED_DATA : MSG_CRC_ERROR, stored);
+        show_error_name(crc_right ? MSG_DAMAGED_DATA : MSG_CRC_ERROR, shown.c_str());
         g_state.stop = true;
         drop_work_file(&work);
         kv_pending_discard(&out);
@@ -255,7 +263,8 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
 void test_member(const JobRequest& job, HFILE archive) {
     char stored[MAX_STORED_NAME + 1];
     lstrcpyn(stored, header_name(), sizeof stored);
-    show_current_file(stored);
+    const std::string shown = shown_stored_name(stored);
+    show_current_file(shown.c_str());
     set_status_word("Testing");
     const LONG size = (LONG)g_header.packed;
     LONG file_done = 0;
@@ -272,9 +281,8 @@ void test_member(const JobRequest& job, HFILE archive) {
     const int alg = algorithm_of_tag(g_header.bytes + HDR_METHOD);
     if (alg < 0) {
         // A member that extraction cannot decrypt counts as damaged.
-        char suffix[MAX_STORED_NAME + 8];
-        std::snprintf(suffix, sizeof suffix, ": %s !", stored);
-        show_error_name(MSG_UNKNOWN_FORMAT, suffix);
+        std::string suffix = ": " + shown + " !";
+        show_error_name(MSG_UNKNOWN_FORMAT, suffix.c_str());
         g_state.errors = true;
         g_state.damaged++;
         account_skipped();
@@ -285,7 +293,7 @@ void test_member(const JobRequest& job, HFILE archive) {
     int result = check_member_data(archive, &progress, size, &file_done);
     if (result == 1) return;
     if (result == MEMBER_CRC_WRONG || result == MEMBER_DAMAGED_DATA) {
-        show_error_name(result == MEMBER_DAMAGED_DATA ? MSG_DAMAGED_DATA : MSG_CRC_ERROR, stored);
+        show_error_name(result == MEMBER_DAMAGED_DATA ? MSG_DAMAGED_DATA : MSG_CRC_ERROR, shown.c_str());
         g_state.errors = true;
         g_state.damaged++;
     } else if (result) {

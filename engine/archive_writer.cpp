@@ -9,6 +9,7 @@
 #include "engine/progress.h"
 #include "engine/temp_files.h"
 #include "win/dos.h"
+#include "win/host_files.h"
 #include "win/kernel.h"
 #include "win/timelib.h"
 #include <cctype>
@@ -40,13 +41,28 @@ void save_work_file(HFILE work) {
 }
 
 
+// A name below the starting directory is reached from its open handle one directory at a time, never
+// through a link (another process may swap a directory for one while the job runs); the file itself
+// may be a link, whose data is stored under the link's name. A name with a drive or a root is opened
+// as named.
+static HFILE open_entry(const char* name) {
+    bool relative = name[0] && name[0] != '\\' && name[1] != ':';
+    if (!relative || g_new_archive.start.fd < 0) return _lopen(name, OF_READ);
+    KvDir dir;
+    const char* leaf = nullptr;
+    if (kv_dir_open_below(&g_new_archive.start, name, &dir, &leaf) != 0) return HFILE_ERROR;
+    HFILE h = kv_open_at(&dir, leaf, OF_READ, KV_AT_FOLLOW);
+    kv_dir_close(&dir);
+    return h;
+}
+
 int encrypt_member(const JobRequest& job, const char* name, LONG size) {
     show_current_file(name);
     if (std::strlen(name) > MAX_STORED_NAME) {
         show_error_name(MSG_CANNOT_OPEN, name);
         return 0;
     }
-    HFILE in = _lopen(name, OF_READ);
+    HFILE in = open_entry(name);
     if (in == HFILE_ERROR) {
         show_error_name(MSG_CANNOT_OPEN, name);
         return 0;

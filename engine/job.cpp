@@ -71,7 +71,10 @@ static unsigned create_new_archive(const JobRequest& job, HFILE old_archive) {
 int run_archive_job(char mode, const JobRequest& request) {
     // The output directories extraction keeps open are closed however the job ends.
     struct OutputDirs {
-        ~OutputDirs() { kv_pending_forget_dirs(); }
+        ~OutputDirs() {
+            kv_pending_forget_dirs();
+            kv_dir_close(&g_new_archive.start);
+        }
     } output_dirs;
     JobRequest job = request; // the temporary-drive choice below is this job's own
     g_state.status_window = job.status_window;
@@ -107,7 +110,10 @@ int run_archive_job(char mode, const JobRequest& request) {
     g_state.archive_name = archive_path;
     g_state.bad_header = false;
 
+    kv_dir_close(&g_new_archive.start);
     g_new_archive = NewArchive{};
+    char start[JOB_PATH_SIZE + 200];
+    if (mode == 'A' && _getcwd(start, sizeof start)) kv_dir_open(start, &g_new_archive.start);
     if (mode == 'A' && create_new_archive(job, old_archive) != 0) {
         show_error_name(MSG_CANNOT_CREATE, g_new_archive.pending.shown.empty() ? archive_path
                                                                           : g_new_archive.pending.shown.c_str());
@@ -140,7 +146,7 @@ int run_archive_job(char mode, const JobRequest& request) {
     if (member_phase && mode == 'A')
         replaced = DosNameSet(job.names, job.count, &g_new_archive.written);
     else if (member_phase && mode == 'X')
-        picked = StoredNamePatterns(job.names, job.count);
+        picked = StoredNamePatterns(job.names, job.count, nullptr, false); // names chosen from the listing
     while (member_phase && read_header(old_archive)) {
         const char* name = header_name();
         if (mode == 'A') {
@@ -159,7 +165,7 @@ int run_archive_job(char mode, const JobRequest& request) {
             if (!g_state.stop) yield_to_windows();
             if (g_state.stop) return stop_path(job, mode, old_archive);
         } else {
-            if (picked.selected(name)) {
+            if (picked.selected_as_listed(name)) {
                 LONG size = job.sizes ? job.sizes[extracted] : 0;
                 extracted++;
                 g_state.files_left--;

@@ -41,6 +41,7 @@ extern HeaderRecord g_header;
 struct NewArchive {
     KvPending pending;
     std::vector<unsigned char> written; // by request entry: a new member of that name was written
+    KvDir start;                        // the starting directory, held open: names below it are reached from here
 };
 extern NewArchive g_new_archive;
 
@@ -50,6 +51,7 @@ struct WipeState {
     bool ask_again = false;
     std::vector<std::string> emptied_dirs;
     std::vector<std::string> trees;    // the request's wiped trees (full DOS paths); empty: none named
+    std::vector<KvDir> tree_dirs;      // those trees held open while the job runs (by index)
     std::vector<std::string> noted_fs; // file systems this job has said do not overwrite in place
 };
 extern WipeState g_wipe;

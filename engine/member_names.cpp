@@ -1,5 +1,6 @@
 // Member-name patterns of extract and merge jobs.
 #include "engine/member_names.h"
+#include "engine/progress.h"
 #include "win/kernel.h"
 #include <cstring>
 
@@ -29,13 +30,14 @@ int member_selected(const char* name, const char* const* patterns, WORD count) {
     return 0;
 }
 
-StoredNamePatterns::StoredNamePatterns(const char* const* patterns, WORD count, const std::vector<unsigned char>* use) {
+StoredNamePatterns::StoredNamePatterns(const char* const* patterns, WORD count, const std::vector<unsigned char>* use,
+                                       bool wildcards) {
     exact_.reserve(count);
     for (WORD i = 0; i < count; i++) {
         if (use && (i >= use->size() || !(*use)[i])) continue;
         const char* p = patterns[i];
         bool wild = false;
-        for (const char* c = p; *c; c++)
+        for (const char* c = p; wildcards && *c; c++)
             if (*c == '*' || *c == '?') {
                 wild = true;
                 break;
@@ -52,6 +54,12 @@ int StoredNamePatterns::selected(const char* name) const {
     for (const char* p : wildcards_)
         if (match_stored_name(name, p)) return 1;
     return 0;
+}
+
+int StoredNamePatterns::selected_as_listed(const char* name) const {
+    if (selected(name)) return 1;
+    std::string shown = shown_stored_name(name);
+    return shown != name && selected(shown.c_str());
 }
 
 std::string dos_name_key(const char* name) {

@@ -38,10 +38,15 @@ private:
 class StoredNamePatterns {
 public:
     StoredNamePatterns() = default;
-    // Every pattern i with (*use)[i] nonzero takes part (all of them without use).
-    StoredNamePatterns(const char* const* patterns, WORD count, const std::vector<unsigned char>* use = nullptr);
+    // Every pattern i with (*use)[i] nonzero takes part (all of them without use). Without wildcards
+    // every pattern is a name to be met exactly: a stored name may hold '*' or '?' in a hostile archive,
+    // and the member chosen by such a name must not bring others along.
+    StoredNamePatterns(const char* const* patterns, WORD count, const std::vector<unsigned char>* use = nullptr,
+                       bool wildcards = true);
     // 1 when one of the patterns matches name, as member_selected.
     int selected(const char* name) const;
+    // Extraction picks a member by its stored name or by the name its listing line shows.
+    int selected_as_listed(const char* name) const;
 
 private:
     std::unordered_set<std::string> exact_;

@@ -123,3 +123,24 @@ const char* shorten_path(const char* path, int width) {
     out[2 + keep] = 0;
     return out;
 }
+
+std::string shown_stored_name(const char* name) {
+    std::string out;
+    for (const unsigned char* p = (const unsigned char*)name; *p; p++) {
+        unsigned char c = *p;
+        if (c >= 0x20 && c != 0x7F) {
+            out += (char)c;
+            continue;
+        }
+        static const char letters[] = "abtnvfr"; // 7 to 13
+        out += '\\';
+        if (c >= 7 && c <= 13) {
+            out += letters[c - 7];
+        } else {
+            out += (char)('0' + (c >> 6));
+            out += (char)('0' + ((c >> 3) & 7));
+            out += (char)('0' + (c & 7));
+        }
+    }
+    return out;
+}

@@ -1,6 +1,7 @@
 // Progress reports into the status dialog, message pumping during a job, and path shortening.
 #pragma once
 #include "win/types.h"
+#include <string>
 
 // Controls of the status dialog that the engine writes.
 enum {
@@ -48,6 +49,10 @@ void yield_to_windows();
 // Returns path itself when it has at most width characters, else a shortened copy in a static buffer
 // that the next call overwrites. The copy has at most width - 1 characters.
 const char* shorten_path(const char* path, int width);
+// A stored name as listings and messages show it: control characters escaped as `ls -b` writes them
+// (\a \b \t \n \v \f \r, else three octal digits, DEL too), so that a name from any archive cannot move
+// the terminal, set its title or start a line of its own. The backslash stays the path separator.
+std::string shown_stored_name(const char* name);
 
 // Status dialog helpers: no effect while the running job has no status window.
 void set_status_text(int control, const char* text);

@@ -5,8 +5,8 @@
 // for ever, so after the first column of 32 steps every column sees the same four key bytes and the key
 // after 1024 steps is the key after 32. A block costs 36 steps instead of 1024.
 //
-// Longer keys go 32 steps at a time with AVX-512 where the machine has it (srotor_keystream below),
-// else column by column (srotor.cpp): there the steps at positions 0 to L-2 of a turn use only old key
+// Longer keys go many steps at a time with AVX-512 or AVX2 where the machine has them (srotor_keystream
+// below), else column by column (srotor.cpp): there the steps at positions 0 to L-2 of a turn use only old key
 // bytes and run side by side already, and measured on x86-64 that beats doing a turn as lane-wise
 // vector operations, whose latency the one chain of turns cannot hide.
 #include "engine/srotor_turn.h"
@@ -256,8 +256,205 @@ template <int L> KV_WIDE_TARGET void wide_keystream(BYTE* ks, BYTE (*keys)[8], i
     *pp = p;
 }
 
-bool wide(BYTE* ks, BYTE (*keys)[8], int blocks, BYTE* k, int length, int* p) {
-    if (wide_variant == SROTOR_WIDE_NONE || length < 2 || length > 8 || !wide_tables().usable) return false;
+// Many blocks of keystream with AVX2: the same values as above, 16 of them as words in a vector. A
+// value is the sum of the window's L bytes times fixed coefficients (16-bit multiplies, whose low byte
+// is all that counts), zeros made one fix the values behind them alike, and the window of the next round
+// is the round's last L values, all in the upper half of its last vector. The keystream bytes come from
+// the values one by one: four of every 32 steps reach the block.
+constexpr int ROUND2 = 128;
+constexpr int QUARTERS2 = ROUND2 / 16;
+
+#define KV_AVX2_TARGET __attribute__((target("avx2")))
+
+struct Avx2Tables {
+    alignas(32) std::uint16_t coef[9][8][QUARTERS2][16]; // [L][window byte][q]: its coefficient for value 16q+i
+    alignas(32) std::uint16_t fix[9][ROUND2][QUARTERS2][16]; // [L][i]: what a zero made one at value i adds
+    alignas(32) BYTE pick[9][8][32]; // [L][j]: the shuffle that spreads window byte j over a vector's words
+    // [L][p][m]: for two columns whose first steps are at key positions p and (p + 32) mod L, one in
+    // each half: the shuffle that takes each step's k[0] byte (m 0), and the outputs whose key position
+    // has bit 1, 2, 4 (m 1 to 3). Bytes 0-3 of a half are the column's rows 0-3.
+    alignas(32) BYTE pair[9][8][4][32];
+    bool usable = false;
+    Avx2Tables() {
+        std::memset(this, 0, sizeof *this);
+        usable = __builtin_cpu_supports("avx2");
+        for (int L = 2; L <= 8; L++) {
+            for (int j = 0; j < L; j++) {
+                BYTE y[8 + ROUND2] = {};
+                y[j] = 1;
+                for (int t = L; t < L + ROUND2; t++)
+                    y[t] = (BYTE)(y[t - L] + y[t - L + 1]);
+                for (int i = 0; i < ROUND2; i++)
+                    coef[L][j][i / 16][i % 16] = y[L + i];
+                // Window byte j of the next round is word 16 - L + j of the last vector, word 8 - L + j of
+                // its upper half.
+                const int w = 8 - L + j;
+                for (int b = 0; b < 32; b++)
+                    pick[L][j][b] = (BYTE)(b % 2 ? 0x80 : 2 * w);
+            }
+            for (int i = 0; i < ROUND2; i++) {
+                BYTE d[8 + ROUND2] = {};
+                d[L + i] = 1;
+                for (int u = i + 1; u < ROUND2; u++)
+                    d[L + u] = (BYTE)(d[u] + d[u + 1]);
+                for (int u = 0; u < ROUND2; u++)
+                    fix[L][i][u / 16][u % 16] = d[L + u];
+            }
+            for (int p = 0; p < L; p++)
+                for (int h = 0; h < 2; h++) {
+                    const int pc = (p + 32 * h) % L;
+                    for (int b = 0; b < 16; b++) {
+                        BYTE* at = &pair[L][p][0][16 * h + b];
+                        at[0] = 0x80;
+                        if (b >= 4) continue;
+                        const int q = (pc + b) % L;
+                        at[0] = (BYTE)(b + L - q);
+                        for (int m = 1; m <= 3; m++)
+                            at[32 * m] = q & (1 << (m - 1)) ? 0xFF : 0;
+                    }
+                }
+        }
+    }
+};
+
+const Avx2Tables& avx2_tables() {
+    static const Avx2Tables tables;
+    return tables;
+}
+
+// x[L .. end) from the window x[0 .. L); x[end ..] up to a round further is written too.
+template <int L> KV_AVX2_TARGET inline void avx2_values(const Avx2Tables& t, BYTE* x, int end) {
+    const __m256i low = _mm256_set1_epi16(0xFF), zero = _mm256_setzero_si256();
+    __m256i w[L];
+    for (int j = 0; j < L; j++)
+        w[j] = _mm256_set1_epi16(x[j]);
+    int s = L;
+    while (s < end) {
+        __m256i v[QUARTERS2];
+        std::uint32_t zeros[QUARTERS2];
+        std::uint32_t any = 0;
+#pragma GCC unroll 8
+        for (int q = 0; q < QUARTERS2; q++) {
+            __m256i m[8];
+#pragma GCC unroll 8
+            for (int j = 0; j < L; j++)
+                m[j] = _mm256_mullo_epi16(w[j], _mm256_load_si256((const __m256i*)t.coef[L][j][q]));
+            // A tree of sums: the round's chain of latency is what the rounds wait on.
+#pragma GCC unroll 8
+            for (int h = 1; h < L; h *= 2)
+#pragma GCC unroll 8
+                for (int j = 0; j + h < L; j += 2 * h)
+                    m[j] = _mm256_add_epi16(m[j], m[j + h]);
+            v[q] = _mm256_and_si256(m[0], low);
+            zeros[q] = (std::uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi16(v[q], zero));
+            any |= zeros[q];
+        }
+        if (__builtin_expect(any != 0, 0)) {
+            // The first zero becomes one, the values behind it move on by what that one adds, and the
+            // zeros behind it are looked for again.
+            for (int q0 = 0; q0 < QUARTERS2; q0++)
+                while (zeros[q0]) {
+                    const int i = 16 * q0 + __builtin_ctz(zeros[q0]) / 2;
+                    for (int q = q0; q < QUARTERS2; q++) {
+                        v[q] = _mm256_and_si256(
+                            _mm256_add_epi16(v[q], _mm256_load_si256((const __m256i*)t.fix[L][i][q])), low);
+                        zeros[q] = (std::uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi16(v[q], zero));
+                    }
+                    zeros[q0] &= i % 16 < 15 ? ~0u << (2 * (i % 16) + 2) : 0u; // the ones before are done
+                }
+        }
+#pragma GCC unroll 4
+        for (int q = 0; q < QUARTERS2; q += 2)
+            _mm256_storeu_si256((__m256i*)(x + s + 16 * q),
+                                _mm256_permute4x64_epi64(_mm256_packus_epi16(v[q], v[q + 1]), 0xD8));
+        s += ROUND2;
+        const __m256i top = _mm256_permute2x128_si256(v[QUARTERS2 - 1], v[QUARTERS2 - 1], 0x11);
+#pragma GCC unroll 8
+        for (int j = 0; j < L; j++)
+            w[j] = _mm256_shuffle_epi8(top, _mm256_load_si256((const __m256i*)t.pick[L][j]));
+    }
+}
+
+// A block's keystream from the values of its steps: output byte 32r + j is step 32j + r of the block,
+// x0[32j + r] ^ (q * x0[32j + r + L - q]) with q its key position. Two columns at a time, one in each
+// half of a vector, give rows 0-3 of each; the 32 columns of 4 bytes are then turned into 4 rows of 32.
+template <int L> KV_AVX2_TARGET inline void avx2_keystream_of_block(const Avx2Tables& t, BYTE* out, const BYTE* x0,
+                                                                     int p) {
+    alignas(32) BYTE columns[128]; // [j][r]
+    for (int j = 0; j < 32; j += 2) {
+        const int pc = (p + 32 * j) % L;
+        const __m256i* m = (const __m256i*)t.pair[L][pc];
+        const __m256i c = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)(x0 + 32 * j))),
+                                                  _mm_loadu_si128((const __m128i*)(x0 + 32 * j + 32)), 1);
+        const __m256i other = _mm256_shuffle_epi8(c, _mm256_load_si256(m));
+        const __m256i twice = _mm256_add_epi8(other, other);
+        __m256i times = _mm256_and_si256(other, _mm256_load_si256(m + 1));
+        times = _mm256_add_epi8(times, _mm256_and_si256(twice, _mm256_load_si256(m + 2)));
+        times = _mm256_add_epi8(times, _mm256_and_si256(_mm256_add_epi8(twice, twice), _mm256_load_si256(m + 3)));
+        const __m256i ks = _mm256_xor_si256(c, times);
+        const int lo = _mm256_cvtsi256_si32(ks), hi = _mm_cvtsi128_si32(_mm256_extracti128_si256(ks, 1));
+        std::memcpy(columns + 4 * j, &lo, 4);
+        std::memcpy(columns + 4 * j + 4, &hi, 4);
+    }
+    // Within each half, 4 columns of 4 rows become 4 rows of 4 columns; then the rows' pieces meet.
+    const __m256i rows_of = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
+                                             9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m256i halves = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    __m256i v[4];
+    for (int i = 0; i < 4; i++)
+        v[i] = _mm256_permutevar8x32_epi32(
+            _mm256_shuffle_epi8(_mm256_load_si256((const __m256i*)(columns + 32 * i)), rows_of), halves);
+    const __m256i t0 = _mm256_unpacklo_epi64(v[0], v[1]), t1 = _mm256_unpackhi_epi64(v[0], v[1]);
+    const __m256i t2 = _mm256_unpacklo_epi64(v[2], v[3]), t3 = _mm256_unpackhi_epi64(v[2], v[3]);
+    _mm256_storeu_si256((__m256i*)out, _mm256_permute2x128_si256(t0, t2, 0x20));
+    _mm256_storeu_si256((__m256i*)(out + 32), _mm256_permute2x128_si256(t1, t3, 0x20));
+    _mm256_storeu_si256((__m256i*)(out + 64), _mm256_permute2x128_si256(t0, t2, 0x31));
+    _mm256_storeu_si256((__m256i*)(out + 96), _mm256_permute2x128_si256(t1, t3, 0x31));
+}
+
+template <int L> KV_AVX2_TARGET void avx2_keystream(BYTE* ks, BYTE (*keys)[8], int blocks, BYTE* k, int* pp) {
+    const Avx2Tables& t = avx2_tables();
+    alignas(32) BYTE x[L + STEPS * WIDE_BLOCKS + 2 * ROUND2];
+    int p = *pp;
+    while (blocks > 0) {
+        const int n = blocks < WIDE_BLOCKS ? blocks : WIDE_BLOCKS;
+        for (int i = 0; i < L; i++)
+            x[i] = k[(p + i) % L];
+        avx2_values<L>(t, x, L + STEPS * n);
+        for (int b = 0; b < n; b++) {
+            const BYTE* x0 = x + STEPS * b;
+            avx2_keystream_of_block<L>(t, ks + 128 * b, x0, (p + STEPS * b) % L);
+            if (keys) {
+                const int after = (p + STEPS * (b + 1)) % L;
+                std::memcpy(keys[b], k, 8);
+                for (int i = 0; i < L; i++)
+                    keys[b][(after + i) % L] = x0[STEPS + i];
+            }
+        }
+        p = (p + STEPS * n) % L;
+        for (int i = 0; i < L; i++)
+            k[(p + i) % L] = x[STEPS * n + i];
+        ks += 128 * n;
+        if (keys) keys += n;
+        blocks -= n;
+    }
+    *pp = p;
+}
+
+bool avx2(BYTE* ks, BYTE (*keys)[8], int blocks, BYTE* k, int length, int* p) {
+    switch (length) {
+    case 2: avx2_keystream<2>(ks, keys, blocks, k, p); break;
+    case 3: avx2_keystream<3>(ks, keys, blocks, k, p); break;
+    case 4: avx2_keystream<4>(ks, keys, blocks, k, p); break;
+    case 5: avx2_keystream<5>(ks, keys, blocks, k, p); break;
+    case 6: avx2_keystream<6>(ks, keys, blocks, k, p); break;
+    case 7: avx2_keystream<7>(ks, keys, blocks, k, p); break;
+    default: avx2_keystream<8>(ks, keys, blocks, k, p); break;
+    }
+    return true;
+}
+
+bool avx512(BYTE* ks, BYTE (*keys)[8], int blocks, BYTE* k, int length, int* p) {
     switch (length) {
     case 2: wide_keystream<2>(ks, keys, blocks, k, p); break;
     case 3: wide_keystream<3>(ks, keys, blocks, k, p); break;
@@ -270,15 +467,30 @@ bool wide(BYTE* ks, BYTE (*keys)[8], int blocks, BYTE* k, int length, int* p) {
     return true;
 }
 
+// The variant a call goes by: the one forced, or the widest the machine runs.
+int variant_now() {
+    if (wide_variant != SROTOR_WIDE_AUTO) return wide_variant;
+    static const int best = wide_tables().usable ? SROTOR_WIDE_AVX512
+                            : avx2_tables().usable ? SROTOR_WIDE_AVX2
+                                                   : SROTOR_WIDE_NONE;
+    return best;
+}
+
 } // namespace
 
 bool srotor_keystream(BYTE* ks, BYTE (*keys)[8], int blocks, BYTE* k, int length, int* p) {
-    return wide(ks, keys, blocks, k, length, p);
+    if (length < 2 || length > 8) return false;
+    switch (variant_now()) {
+    case SROTOR_WIDE_AVX512: return avx512(ks, keys, blocks, k, length, p);
+    case SROTOR_WIDE_AVX2: return avx2(ks, keys, blocks, k, length, p);
+    default: return false;
+    }
 }
 
 int srotor_keystream_variant(int variant) {
+    if (variant < SROTOR_WIDE_AUTO || variant > SROTOR_WIDE_AVX2) return -1;
     if (variant == SROTOR_WIDE_AVX512 && !wide_tables().usable) return -1;
-    if (variant < SROTOR_WIDE_AUTO || variant > SROTOR_WIDE_AVX512) return -1;
+    if (variant == SROTOR_WIDE_AVX2 && !avx2_tables().usable) return -1;
     wide_variant = variant;
     return variant;
 }

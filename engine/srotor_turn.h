@@ -14,7 +14,8 @@ bool srotor_block_turns(BYTE* buffer, BYTE* k, int length, int* p);
 // nothing, when this machine or the chosen variant has no such way for the length.
 bool srotor_keystream(BYTE* ks, BYTE (*keys)[8], int blocks, BYTE* k, int length, int* p);
 
-// Which way srotor_keystream may go: any the machine runs, or none (the callers' own rotor) or only the
-// AVX-512 one. Returns the variant chosen, or -1 when the machine cannot run it (nothing changes).
-enum { SROTOR_WIDE_AUTO = 0, SROTOR_WIDE_NONE = 1, SROTOR_WIDE_AVX512 = 2 };
+// Which way srotor_keystream may go: the widest the machine runs, or none (the callers' own rotor, the
+// portable way), or only the AVX-512 or only the AVX2 one. Returns the variant chosen, or -1 when the
+// machine cannot run it (nothing changes).
+enum { SROTOR_WIDE_AUTO = 0, SROTOR_WIDE_NONE = 1, SROTOR_WIDE_AVX512 = 2, SROTOR_WIDE_AVX2 = 3 };
 int srotor_keystream_variant(int variant);

@@ -7,7 +7,9 @@
 #include "engine/presenter.h"
 #include "engine/progress.h"
 #include "engine/settings_record.h"
+#include "engine/temp_files.h"
 #include "win/dos.h"
+#include "win/host_files.h"
 #include "win/kernel.h"
 #include "win/user.h"
 #include <algorithm>
@@ -43,33 +45,69 @@ static void note_directory(const char* path) {
     g_wipe.emptied_dirs.push_back(full);
 }
 
-static void report_forced_removal(const char* name, bool errors_on_4) {
-    switch (remove_file(name, 1)) {
-    case 1: show_error(MSG_FILE_MISSING, name); break;
-    case 3: show_error(MSG_CANNOT_CHANGE_DIR, " !"); break;
-    case 4:
-        show_error(MSG_CANNOT_REMOVE, name);
-        if (errors_on_4) g_state.errors = true;
-        break;
-    default:
-        if (!errors_on_4) note_directory(name);
-        break;
+static bool same_or_below(const std::string& d, const std::string& top) {
+    if (d.size() < top.size() || lstrcmpi(d.substr(0, top.size()).c_str(), top.c_str()) != 0) return false;
+    return d.size() == top.size() || d[top.size()] == '\\' || (!top.empty() && top.back() == '\\');
+}
+
+// The tree of the job that holds path below it (the deepest one), -1 when none does.
+static int tree_of(const std::string& path) {
+    int best = -1;
+    for (size_t i = 0; i < g_wipe.trees.size(); i++) {
+        const std::string& t = g_wipe.trees[i];
+        if (path.size() > t.size() && same_or_below(path, t) &&
+            (best < 0 || t.size() > g_wipe.trees[(size_t)best].size()))
+            best = (int)i;
     }
+    return best;
+}
+
+// Where one entry of the job lies: its directory, reached from the open handle of the tree that holds
+// it one directory at a time and never through a link (another process may swap a directory of the
+// tree for a link while the job runs), or opened as named when no tree of the job holds it.
+struct EntryPlace {
+    KvDir dir;
+    std::string rel;
+    const char* leaf = nullptr;
+    EntryPlace() = default;
+    EntryPlace(const EntryPlace&) = delete;
+    EntryPlace& operator=(const EntryPlace&) = delete;
+    ~EntryPlace() { kv_dir_close(&dir); }
+};
+
+// 0, or the DOS error that kept the directory from being reached (2 or 3: it is not there).
+static unsigned reach(const char* path, EntryPlace& at) {
+    char full[300];
+    std::string p = _fullpath(full, path, sizeof full) ? full : path;
+    int t = tree_of(p);
+    if (t >= 0) {
+        const std::string& top = g_wipe.trees[(size_t)t];
+        at.rel = p.substr(top.size() + (top.back() == '\\' ? 0 : 1));
+        return kv_dir_open_below(&g_wipe.tree_dirs[(size_t)t], at.rel.c_str(), &at.dir, &at.leaf);
+    }
+    char dir[300];
+    const char* leaf = nullptr;
+    split_dos_path(p.c_str(), dir, sizeof dir, &leaf);
+    at.rel = leaf;
+    at.leaf = at.rel.c_str();
+    return kv_dir_open(dir, &at.dir);
+}
+
+static std::string place_path(const EntryPlace& at, const std::string& name) {
+    std::string d = at.dir.dos;
+    if (d.empty() || d.back() != '\\') d += '\\';
+    return d + name;
 }
 
 // A symbolic link in the list: the link itself goes, never what it leads to (a file elsewhere must not
 // be overwritten or deleted because a link to it lay in a wiped tree).
-static void remove_link_itself(const char* name) {
-    if (kv::dos::remove_link(name) != 0) {
+static void remove_link_itself(const EntryPlace& at, const char* name) {
+    if (kv_unlink_at(&at.dir, at.leaf, HFILE_ERROR) != 0) {
         show_error(MSG_CANNOT_REMOVE, name);
         g_state.errors = true;
     } else {
         note_directory(name);
     }
-}
-
-static bool is_link(const char* name) {
-    return kv::dos::entry_info(name).kind == kv::dos::ENTRY_LINK;
 }
 
 // "Name has other names (hard links) ... Wipe even so ?" in the Warning box: 1 yes, 0 no.
@@ -87,48 +125,49 @@ static int ask_other_names(const char* name) {
 }
 
 static int simple_delete(const char* name, LONG size, const Progress& progress) {
-    if (is_link(name)) {
-        remove_link_itself(name);
-        progress.count((DWORD)size);
-        return progress.report(size, size);
-    }
-    int r = remove_file(name, g_wipe.ask_again ? 1 : 0);
-    if (r == 2) {
-        int answer = ask_write_protected(name);
-        if (answer < 0) {
-            show_error(MSG_NO_STRING, " !");
-        } else if (answer == 0 || answer == 2) {
+    EntryPlace at;
+    KvEntryInfo entry;
+    unsigned reached = reach(name, at);
+    if (reached != 0) {
+        // A file that is not there is passed over; a directory on its way that is no longer one is named.
+        if (reached != DOSERR_FILE_NOT_FOUND && reached != DOSERR_PATH_NOT_FOUND) show_error(MSG_CANNOT_REMOVE, name);
+    } else if (kv_entry_at(&at.dir, at.leaf, &entry) == 0) {
+        bool go = true;
+        if (entry.kind == kv::dos::ENTRY_LINK) {
+            remove_link_itself(at, name);
+            go = false;
+        } else if (entry.read_only && !g_wipe.ask_again) {
+            int answer = ask_write_protected(name);
+            if (answer < 0) show_error(MSG_NO_STRING, " !");
             if (answer == 2) g_wipe.ask_again = true;
-            report_forced_removal(name, false);
+            go = answer == 0 || answer == 2;
         }
-    } else if (r == 3) {
-        show_error(MSG_CANNOT_CHANGE_DIR, " !");
-    } else if (r == 4) {
-        show_error(MSG_CANNOT_REMOVE, name);
-    } else if (r == 0) {
-        note_directory(name);
+        if (go) {
+            if (kv_unlink_at(&at.dir, at.leaf, HFILE_ERROR) == 0)
+                note_directory(name);
+            else
+                show_error(_doserrno == DOSERR_FILE_NOT_FOUND ? MSG_FILE_MISSING : MSG_CANNOT_REMOVE, name);
+        }
     }
     progress.count((DWORD)size);
     return progress.report(size, size);
 }
 
 int wipe_file(const char* path, LONG size, const Progress& progress) {
-    kv::dos::EntryInfo entry = kv::dos::entry_info(path);
+    EntryPlace at;
+    KvEntryInfo entry;
+    if (reach(path, at) != 0 || kv_entry_at(&at.dir, at.leaf, &entry) != 0) {
+        show_error(MSG_CANNOT_OPEN, path);
+        g_state.errors = true;
+        return 0;
+    }
     if (entry.kind == kv::dos::ENTRY_LINK) {
-        remove_link_itself(path);
+        remove_link_itself(at, path);
         progress.count((DWORD)size);
         return progress.report(size, size);
     }
     // Zeroing one name of a file zeroes what all its names show: only after the user said so.
     if (entry.kind == kv::dos::ENTRY_FILE && entry.names > 1 && ask_other_names(path) != 1) return 0;
-
-    char target[300];
-    lstrcpyn(target, path, sizeof target - 2);
-    char* cut = std::strrchr(target, '\\');
-    if (!cut) cut = (target[0] && target[1] == ':') ? target + 1 : nullptr;
-    char* name_at = cut ? cut + 1 : target;
-    name_at[0] = (char)255;
-    name_at[1] = 0;
 
     HGLOBAL mem = GlobalAlloc(GHND, WIPE_BUFFER_SIZE);
     if (!mem) {
@@ -146,8 +185,8 @@ int wipe_file(const char* path, LONG size, const Progress& progress) {
         GlobalFree(mem);
     };
 
-    unsigned attrib = 0;
-    if (_dos_getfileattr(path, &attrib) == 0 && (attrib & _A_RDONLY)) {
+    int open_flags = 0;
+    if (entry.read_only) {
         if (!g_wipe.ask_again) {
             int answer = ask_write_protected(path);
             if (answer < 0) {
@@ -161,73 +200,113 @@ int wipe_file(const char* path, LONG size, const Progress& progress) {
             }
             if (answer == 2) g_wipe.ask_again = true;
         }
-        _dos_setfileattr(path, attrib & ~_A_RDONLY);
+        open_flags = KV_AT_MAKE_WRITABLE;
     }
 
-    HFILE h = _lopen(path, OF_READWRITE);
+    // Everything from here on goes through this one handle: the file looked at is the file zeroed,
+    // undated, renamed and removed.
+    HFILE h = kv_open_at(&at.dir, at.leaf, OF_READWRITE, open_flags);
     if (h == HFILE_ERROR) {
         show_error(MSG_CANNOT_OPEN, path);
         g_state.errors = true;
         release();
         return 0;
     }
-    LONG offset = 0;
+    // The length the file has now: a file that grew after it was listed keeps no readable tail. The
+    // job's counters still move by the listed size.
+    long long length = _filelengthi64(h);
+    if (length < 0) length = size > 0 ? size : 0;
+    long long offset = 0;
+    LONG counted = 0;
     bool short_write = false;
-    if (size <= 0) {
-        _llseek(h, 0, SEEK_SET);
-        _lwrite(h, zeros, 0);
-    }
-    while (offset < size) {
-        UINT piece = size - offset < WIPE_BUFFER_SIZE ? (UINT)(size - offset) : WIPE_BUFFER_SIZE;
-        _llseek(h, offset, SEEK_SET);
-        if (_lwrite(h, zeros, piece) != piece) short_write = true;
-        offset += (LONG)piece;
-        progress.count((DWORD)piece);
-        if (progress.report(size, offset)) {
+    _llseek(h, 0, SEEK_SET);
+    if (length == 0) _lwrite(h, zeros, 0);
+    const LONG shown_size = (LONG)(length < 0x7FFFFFFF ? length : 0x7FFFFFFF);
+    while (offset < length) {
+        UINT piece = length - offset < WIPE_BUFFER_SIZE ? (UINT)(length - offset) : WIPE_BUFFER_SIZE;
+        if (_lwrite(h, zeros, piece) != piece) {
+            short_write = true;
+            break;
+        }
+        offset += piece;
+        LONG step = counted < size ? (size - counted < (LONG)piece ? size - counted : (LONG)piece) : 0;
+        counted += step;
+        progress.count((DWORD)step);
+        if (progress.report(shown_size, (LONG)(offset < 0x7FFFFFFF ? offset : 0x7FFFFFFF))) {
             _lclose(h);
             release();
             return 1;
         }
     }
+    if (counted < size) progress.count((DWORD)(size - counted)); // a file that shrank since it was listed
     // The zeros must be on the device before the name goes: the pages of a deleted file are dropped
     // unwritten, and the old contents would stay readable there.
     bool flushed = !short_write && _dos_commit(h) == 0;
-    _lclose(h);
     release();
     if (!flushed) {
+        _lclose(h);
         show_error(MSG_WRITE_ERROR, path);
         g_state.errors = true;
         return 0;
     }
-
-    h = _lopen(path, OF_READWRITE);
-    if (h == HFILE_ERROR) {
-        show_error(MSG_CANNOT_OPEN, path);
-        g_state.errors = true;
-        return 0;
-    }
     _dos_setftime(h, 0, 0);
-    if (size <= 0) progress.report(0, 0);
-    _lclose(h);
+    if (length == 0) progress.report(0, 0);
 
-    if (_access(target, 0) == 0) remove_file(target, 1);
-    if (_rename(path, target) != 0) {
+    // The blank-looking name never replaces an entry that has it already (somebody's file or link):
+    // another such name is taken then.
+    std::string target;
+    unsigned renamed = DOSERR_FILE_EXISTS;
+    for (int n = 1; n <= 16 && renamed == DOSERR_FILE_EXISTS; n++) {
+        target.assign((size_t)n, (char)255);
+        renamed = kv_rename_at(&at.dir, at.leaf, target.c_str());
+    }
+    if (renamed != 0) {
+        _lclose(h);
         show_error(MSG_CANNOT_REMOVE, path);
         g_state.errors = true;
         return 0;
     }
-    switch (remove_file(target, 1)) {
-    case 3: show_error(MSG_CANNOT_CHANGE_DIR, " !"); break;
-    case 4:
-        show_error(MSG_CANNOT_REMOVE, target);
+    unsigned removed = kv_unlink_at(&at.dir, target.c_str(), h);
+    _lclose(h);
+    if (removed != 0) {
+        show_error(MSG_CANNOT_REMOVE, place_path(at, target).c_str());
         g_state.errors = true;
-        break;
-    case 0: note_directory(path); break;
+    } else {
+        note_directory(path);
     }
     return 0;
 }
 
-static void remove_empty_below(const std::string& dir) {
+static bool is_link(const char* name) {
+    return kv::dos::entry_info(name).kind == kv::dos::ENTRY_LINK;
+}
+
+// Removes the empty directory dir, reached beneath top (a tree of the job, or the current directory)
+// without following a link; a tree itself goes from its own directory. 0 when it went.
+static int rmdir_below(const std::string& dir, const std::string& top) {
+    KvDir opened, parent;
+    const char* leaf = nullptr;
+    unsigned r;
+    if (dir.size() > top.size()) {
+        const KvDir* from = nullptr;
+        for (size_t i = 0; i < g_wipe.trees.size(); i++)
+            if (lstrcmpi(g_wipe.trees[i].c_str(), top.c_str()) == 0) from = &g_wipe.tree_dirs[i];
+        if (!from && kv_dir_open(top.c_str(), &opened) == 0) from = &opened;
+        std::string rel = dir.substr(top.size() + (top.back() == '\\' ? 0 : 1));
+        r = from ? kv_dir_open_below(from, rel.c_str(), &parent, &leaf) : 1;
+        if (r == 0) r = kv_rmdir_at(&parent, leaf);
+    } else {
+        char up[300];
+        split_dos_path(dir.c_str(), up, sizeof up, &leaf);
+        r = kv_dir_open(up, &parent);
+        if (r == 0) r = kv_rmdir_at(&parent, leaf);
+    }
+    kv_dir_close(&parent);
+    kv_dir_close(&opened);
+    return r == 0 ? 0 : -1;
+}
+
+static void remove_empty_below(const std::string& dir, const std::string& top) {
     find_t f;
     std::string mask = dir + "\\*.*";
     std::vector<std::string> subdirs;
@@ -237,8 +316,8 @@ static void remove_empty_below(const std::string& dir) {
     }
     for (const std::string& s : subdirs) {
         if (is_link(s.c_str())) continue; // a link to a directory elsewhere: nothing of the job's tree
-        remove_empty_below(s);
-        _rmdir(s.c_str()); // fails quietly while it holds anything
+        remove_empty_below(s, top);
+        rmdir_below(s, top); // fails quietly while it holds anything
     }
 }
 
@@ -261,11 +340,6 @@ static bool holds_only_directories(const std::string& dir) {
     for (const std::string& s : subdirs)
         if (is_link(s.c_str()) || !holds_only_directories(s)) return false;
     return true;
-}
-
-static bool same_or_below(const std::string& d, const std::string& top) {
-    if (d.size() < top.size() || lstrcmpi(d.substr(0, top.size()).c_str(), top.c_str()) != 0) return false;
-    return d.size() == top.size() || d[top.size()] == '\\' || (!top.empty() && top.back() == '\\');
 }
 
 void remove_empty_dirs() {
@@ -296,12 +370,12 @@ void remove_empty_dirs() {
         };
         // The emptied directory loses its empty subdirectories; then it and each parent go while
         // nothing but empty directories is left in them, empty directories from before included.
-        remove_empty_below(d);
+        remove_empty_below(d, top);
         std::string up = d;
         while (within(up)) {
             if (!holds_only_directories(up)) break;
-            remove_empty_below(up);
-            if (_rmdir(up.c_str()) != 0) break;
+            remove_empty_below(up, top);
+            if (rmdir_below(up, top) != 0) break;
             size_t cut = up.find_last_of('\\');
             if (cut == std::string::npos || cut < 3) break;
             up.erase(cut);
@@ -339,13 +413,23 @@ int run_wipe_job(const JobRequest& job) {
     g_wipe.emptied_dirs.clear();
     g_wipe.noted_fs.clear();
     g_wipe.trees.clear();
+    g_wipe.tree_dirs.clear();
     for (WORD i = 0; i < job.tree_count; i++) {
         char full[300];
         if (!_fullpath(full, job.trees[i], sizeof full)) continue;
         std::string t = full;
         if (t.size() > 3 && t.back() == '\\') t.pop_back();
         g_wipe.trees.push_back(t);
+        g_wipe.tree_dirs.emplace_back();
+        kv_dir_open(t.c_str(), &g_wipe.tree_dirs.back()); // a tree that cannot be opened reaches nothing
     }
+    struct TreeDirs {
+        ~TreeDirs() {
+            for (KvDir& d : g_wipe.tree_dirs)
+                kv_dir_close(&d);
+            g_wipe.tree_dirs.clear();
+        }
+    } tree_dirs;
     if (count == 0) return 0;
 
     char drive_letter = (char)std::toupper((unsigned char)names[0][0]);

@@ -12,7 +12,8 @@ add_library(kv_shell_program STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/main_window.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/main_panel.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/job_sequences.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/about_box.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/about_box.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/command_line.cpp)
 target_include_directories(kv_shell_program PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(kv_shell_program PUBLIC ${_kv_program_needs} kv_selection kv_engine kv_ui)
 foreach(t kv_store)

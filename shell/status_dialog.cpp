@@ -10,6 +10,7 @@
 #include "engine/wipe.h"
 #include "shell/gauge.h"
 #include "win/gdi.h"
+#include "win/kernel.h"
 #include "win/resources.h"
 #include "win/user.h"
 #include <initializer_list>
@@ -106,14 +107,21 @@ static const JobRequest& filled_request() {
     return g_job;
 }
 
+// The archive path is OEM, as the engine takes it; names are shown in ANSI.
+static void show_archive_path(HWND dlg) {
+    char ansi[sizeof g_job.archive_path];
+    OemToAnsi(g_job.archive_path, ansi);
+    SetDlgItemText(dlg, IDC_ARCHIVE_FILE, ansi);
+}
+
 static void run_job(HWND dlg, int command) {
     if (command == JOB_ENCRYPT) {
-        SetDlgItemText(dlg, IDC_ARCHIVE_FILE, g_job.archive_path);
+        show_archive_path(dlg);
         g_job.algorithm = current_algorithm();
         CheckRadioButton(dlg, ALGORITHM_FIRST_BUTTON, ALGORITHM_LAST_BUTTON, algorithm_row(g_job.algorithm).button);
         UpdateWindow(dlg);
     } else if (command == JOB_DECRYPT) {
-        SetDlgItemText(dlg, IDC_ARCHIVE_FILE, g_job.archive_path);
+        show_archive_path(dlg);
         UpdateWindow(dlg);
     } else if (command != JOB_WIPE) {
         return;

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <poll.h>
@@ -19,6 +20,8 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <cstdio>
 #include <sys/wait.h>
 #include <termios.h>
 #include <linux/close_range.h>
@@ -420,12 +423,29 @@ TEST_F(Kv3, ExistingPlainFileIsOverwrittenOnlyAfterYes) {
     Result no = pw({"a", "-n", "target.kv3", "data.txt"});
     EXPECT_EQ(no.status, 2) << no.err;
     EXPECT_EQ(read_file(c + "/target.kv3"), "precious, not an archive");
+    // No terminal to ask: an error (1), not a No the user gave (2).
     Result unasked = pw({"a", "target.kv3", "data.txt"});
-    EXPECT_NE(unasked.status, 0);
+    EXPECT_EQ(unasked.status, 1) << unasked.err;
     EXPECT_EQ(read_file(c + "/target.kv3"), "precious, not an archive");
     Result yes = pw({"a", "-y", "target.kv3", "data.txt"});
     EXPECT_EQ(yes.status, 0) << yes.err;
     EXPECT_EQ(members("target.kv3"), (std::vector<std::string>{"data.txt"}));
+}
+
+TEST_F(Kv3, OverlongStoredNameIsNamedAndLeftOutTheRestStored) {
+    std::string dir = c + "/tree";
+    mkdir(dir.c_str(), 0700);
+    write_file(dir + "/ok.txt", "ok");
+    for (int i = 1; i <= 12; i++) {
+        dir += "/directory_level_" + std::to_string(i);
+        mkdir(dir.c_str(), 0700);
+    }
+    write_file(dir + "/deepfile.txt", "deep"); // its stored name: 245 characters
+    Result a = pw({"a", "-r", "arc.kv3", "tree"});
+    EXPECT_EQ(a.status, 1) << a.err;
+    EXPECT_NE(a.err.find("deepfile.txt: its stored name would be longer than 230 characters"), std::string::npos)
+        << a.err;
+    EXPECT_EQ(members("arc.kv3"), (std::vector<std::string>{"tree\\ok.txt"}));
 }
 
 // ---- extraction of named members ----------------------------------------------------------------------
@@ -655,6 +675,71 @@ TEST_F(Kv3, WipeStaysInsideTheTree) {
     EXPECT_FALSE(exists(c + "/src")) << r.err;
     EXPECT_TRUE(exists(c + "/beside"));
     EXPECT_NE(r.err.find("only the link is removed"), std::string::npos) << r.err;
+}
+
+// Another process keeps exchanging a directory of the tree with a link to a directory elsewhere while
+// kv3 encrypts the tree and while it wipes it: nothing from elsewhere is stored, nothing there is
+// overwritten or removed.
+TEST_F(Kv3, TreeSwappedByAnotherProcessStaysInside) {
+    const int files = 400;
+    std::string out = root + "/outside", sub = c + "/src/sub", swap = c + "/swap";
+    mkdir((c + "/src").c_str(), 0700);
+    mkdir(sub.c_str(), 0700);
+    write_file(c + "/src/top.txt", "always there");
+    for (int i = 0; i < files; ++i) {
+        std::string name = "/f" + std::to_string(i);
+        write_file(sub + name, "inside " + std::to_string(i));
+        write_file(out + name, "OUTSIDE " + std::to_string(i));
+    }
+    ASSERT_EQ(symlink(out.c_str(), swap.c_str()), 0);
+    auto exchange = [&] {
+        syscall(SYS_renameat2, AT_FDCWD, sub.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE);
+    };
+    // The racer starts once `ready` holds (the walk is over), then exchanges until it is killed.
+    auto race = [&](const std::function<bool()>& ready) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            while (!ready())
+                usleep(20);
+            for (;;) {
+                exchange();
+                usleep(50);
+            }
+        }
+        return pid;
+    };
+    auto stop = [&](pid_t pid) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        struct stat st;
+        if (lstat(sub.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) exchange();
+    };
+    // Encrypting: a few rounds, each with the racer from the start, until one collected the directory.
+    bool collected = false;
+    for (int round = 0; round < 6 && !collected; ++round) {
+        unlink((c + "/arc.kv3").c_str());
+        pid_t pid = race([] { return true; });
+        Result a = pw({"a", "arc.kv3", "-r", "src", "-q"});
+        stop(pid);
+        std::string restored = d + "/restored" + std::to_string(round);
+        Result x = pw({"x", "arc.kv3", "-o", restored, "-q"});
+        int from_outside = 0;
+        for (const std::string& n : list_dir(restored + "/src/sub")) {
+            collected = true;
+            from_outside += read_file(restored + "/src/sub/" + n).rfind("OUTSIDE", 0) == 0;
+        }
+        EXPECT_EQ(from_outside, 0) << a.err;
+    }
+    EXPECT_TRUE(collected);
+    // Wiping: the racer starts once the first file of the directory is gone.
+    pid_t pid = race([&] { return !exists(sub + "/f0"); });
+    Result w = run({"wipe", "-r", "src", "-q"});
+    stop(pid);
+    int intact = 0;
+    for (int i = 0; i < files; ++i)
+        intact += read_file(out + "/f" + std::to_string(i)) == "OUTSIDE " + std::to_string(i);
+    EXPECT_EQ(intact, files) << w.err;
+    EXPECT_EQ(list_dir(out).size(), static_cast<size_t>(files));
 }
 
 // Wiping one name of a file with other names: asked, answered by -y, refused without a terminal.

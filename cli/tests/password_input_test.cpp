@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -118,3 +124,75 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyText,
                                            KeyCase{std::string("a\0b", 3), false, ""}));
 
 } // namespace
+
+// Ctrl+Z at the prompt and `fg` afterwards, as a shell does it: the prompting process runs in a
+// process group of its own in the foreground of a pseudo-terminal; its parent (the "shell") sees it
+// stop, takes the terminal back, gives it again and continues it. The password typed after that must
+// not be echoed, and the terminal ends with echo on.
+namespace {
+
+// Reads the master side until `want` has appeared in what was read past `from`, or the child closed it (or
+// nothing came for a long while: a prompt that never comes must fail the test, not hang it).
+bool read_until(int master, std::string& seen, const std::string& want, size_t from = 0) {
+    char buf[256];
+    while (seen.find(want, from) == std::string::npos) {
+        struct pollfd p = {master, POLLIN, 0};
+        if (poll(&p, 1, 20000) <= 0) return false;
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) return false;
+        seen.append(buf, static_cast<size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(PasswordPrompt, EchoStaysOffAfterSuspendAndContinue) {
+    int master = -1;
+    pid_t shell = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(shell, 0);
+    if (shell == 0) {
+        signal(SIGTTOU, SIG_IGN);
+        pid_t job = fork();
+        if (job == 0) {
+            setpgid(0, 0);
+            tcsetpgrp(0, getpid());
+            signal(SIGTTOU, SIG_DFL);
+            std::string password, error;
+            int rc = prompt_password_tty("Password: ", password, error);
+            _exit(rc == 0 && password == "s3cret" ? 0 : 3);
+        }
+        setpgid(job, job);
+        for (;;) {
+            int st;
+            if (waitpid(job, &st, WUNTRACED) < 0) _exit(4);
+            if (WIFSTOPPED(st)) {
+                tcsetpgrp(0, getpgrp());
+                (void)!write(1, "[stopped]\n", 10);
+                tcsetpgrp(0, job);
+                kill(-job, SIGCONT);
+            } else {
+                _exit(WIFEXITED(st) ? WEXITSTATUS(st) : 5);
+            }
+        }
+    }
+    // Closing the terminal ends the children too when a check fails early.
+    std::unique_ptr<int, void (*)(int*)> hang_up(&master, [](int* fd) { close(*fd); });
+    std::string seen;
+    ASSERT_TRUE(read_until(master, seen, "Password: "));
+    ASSERT_EQ(write(master, "\x1a", 1), 1); // Ctrl+Z
+    ASSERT_TRUE(read_until(master, seen, "[stopped]"));
+    // Asked again once the prompt has taken the terminal back (with echo off).
+    size_t stopped = seen.find("[stopped]");
+    ASSERT_TRUE(read_until(master, seen, "Password: ", stopped)) << seen;
+    ASSERT_EQ(write(master, "s3cret\n", 7), 7);
+    read_until(master, seen, "\x01never"); // to the end
+    EXPECT_EQ(seen.find("s3cret"), std::string::npos) << seen;
+    struct termios t;
+    ASSERT_EQ(tcgetattr(master, &t), 0);
+    EXPECT_TRUE(t.c_lflag & ECHO);
+    int st = 0;
+    ASSERT_EQ(waitpid(shell, &st, 0), shell);
+    EXPECT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+}

@@ -366,3 +366,70 @@ TEST_F(Reader, TestModeTable) {
     DestroyWindow(dlg);
     kv::user::reset();
 }
+
+// The first member of an archive file under another stored name, its header kept consistent.
+static Bytes first_member_renamed(const Bytes& b, const std::string& nm) {
+    int n0 = b[at_header(HDR_NAMELEN)];
+    std::size_t first_end = member_length(b, 0);
+    Bytes hdr(b.begin(), b.begin() + (long)at_header(HDR_NAME));
+    hdr.insert(hdr.end(), nm.begin(), nm.end());
+    hdr.insert(hdr.end(), b.begin() + (long)at_header(HDR_NAME + n0), b.begin() + (long)first_end);
+    hdr[FILE_HDR_SIZE] = (BYTE)(HDR_FIXED + nm.size());
+    hdr[at_header(HDR_NAMELEN)] = (BYTE)nm.size();
+    fix_header_checksum(hdr);
+    hdr.insert(hdr.end(), b.begin() + (long)first_end, b.end());
+    return hdr;
+}
+
+// Names from a hostile archive: listed with their control characters escaped, never made on the host.
+TEST_F(Reader, NamesDosCannotSpellAreListedEscapedAndNotCreated) {
+    struct Case {
+        const char* what;
+        const char* stored;
+        const char* shown;
+    } cases[] = {
+        {"clear screen", "\x1b[2J\x1b[HX.TXT", "\\033[2J\\033[HX.TXT"},
+        {"window title", "T\x1b]0;owned\x07.TXT", "T\\033]0;owned\\a.TXT"},
+        {"forged line", "A.TXT\n3 members, every CRC correct", "A.TXT\\n3 members, every CRC correct"},
+        {"tab before the name column", "A\tB.TXT", "A\\tB.TXT"},
+        {"delete and low bytes", "D\x7f\x01\x1f", "D\\177\\001\\037"},
+        {"in a directory", "DOCS\\\x1b" "E", "DOCS\\\\033E"},
+        {"star", "STAR*.TXT", "STAR*.TXT"},
+        {"question mark", "Q?.TXT", "Q?.TXT"},
+        {"angle brackets and bar", "A<B>C|D", "A<B>C|D"},
+        {"quote", "Q\"", "Q\""},
+    };
+    write_text("D:\\SRC\\GOOD.TXT", "good");
+    write_text("D:\\SRC\\X.TXT", "evil");
+    g_settings.CDR = 1;
+    g_settings.PBO = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_rec = Recorder{};
+        set_passwords("secret", "secret", "secret");
+        ASSERT_EQ(encrypt("D:\\ARC.KV3", {"X.TXT", "GOOD.TXT"}, ALG_DES1), 0);
+        write_file("D:\\ARC.KV3", first_member_renamed(read_file("D:\\ARC.KV3"), c.stored));
+
+        auto lines = listing("D:\\ARC.KV3");
+        ASSERT_EQ(lines.size(), 2u);
+        for (char ch : lines[0].substr(0, lines[0].find('\t')) + lines[0].substr(lines[0].find('\t') + 1))
+            EXPECT_FALSE((unsigned char)ch < 0x20 || ch == 0x7f) << lines[0];
+        EXPECT_EQ(lines[0].substr(lines[0].find('\t') + 1), std::string(c.shown));
+
+        // Picked by the name its line shows (as the decrypt list and kv3 pick them): named and skipped.
+        std::filesystem::remove_all(host("E:\\OUT"));
+        std::filesystem::create_directories(host("E:\\OUT"));
+        g_rec.infos.clear();
+        g_state.errors = false;
+        extract("D:\\ARC.KV3", {c.shown, "GOOD.TXT"}, "E:\\OUT");
+        EXPECT_TRUE(g_state.errors);
+        ASSERT_EQ(g_rec.infos.size(), 1u);
+        EXPECT_EQ(g_rec.infos[0], std::string("Cannot create the file ") + c.shown);
+        std::vector<std::string> made;
+        for (auto& e : std::filesystem::recursive_directory_iterator(host("E:\\OUT")))
+            made.push_back(e.path().lexically_relative(host("E:\\OUT")).string());
+        EXPECT_EQ(made, std::vector<std::string>{"GOOD.TXT"});
+        EXPECT_EQ(read_file("E:\\OUT\\GOOD.TXT"), read_file("D:\\SRC\\GOOD.TXT"));
+        EXPECT_TRUE(temp_files().empty());
+    }
+}

@@ -154,3 +154,47 @@ TEST_F(DamagedArchive, DataOfTheWrongLayoutIsDamagedForTestingAndExtraction) {
 }
 
 } // namespace
+
+namespace {
+
+// The stored name of the member at `at` changed to one of the same length.
+void rename_member(Bytes& b, std::size_t at, const std::string& name) {
+    ASSERT_EQ(b[at + at_header(HDR_NAMELEN)], name.size());
+    std::copy(name.begin(), name.end(), b.begin() + (long)(at + at_header(HDR_NAME)));
+    fix_header_checksum(b, at);
+}
+
+TEST_F(DamagedArchive, WildcardInAStoredNamePicksOnlyThatMember) {
+    write_text("D:\\SRC\\A1.TXT", "one");
+    write_text("D:\\SRC\\AB.TXT", "bee");
+    ASSERT_EQ(encrypt("D:\\ARC.KV3", {"AB.TXT", "A1.TXT"}, ALG_DES1), 0);
+    Bytes b = read_file("D:\\ARC.KV3");
+    rename_member(b, 2u + b[0] + get_le(b.data(), (int)at_header(HDR_PACKED), 4), "A?.TXT");
+    write_file("D:\\ARC.KV3", b);
+    set_passwords("secret", "secret", "secret");
+    extract("D:\\ARC.KV3", {"A?.TXT"}, "E:\\OUT");
+    EXPECT_FALSE(exists("E:\\OUT\\AB.TXT"));
+}
+
+TEST_F(DamagedArchive, NameEndingInASeparatorMakesNothing) {
+    write_text("D:\\SRC\\DIRX", "contents");
+    write_text("D:\\SRC\\B.TXT", "bee");
+    ASSERT_EQ(encrypt("D:\\ARC.KV3", {"DIRX", "B.TXT"}, ALG_DES1), 0);
+    Bytes b = read_file("D:\\ARC.KV3");
+    rename_member(b, 0, "DIR\\");
+    write_file("D:\\ARC.KV3", b);
+    for (int cdr : {1, 0}) {
+        SCOPED_TRACE(cdr);
+        g_settings.CDR = cdr;
+        g_rec.infos.clear();
+        set_passwords("secret", "secret", "secret");
+        extract("D:\\ARC.KV3", {"DIR\\", "B.TXT"}, "E:\\OUT");
+        EXPECT_EQ(list_dir("E:\\OUT"), std::vector<std::string>{"B.TXT"});
+        ASSERT_EQ(g_rec.infos.size(), 1u);
+        EXPECT_EQ(g_rec.infos[0], "Cannot create the file DIR\\");
+        EXPECT_TRUE(g_state.errors);
+        std::filesystem::remove(host("E:\\OUT\\B.TXT"));
+    }
+}
+
+} // namespace

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -353,6 +354,55 @@ TEST_P(RobustLinks, LinksInTheOutputDirectoryAreNotFollowed) {
     struct stat st;
     ASSERT_EQ(lstat(host("E:\\OUT\\A.TXT").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode)); // the link itself is left alone
+}
+
+// A directory below the starting directory swapped for a link to a directory elsewhere while the job
+// runs (at the first member's report) is not read through: the file behind it is named and left out.
+TEST_F(Robust, DirectorySwappedForALinkIsNotReadThrough) {
+    write_file("D:\\SRC\\T\\A\\F1", pattern_bytes(100000));
+    write_text("D:\\SRC\\T\\B\\F2", "tree");
+    fs::create_directories(root + "/outside");
+    { std::ofstream(root + "/outside/F2") << "secret from elsewhere"; }
+    bool swapped = false;
+    g_rec.on_report = [&] {
+        if (swapped) return;
+        swapped = true;
+        fs::rename(host("D:\\SRC\\T\\B"), root + "/moved");
+        fs::create_directory_symlink(root + "/outside", host("D:\\SRC\\T") + "/B");
+    };
+    EXPECT_EQ(encrypt("D:\\ARC.KV3", {"T\\A\\F1", "T\\B\\F2"}, ALG_DES1), 0);
+    ASSERT_TRUE(swapped);
+    auto lines = listing("D:\\ARC.KV3");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("T\\A\\F1", 0), 0u) << lines[0];
+    ASSERT_EQ(g_rec.infos.size(), 1u);
+    EXPECT_EQ(g_rec.infos[0], "Cannot open the file T\\B\\F2");
+}
+
+// The same swap at the very moment the walk to an entry is about to enter the directory (the step
+// hook), with openat2 and without: the walk refuses the link.
+std::string g_swap_dir, g_swap_to, g_swap_moved;
+void swap_at_step(const char* host_path) {
+    if (g_swap_dir.empty() || g_swap_dir != host_path) return;
+    fs::rename(g_swap_dir, g_swap_moved);
+    fs::create_directory_symlink(g_swap_to, g_swap_dir);
+    g_swap_dir.clear();
+}
+TEST_P(RobustLinks, DirectorySwappedAtTheStepIsRefused) {
+    kv_pending_use_openat2(GetParam());
+    write_text("D:\\SRC\\T\\B\\F2", "tree");
+    fs::create_directories(root + "/outside");
+    { std::ofstream(root + "/outside/F2") << "secret from elsewhere"; }
+    g_swap_dir = host("D:\\SRC\\T\\B");
+    g_swap_to = root + "/outside";
+    g_swap_moved = root + "/moved";
+    kv_set_step_hook(swap_at_step);
+    encrypt("D:\\ARC.KV3", {"T\\B\\F2"}, ALG_DES1);
+    kv_set_step_hook(nullptr);
+    EXPECT_TRUE(g_swap_dir.empty()); // the hook swapped
+    EXPECT_FALSE(exists("D:\\ARC.KV3"));
+    ASSERT_EQ(g_rec.infos.size(), 1u);
+    EXPECT_EQ(g_rec.infos[0], "Cannot open the file T\\B\\F2");
 }
 
 // ---- damaged archives -----------------------------------------------------------------------------------

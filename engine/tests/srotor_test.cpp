@@ -202,7 +202,7 @@ TEST_F(SRotorAhead, SameBytesAndKeyAsTheJobThreadAlone) {
     const std::size_t sizes[] = {
         1, 127, 128, 129, 4096, slot - 1, slot, slot + 1, 16 * slot + 300, 17 * slot + 5};
     // The worker's keystream with each variant the machine can run.
-    for (int variant : {SROTOR_WIDE_NONE, SROTOR_WIDE_AVX512})
+    for (int variant : {SROTOR_WIDE_NONE, SROTOR_WIDE_AVX512, SROTOR_WIDE_AVX2})
         for (std::size_t n : sizes)
             for (int length : {1, 2, 5, 7, 8}) {
                 if (srotor_keystream_variant(variant) < 0) continue;

@@ -100,7 +100,7 @@ TEST_P(SRotorTurns, WholeTurnsGiveTheSameBytesAndKeyAsSingleSteps) {
 // machine can run.
 TEST_P(SRotorTurns, TheBlockOfTheTransformsAgrees) {
     const int L = GetParam();
-    for (int variant : {SROTOR_WIDE_NONE, SROTOR_WIDE_AVX512}) {
+    for (int variant : {SROTOR_WIDE_NONE, SROTOR_WIDE_AVX512, SROTOR_WIDE_AVX2}) {
         if (srotor_keystream_variant(variant) < 0) continue; // not on this machine
         std::mt19937 gen(0xb10cu + L);
         for (int kind = 0; kind < 8; ++kind)
@@ -113,10 +113,9 @@ TEST_P(SRotorTurns, TheBlockOfTheTransformsAgrees) {
 
 // Many blocks of keystream in one call against the reference block by block: each block's keystream
 // and key bytes after it, and the key and position at the end, for runs of blocks around the wide
-// path's batches of 8.
-TEST_P(SRotorTurns, KeystreamOfManyBlocksAgrees) {
-    const int L = GetParam();
-    if (srotor_keystream_variant(SROTOR_WIDE_AVX512) < 0) GTEST_SKIP() << "no AVX-512 VNNI here";
+// path's batches of 8, with each wide variant held on its own.
+static void many_blocks_agree(int variant, int L) {
+    if (srotor_keystream_variant(variant) < 0) GTEST_SKIP() << "the machine cannot run this variant";
     if (L == 1) { // the one-byte key has a way of its own and no wide one
         BYTE ks[128], key[1] = {7};
         int p = 0;
@@ -128,7 +127,7 @@ TEST_P(SRotorTurns, KeystreamOfManyBlocksAgrees) {
     for (int kind = 0; kind < 8; ++kind)
         for (int p0 = 0; p0 < L; ++p0)
             for (int blocks : {1, 7, 8, 9, 16, 61}) {
-                SCOPED_TRACE("kind " + std::to_string(kind) + " p " + std::to_string(p0) + " blocks " +
+                SCOPED_TRACE("variant " + std::to_string(variant) + " kind " + std::to_string(kind) + " p " + std::to_string(p0) + " blocks " +
                              std::to_string(blocks));
                 BYTE ref_key[9] = {}, key[9] = {};
                 fill_key(ref_key, L, kind, gen);
@@ -148,6 +147,14 @@ TEST_P(SRotorTurns, KeystreamOfManyBlocksAgrees) {
                 EXPECT_EQ(p, ref_p);
             }
     srotor_keystream_variant(SROTOR_WIDE_AUTO);
+}
+
+TEST_P(SRotorTurns, KeystreamOfManyBlocksAgreesAvx512) {
+    many_blocks_agree(SROTOR_WIDE_AVX512, GetParam());
+}
+
+TEST_P(SRotorTurns, KeystreamOfManyBlocksAgreesAvx2) {
+    many_blocks_agree(SROTOR_WIDE_AVX2, GetParam());
 }
 
 TEST(SRotorKeystream, VariantsTheMachineCannotRunAreRefused) {

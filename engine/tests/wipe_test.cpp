@@ -44,18 +44,17 @@ TEST_F(Wipe, PiecesReportsAndNoNameLeft) {
     EXPECT_FALSE(g_state.errors);
 }
 
-TEST_F(Wipe, ListedSizeSmallerAndZero) {
-    // Only the listed length is overwritten: watch the file just before its rename.
+TEST_F(Wipe, PresentLengthAndZero) {
+    // A file that grew after it was listed is overwritten to its present end: watch the file at the
+    // job's last report, just before its rename.
     write_file("D:\\W\\A.BIN", Bytes(30000, 0xAA));
     write_file("D:\\W\\Z.BIN", Bytes(100, 0xBB));
     Bytes seen;
-    g_rec.on_report = [&] {
-        if (g_state.done == 20000) seen = read_file("D:\\W\\A.BIN");
-    };
+    g_rec.on_report = [&] { seen = read_file("D:\\W\\A.BIN"); };
     EXPECT_EQ(wipe({"D:\\W\\A.BIN"}, {20000}), 0);
     ASSERT_EQ(seen.size(), 30000u);
-    EXPECT_EQ(seen[19999], 0);
-    EXPECT_EQ(seen[20000], 0xAA);
+    EXPECT_EQ(seen, Bytes(30000, 0));
+    EXPECT_EQ(g_state.done, 20000); // the job's counters stay those of the listed sizes
     g_rec.reports = 0;
     EXPECT_EQ(wipe({"D:\\W\\Z.BIN"}, {0}), 0);
     EXPECT_EQ(g_rec.reports, 1);
@@ -268,4 +267,70 @@ TEST_F(Wipe, ReachesTheDisk) {
     EXPECT_FALSE(std::filesystem::exists(mnt + "/PLAIN.TXT"));
     ASSERT_TRUE(disk.unmount());
     EXPECT_FALSE(image_holds("KORVAN-PLAIN-SECRET-KORVAN"));
+}
+
+// A file or link that happens to carry the one-character rename target's name beside the wiped file is
+// somebody's: it stays, and the wiped file takes another blank-looking name.
+TEST_F(Wipe, RenameTargetOfABystanderIsKept) {
+    const std::string blank = "\xC2\xA0"; // OEM 255 on the host
+    for (int link = 0; link < 2; link++) {
+        SCOPED_TRACE(link ? "a link" : "a file");
+        std::filesystem::remove_all(host("D:\\W"));
+        write_text("D:\\W\\A.TXT", "wipe me");
+        std::string by = host("D:\\W") + "/" + blank;
+        std::string outside = root + "/bystander.txt";
+        { std::ofstream(outside) << "mine"; }
+        if (link)
+            ASSERT_EQ(::symlink(outside.c_str(), by.c_str()), 0);
+        else
+            std::filesystem::copy_file(outside, by);
+        g_rec = Recorder{};
+        EXPECT_EQ(wipe({"D:\\W\\A.TXT"}, {7}), 0);
+        EXPECT_FALSE(g_state.errors);
+        EXPECT_TRUE(g_rec.infos.empty());
+        EXPECT_EQ(list_dir("D:\\W"), std::vector<std::string>{blank});
+        EXPECT_EQ(std::filesystem::is_symlink(by), link == 1);
+        Bytes kept = read_file_host(by);
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "mine");
+    }
+}
+
+// Another process swaps a directory of a wiped tree for a link to a directory elsewhere while the job
+// runs (here at the first file's report): nothing outside the tree is overwritten or deleted, the
+// entries that were behind the swapped directory are named and the job ends with errors.
+TEST_F(Wipe, DirectorySwappedForALinkIsNotFollowed) {
+    for (int dnw = 0; dnw < 2; dnw++) {
+        SCOPED_TRACE(dnw ? "simple delete" : "wipe");
+        std::filesystem::remove_all(host("D:\\T"));
+        std::filesystem::remove_all(root + "/outside");
+        std::filesystem::remove_all(root + "/moved");
+        write_file("D:\\T\\A\\F1", pattern_bytes(40000));
+        write_text("D:\\T\\B\\F2", "tree");
+        std::filesystem::create_directories(root + "/outside");
+        { std::ofstream(root + "/outside/F2") << "precious"; }
+        static const char* trees[] = {"D:\\T"};
+        g_job.trees = trees;
+        g_job.tree_count = 1;
+        g_settings.DNW = dnw;
+        g_rec = Recorder{};
+        bool swapped = false;
+        g_rec.on_report = [&] {
+            if (swapped) return;
+            swapped = true;
+            std::filesystem::rename(host("D:\\T\\B"), root + "/moved");
+            std::filesystem::create_directory_symlink(root + "/outside", host("D:\\T") + "/B");
+        };
+        EXPECT_EQ(wipe({"D:\\T\\A\\F1", "D:\\T\\B\\F2"}, {40000, 4}), 0);
+        g_job.trees = nullptr;
+        g_job.tree_count = 0;
+        ASSERT_TRUE(swapped);
+        Bytes kept = read_file_host(root + "/outside/F2");
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "precious");
+        EXPECT_EQ(std::filesystem::directory_iterator(root + "/outside")->path().filename(), "F2");
+        EXPECT_FALSE(exists("D:\\T\\A\\F1"));
+        if (!dnw) {
+            EXPECT_TRUE(g_state.errors);
+        }
+        EXPECT_EQ(g_rec.infos.size(), 1u);
+    }
 }

@@ -73,6 +73,8 @@ class Backend {
     virtual WindowId create_popup(int x, int y, int width, int height) {
         return create_window("", x, y, width, height);
     }
+    // An owned window (a dialog): the desktop keeps it above its owner; said before it is first shown.
+    virtual void set_owner(WindowId /*window*/, WindowId /*owner*/) {}
     virtual void destroy_window(WindowId) = 0;
     virtual void set_title(WindowId, const std::string& title) = 0;
     virtual void move_window(WindowId, int x, int y, int width, int height) = 0;

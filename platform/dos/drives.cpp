@@ -341,8 +341,11 @@ unsigned _dos_getdiskfree(unsigned drv, struct diskfree_t* df) {
     if (drv == 0) drv = static_cast<unsigned>(state().current);
     Drive* d = drive(static_cast<int>(drv));
     if (!d) return static_cast<unsigned>(fail(DOSERR_INVALID_DRIVE));
+    // A drive is not one file system here: the space is that of the file system holding the drive's
+    // current directory, where its files go (the root's when that directory cannot be asked).
     struct statvfs sv;
-    if (::statvfs(d->root.c_str(), &sv) != 0) return static_cast<unsigned>(fail(DOSERR_INVALID_DRIVE));
+    if (::statvfs(join_host(d->root, d->cwd).c_str(), &sv) != 0 && ::statvfs(d->root.c_str(), &sv) != 0)
+        return static_cast<unsigned>(fail(DOSERR_INVALID_DRIVE));
     unsigned long long frsize = sv.f_frsize ? sv.f_frsize : sv.f_bsize;
     const unsigned bps = 512;
     unsigned long long spc = frsize / bps;

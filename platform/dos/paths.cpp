@@ -23,11 +23,11 @@
 
 namespace kv::dos {
 
-namespace {
-
 bool invalid_name_char(unsigned char c) {
     return c < 0x20 || c == '<' || c == '>' || c == '"' || c == '|' || c == ':' || c == '*' || c == '?';
 }
+
+namespace {
 
 std::string upper_oem(const std::string& s) {
     std::string u = s;

@@ -436,3 +436,195 @@ bool kv_handle_is(HFILE h, const char* dos_path) {
     return handle_open(h) && resolve(dos_path, r) == 0 && ::fstat(h, &a) == 0 && ::stat(r.host.c_str(), &b) == 0 &&
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
+
+// ---- Entries below a root, reached by handles ----------------------------------------------------------
+
+namespace {
+
+void (*g_step_hook)(const char*) = nullptr;
+
+// Rejects names that are no single component of the directory they are looked up in.
+bool plain_leaf(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// The host spelling of leaf (OEM) in d; false when it cannot name an entry there.
+bool leaf_in(const KvDir* d, const char* leaf, std::string& host) {
+    return d && d->fd >= 0 && host_name_in(d->host, leaf, host) && plain_leaf(host);
+}
+
+} // namespace
+
+void kv_set_step_hook(void (*hook)(const char*)) {
+    g_step_hook = hook;
+}
+
+unsigned kv_dir_open(const char* dos_dir, KvDir* d) {
+    *d = KvDir{};
+    Resolved r;
+    if (int e = resolve(dos_dir, r)) return failed(e);
+    if (!r.exists || !r.is_dir) return failed(DOSERR_PATH_NOT_FOUND);
+    int fd = open_dir_host(r.host);
+    if (fd < 0) return failed_errno(errno);
+    d->fd = fd;
+    d->host = r.host;
+    d->dos = r.dos;
+    return 0;
+}
+
+unsigned kv_dir_open_below(const KvDir* root, const char* rel, KvDir* d, const char** leaf) {
+    *d = KvDir{};
+    if (!root || root->fd < 0 || !rel) return failed(DOSERR_INVALID_HANDLE);
+    const char* last = std::strrchr(rel, '\\');
+    *leaf = last ? last + 1 : rel;
+    int dir = ::fcntl(root->fd, F_DUPFD_CLOEXEC, 0);
+    if (dir < 0) return failed_errno(errno);
+    std::string host = root->host, dos = root->dos;
+    std::string path(rel, last ? static_cast<std::size_t>(last - rel) : 0);
+    std::size_t at = 0;
+    while (at < path.size()) {
+        std::size_t end = path.find('\\', at);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(at, end - at);
+        at = end + 1;
+        if (part.empty() || part == ".") continue;
+        std::string name;
+        if (part == ".." || !host_name_in(host, part.c_str(), name) || !plain_leaf(name)) {
+            ::close(dir);
+            return failed(DOSERR_PATH_NOT_FOUND);
+        }
+        if (g_step_hook) g_step_hook(host_child(host, name).c_str());
+        int next = open_step(dir, name);
+        int e = errno;
+        ::close(dir);
+        if (next < 0) return failed(e == ENOENT ? DOSERR_PATH_NOT_FOUND : DOSERR_ACCESS_DENIED);
+        dir = next;
+        host = host_child(host, name);
+        dos += (dos.empty() || dos.back() == '\\' ? "" : "\\") + part;
+    }
+    d->fd = dir;
+    d->host = host;
+    d->dos = dos;
+    return 0;
+}
+
+void kv_dir_close(KvDir* d) {
+    if (d->fd >= 0) ::close(d->fd);
+    *d = KvDir{};
+}
+
+unsigned kv_entry_at(const KvDir* d, const char* leaf, KvEntryInfo* info) {
+    *info = KvEntryInfo{};
+    std::string name;
+    if (!leaf_in(d, leaf, name)) return failed(DOSERR_FILE_NOT_FOUND);
+    struct stat st;
+    if (::fstatat(d->fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return failed_errno(errno);
+    info->kind = S_ISREG(st.st_mode)   ? ENTRY_FILE
+                 : S_ISDIR(st.st_mode) ? ENTRY_DIRECTORY
+                 : S_ISLNK(st.st_mode) ? ENTRY_LINK
+                                       : ENTRY_SPECIAL;
+    info->size = static_cast<long long>(st.st_size);
+    info->names = static_cast<unsigned long>(st.st_nlink);
+    info->read_only = !(st.st_mode & S_IWUSR);
+    return 0;
+}
+
+HFILE kv_open_at(const KvDir* d, const char* leaf, int mode, int flags) {
+    std::string name;
+    if (!leaf_in(d, leaf, name)) {
+        fail(DOSERR_FILE_NOT_FOUND);
+        return HFILE_ERROR;
+    }
+    const int follow = (flags & KV_AT_FOLLOW) ? 0 : O_NOFOLLOW;
+    // The file is looked at through a handle of its own before it is opened for what the caller wants,
+    // so that the checks and the change of mode concern the file then opened.
+    int path_fd = ::openat(d->fd, name.c_str(), O_PATH | O_CLOEXEC | follow);
+    if (path_fd < 0) {
+        fail(errno == ELOOP ? DOSERR_ACCESS_DENIED : dos_error_from_errno(errno));
+        return HFILE_ERROR;
+    }
+    struct stat st;
+    if (::fstat(path_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(path_fd);
+        fail(DOSERR_ACCESS_DENIED);
+        return HFILE_ERROR;
+    }
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", path_fd);
+    const bool writing = (mode & 3) != OF_READ;
+    if (writing && !(st.st_mode & S_IWUSR)) {
+        if (!(flags & KV_AT_MAKE_WRITABLE) || ::chmod(proc, (st.st_mode & 07777) | S_IWUSR) != 0) {
+            ::close(path_fd);
+            fail(DOSERR_ACCESS_DENIED);
+            return HFILE_ERROR;
+        }
+    }
+    int access = (mode & 3) == OF_READWRITE ? O_RDWR : (mode & 3) == OF_WRITE ? O_WRONLY : O_RDONLY;
+    int fd = ::open(proc, access | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 && errno == ENOENT) {
+        // Without /proc: opened by name again, and taken only when it is the file looked at.
+        fd = ::openat(d->fd, name.c_str(), access | O_CLOEXEC | O_NOCTTY | follow);
+        struct stat again;
+        if (fd >= 0 && (::fstat(fd, &again) != 0 || again.st_dev != st.st_dev || again.st_ino != st.st_ino)) {
+            ::close(fd);
+            fd = -1;
+            errno = EACCES;
+        }
+    }
+    int e = errno;
+    ::close(path_fd);
+    if (fd < 0) {
+        fail(dos_error_from_errno(e));
+        return HFILE_ERROR;
+    }
+    return adopt_handle(fd);
+}
+
+unsigned kv_rename_at(const KvDir* d, const char* from, const char* to) {
+    std::string a, b;
+    if (!leaf_in(d, from, a) || !d || !to || std::strpbrk(to, "\\/")) return failed(DOSERR_FILE_NOT_FOUND);
+    if (!oem_name_to_host(to, b) || !plain_leaf(b)) return failed(DOSERR_ACCESS_DENIED);
+    DirChange from_change(host_child(d->host, a)), to_change(host_child(d->host, b));
+    if (::renameat2(d->fd, a.c_str(), d->fd, b.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) return failed(DOSERR_FILE_EXISTS);
+        if (errno != EINVAL && errno != ENOSYS) return failed_errno(errno);
+        // A file system without no-replace renames: a link to the new name cannot replace anything.
+        if (::linkat(d->fd, a.c_str(), d->fd, b.c_str(), 0) != 0)
+            return errno == EEXIST ? failed(DOSERR_FILE_EXISTS) : failed_errno(errno);
+        if (::unlinkat(d->fd, a.c_str(), 0) != 0) {
+            int e = errno;
+            ::unlinkat(d->fd, b.c_str(), 0);
+            return failed_errno(e);
+        }
+    }
+    from_change.removed();
+    to_change.added();
+    return 0;
+}
+
+unsigned kv_unlink_at(const KvDir* d, const char* leaf, HFILE same) {
+    std::string name;
+    if (!leaf_in(d, leaf, name)) return failed(DOSERR_FILE_NOT_FOUND);
+    struct stat st;
+    if (::fstatat(d->fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return failed_errno(errno);
+    if (S_ISDIR(st.st_mode)) return failed(DOSERR_ACCESS_DENIED);
+    if (same != HFILE_ERROR) {
+        struct stat open_st;
+        if (!handle_open(same) || ::fstat(same, &open_st) != 0 || open_st.st_dev != st.st_dev ||
+            open_st.st_ino != st.st_ino)
+            return failed(DOSERR_ACCESS_DENIED); // another file took the name meanwhile: not ours
+    }
+    DirChange change(host_child(d->host, name));
+    if (::unlinkat(d->fd, name.c_str(), 0) != 0) return failed_errno(errno);
+    change.removed();
+    return 0;
+}
+
+unsigned kv_rmdir_at(const KvDir* d, const char* leaf) {
+    std::string name;
+    if (!leaf_in(d, leaf, name)) return failed(DOSERR_PATH_NOT_FOUND);
+    DirChange change(host_child(d->host, name));
+    if (::unlinkat(d->fd, name.c_str(), AT_REMOVEDIR) != 0) return failed_errno(errno);
+    change.removed();
+    return 0;
+}

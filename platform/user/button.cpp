@@ -160,7 +160,7 @@ static bool draw_face_bitmap(Window* w, HDC dc, RECT r, ButtonData* d) {
         !find_bitmap_pixels(inst, MAKEINTRESOURCE(id + 1000), bw, bh, px))
         return false;
     flatten_on_face(px);
-    if (!is_enabled_chain(w)) grey_out(px, bw, bh);
+    if (!looks_enabled(w)) grey_out(px, bw, bh);
     HBITMAP bmp = kv::gdi::bitmap_from_pixels(bw, bh, px.data());
     HDC mem = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(mem, bmp);
@@ -418,7 +418,7 @@ static void paint_button(Window* w, HDC dc) {
     ButtonData* d = bdata(w);
     RECT r;
     GetClientRect(w->h, &r);
-    bool enabled = is_enabled_chain(w);
+    bool enabled = looks_enabled(w);
     int kind = button_kind(w->style);
     if (kind == BS_OWNERDRAW || (d->borland && (w->style & BBS_OWNERDRAW)))
         return paint_owner_drawn(w, dc, r, d, enabled);
@@ -589,6 +589,10 @@ static LRESULT button_proc_impl(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool bor
         }
         return 0;
     case WM_KEYDOWN:
+        if (wp == VK_ESCAPE) {
+            if (HWND dlg = (w->style & WS_CHILD) ? dialog_of(win(w->parent)) : nullptr) dlg_escape(dlg);
+            return 0;
+        }
         if (wp == VK_SPACE && kind != BS_GROUPBOX && !d->pushed) {
             d->pushed = true;
             redraw(w);

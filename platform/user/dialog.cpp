@@ -131,6 +131,15 @@ static LRESULT default_dialog(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
         }
         return DefWindowProc(h, msg, wp, lp);
     }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        // Escape that reached the dialog itself (no control has the focus and the loop that read it
+        // was no dialog manager's, as a job's message pump is) still means Cancel.
+        if (wp == VK_ESCAPE && !(lp & (LPARAM(1) << 29))) {
+            dlg_escape(h);
+            return 0;
+        }
+        return DefWindowProc(h, msg, wp, lp);
     case WM_CLOSE: {
         HWND cancel = GetDlgItem(h, IDCANCEL);
         if (cancel && !IsWindowEnabled(cancel)) {
@@ -221,6 +230,12 @@ LRESULT DefDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 namespace kv::user {
+
+void dlg_escape(HWND dlg) {
+    HWND cancel = GetDlgItem(dlg, IDCANCEL);
+    if (!cancel || IsWindowEnabled(cancel))
+        PostMessage(dlg, WM_COMMAND, IDCANCEL, MAKELPARAM(slot_of(cancel), BN_CLICKED));
+}
 
 HWND create_dialog_from(HINSTANCE inst, const DialogTemplateT& t, HWND owner, DLGPROC proc, LPARAM init,
                         bool modal) {

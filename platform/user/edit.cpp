@@ -141,7 +141,7 @@ void paint(Window* w, HDC dc) {
     send_ctlcolor(w, dc, CTLCOLOR_EDIT, &bg);
     if (!bg) bg = GetSysColorBrush(COLOR_WINDOW);
     FillRect(dc, &r, bg);
-    bool enabled = is_enabled_chain(w);
+    bool enabled = looks_enabled(w);
     if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     std::string s = shown(d);
     int h = font_height(d->font);

@@ -191,7 +191,7 @@ void paint(Window* w, HDC dc) {
     FillRect(dc, &area, bg);
     int ih = item_h(d);
     int n = static_cast<int>(d->items.size());
-    bool enabled = is_enabled_chain(w);
+    bool enabled = looks_enabled(w);
     SetBkMode(dc, TRANSPARENT);
     for (int i = d->top; i < n; ++i) {
         int y = (i - d->top) * ih;

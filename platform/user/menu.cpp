@@ -347,6 +347,8 @@ void track(Window* owner, int start_index, bool open, bool keyboard, HMENU bar_m
             default: {
                 unsigned vk = static_cast<unsigned>(m.wParam);
                 if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+                    // The menu takes the key: its character must not reach the focus when the menu closes.
+                    drop_char_of_key();
                     if (t.popwin) {
                         Menu* pm = menu_of(t.popup);
                         for (size_t i = 0; i < pm->items.size(); ++i)

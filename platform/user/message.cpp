@@ -223,11 +223,16 @@ void key_event(const kv::display::Event& ev) {
     if (ev.type == ET::Char) {
         if (alt || (ev.mods & kv::display::MOD_CTRL) || ev.ch < 0x20 || ev.ch == 0x7F)
             return; // Alt and control characters come through their key messages
+        if (s.drop_key_char) {
+            s.drop_key_char = false;
+            return;
+        }
         post_raw(kKeyboardTarget, WM_CHAR, ev.ch & 0xFF, 1);
         return;
     }
     bool down = ev.type == ET::KeyDown;
     unsigned vk = ev.key & 0xFF;
+    if (down && vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU) s.drop_key_char = false;
     bool was_down = (s.async_keys[vk] & 0x80) != 0;
     set_key(s.async_keys, vk, down);
     set_key(s.async_keys, VK_SHIFT, (ev.mods & kv::display::MOD_SHIFT) != 0 || (vk == VK_SHIFT && down));
@@ -523,6 +528,20 @@ bool pump_one_blocking(MSG* out, HWND filter, UINT first, UINT last, bool remove
 
 void post_input(const MSG& m) {
     state().posted.push_back(m);
+}
+
+void drop_char_of_key() {
+    State& s = state();
+    // Already queued: the first character before any other key.
+    for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
+        if (it->hwnd != kKeyboardTarget) continue;
+        if (it->message == WM_CHAR) {
+            s.posted.erase(it);
+            return;
+        }
+        if (it->message == WM_KEYDOWN || it->message == WM_SYSKEYDOWN) break;
+    }
+    s.drop_key_char = true; // still to come from the display
 }
 
 } // namespace kv::user

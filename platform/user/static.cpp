@@ -94,7 +94,7 @@ LRESULT static_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             if (w->style & SS_NOPREFIX) fmt |= DT_NOPREFIX;
             fmt &= ~static_cast<UINT>(DT_NOCLIP);
             SetBkMode(dc, TRANSPARENT);
-            draw_text_state(dc, w->text.c_str(), r, fmt, is_enabled_chain(w) || kind == SS_SIMPLE);
+            draw_text_state(dc, w->text.c_str(), r, fmt, looks_enabled(w) || kind == SS_SIMPLE);
             SelectObject(dc, oldf);
             break;
         }

@@ -152,7 +152,11 @@ struct State {
     int modal_depth = 0;
     std::uint32_t last_poll_ms = 0xFFFFFFFFu;
     bool alt_alone = false;
+    // A key a menu took makes no character: the one the display sends after it is not typed.
+    bool drop_key_char = false;
 };
+// The character that follows the key just taken (a menu's pick) is dropped (message.cpp).
+void drop_char_of_key();
 
 State& state();
 // Windows created from now on belong to this task (1 unless a stand-in program runs in-process).
@@ -202,6 +206,11 @@ void note_minimized(Window* w);
 WPARAM note_unminimized(Window* w);
 RECT sized_rect(const RECT& start, LRESULT hit, int dx, int dy, const MINMAXINFO& mm);
 bool is_enabled_chain(Window* w);
+// How a control draws itself: disabled only when it is disabled itself, not when the window it sits in
+// is (a modal box disables its owner without greying the owner's controls).
+inline bool looks_enabled(const Window* w) {
+    return w && !(w->style & WS_DISABLED);
+}
 
 // Non-client area (nonclient.cpp).
 void invalidate_nc(Window* w);
@@ -239,6 +248,8 @@ bool is_dialog(Window* w);
 LONG_PTR dialog_long(Window* w, int offset, bool set, LONG_PTR value);
 void dlg_control_focus_changed(Window* dlg, HWND newfocus);
 HWND dialog_of(Window* w);
+// Escape that no dialog manager read (a job's own message pump): the dialog's Cancel, if enabled.
+void dlg_escape(HWND dlg);
 void check_default_button(Window* dlg, HWND newfocus);
 
 // What the controls share (controls.cpp).

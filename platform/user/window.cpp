@@ -122,6 +122,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
         s.toplevel.insert(s.toplevel.begin(), h);
         w->disp = c->upper == "#32768" ? b.create_popup(x, y, std::max(1, width), std::max(1, height))
                                        : b.create_window(w->text, x, y, std::max(1, width), std::max(1, height));
+        if (Window* o = win(w->owner); o && o->disp && c->upper != "#32768") b.set_owner(w->disp, o->disp);
     }
 
     CREATESTRUCT cs{};

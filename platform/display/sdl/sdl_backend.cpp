@@ -3,6 +3,7 @@
 // display refresh. Input becomes display events with Windows virtual-key codes.
 #include "display/backends.h"
 #include "display/scale.h"
+#include "display/sdl/x11_desktop.h"
 #include "win/keys.h"
 #include <SDL.h>
 #include <algorithm>
@@ -20,7 +21,9 @@ constexpr Uint64 kMoveSettleMs = 300;
 
 struct HostWindow {
     SDL_Window* win = nullptr;
+    std::string title;
     bool popup = false;
+    WindowId owner = 0;        // owned windows (dialogs): the window they stay above
     WindowId focus_before = 0; // popups: the window that had the keyboard focus when it was made
     SDL_Renderer* ren = nullptr;
     SDL_Texture* tex = nullptr;
@@ -173,6 +176,7 @@ class SdlBackend final : public Backend {
         cursors_[1] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
         cursors_[2] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
         SDL_StartTextInput();
+        x11::watch_destruction();
         return true;
     }
 
@@ -203,33 +207,124 @@ class SdlBackend final : public Backend {
         hw.x = x;
         hw.y = y;
         hw.popup = popup;
+        hw.title = title;
+        if (popup) {
+            if (SDL_Window* f = SDL_GetKeyboardFocus()) hw.focus_before = ours(SDL_GetWindowID(f));
+        }
+        if (!open_host(hw)) return 0;
+        hw.px.assign(std::size_t(hw.w) * hw.h, 0x00FFFFFF);
+        make_texture(hw);
+        // Our own numbers: a host window made again (destroyed from outside) keeps its number.
+        WindowId id = ++last_id_;
+        sdl_ids_[SDL_GetWindowID(hw.win)] = id;
+        wins_[id] = std::move(hw);
+        return id;
+    }
+
+    // The SDL window and renderer of a host window, from its title, place, size and kind.
+    bool open_host(HostWindow& hw) {
         Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
         // On X11 a pop-up menu window is override-redirect: the window manager neither frames,
         // places nor focuses it.
-        if (popup) {
-            flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
-            if (SDL_Window* f = SDL_GetKeyboardFocus()) hw.focus_before = SDL_GetWindowID(f);
-        }
-        hw.win = SDL_CreateWindow(title.c_str(), to_host(x, scale_), to_host(y, scale_), to_host(hw.w, scale_),
-                                  to_host(hw.h, scale_), flags);
-        if (!hw.win) return 0;
+        if (hw.popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
+        hw.win = SDL_CreateWindow(hw.title.c_str(), to_host(hw.x, scale_), to_host(hw.y, scale_),
+                                  to_host(hw.w, scale_), to_host(hw.h, scale_), flags);
+        if (!hw.win) return false;
         make_renderer(hw);
-        hw.px.assign(std::size_t(hw.w) * hw.h, 0x00FFFFFF);
-        make_texture(hw);
-        WindowId id = SDL_GetWindowID(hw.win);
-        wins_[id] = std::move(hw);
-        return id;
+        return true;
+    }
+
+    // Another client destroyed the host window (xdotool windowclose): it is made again as it was, owned,
+    // shown, grabbed and drawn, so the program goes on with the window it thinks it has.
+    void remake(WindowId id) {
+        HostWindow* w = find(id);
+        if (!w) return;
+        sdl_ids_.erase(SDL_GetWindowID(w->win));
+        // The dead window's SDL objects are kept, hidden from view, until the end: tearing a renderer
+        // down on a window that is gone can wait for the X server forever.
+        // SDL would keep trying to grab for it.
+        SDL_SetWindowKeyboardGrab(w->win, SDL_FALSE);
+        SDL_SetWindowMouseRect(w->win, nullptr);
+        SDL_SetWindowMouseGrab(w->win, SDL_FALSE);
+        dead_.push_back(*w);
+        w->tex = nullptr;
+        w->ren = nullptr;
+        w->win = nullptr;
+        // A window that held the input grab (the lock) is not made again: SDL cannot hand a grab from a
+        // dead window to a new one without waiting on the server, so the program ends as a session does.
+        bool held_grab = grab_ == id;
+        if (held_grab) grab_ = 0;
+        if (held_grab || !open_host(*w)) {
+            Event q;
+            q.type = EventType::Quit; // nothing to show the program in: it ends as a session does
+            queue_.push_back(q);
+            return;
+        }
+        sdl_ids_[SDL_GetWindowID(w->win)] = id;
+        make_texture(*w);
+        if (HostWindow* o = find(w->owner)) x11::make_dialog(w->win, o->win);
+        for (auto& [oid, o] : wins_)
+            if (o.owner == id) x11::make_dialog(o.win, w->win);
+        if (w->shown) {
+            SDL_ShowWindow(w->win);
+            SDL_SetWindowPosition(w->win, to_host(w->x, scale_), to_host(w->y, scale_));
+        }
+        w->dirty = true;
+        any_dirty_ = true;
+    }
+
+    // Our number of an SDL window; 0 for none of ours.
+    WindowId ours(Uint32 sdl_id) const {
+        auto it = sdl_ids_.find(sdl_id);
+        return it == sdl_ids_.end() ? 0 : it->second;
+    }
+
+    void set_owner(WindowId id, WindowId owner) override {
+        HostWindow* w = find(id);
+        HostWindow* o = find(owner);
+        if (!w || !o || id == owner) return;
+        w->owner = owner;
+        x11::make_dialog(w->win, o->win);
+    }
+
+    // The grabbing window taken back to the top with the keyboard, pointer and focus: SDL lets go of
+    // its grabs whenever the focus changes, and a window manager may have given the focus elsewhere.
+    void retake_grab() {
+        HostWindow* g = find(grab_);
+        if (!g || !g->shown) return;
+        x11::raise_only(g->win);
+        // Only when it lost it: setting the focus makes focus events, which come back here.
+        if (SDL_GetKeyboardFocus() != g->win) SDL_SetWindowInputFocus(g->win);
+        x11::grab(g->win);
+    }
+
+    // Without a window manager nobody keeps owned windows above their owner: raised after it, in turn.
+    void raise_owned(WindowId id, int depth = 0) {
+        if (depth > 8) return;
+        for (auto& [oid, o] : wins_)
+            if (o.owner == id && o.shown && oid != id) {
+                x11::raise_only(o.win);
+                raise_owned(oid, depth + 1);
+            }
     }
 
     void destroy_window(WindowId id) override {
         auto it = wins_.find(id);
         if (it == wins_.end()) return;
-        WindowId back = it->second.popup ? it->second.focus_before : 0;
+        bool had_focus = SDL_GetKeyboardFocus() == it->second.win;
+        bool popup = it->second.popup;
+        WindowId back = popup ? it->second.focus_before : it->second.owner;
+        if (grab_ == id) grab_ = 0;
+        sdl_ids_.erase(SDL_GetWindowID(it->second.win));
         release(it->second);
         wins_.erase(it);
+        for (auto& [oid, o] : wins_)
+            if (o.owner == id) o.owner = 0;
         // Without a window manager SDL gives a shown window the input focus, and X drops the focus
-        // when that window goes: hand it back to the window that had it.
-        if (HostWindow* w = find(back); w && w->shown) SDL_SetWindowInputFocus(w->win);
+        // when that window goes: hand it back to the window that had it (a dialog's: its owner).
+        HostWindow* w = find(back);
+        if (w && w->shown && (popup || (had_focus && !x11::window_manager_present(w->win))))
+            SDL_SetWindowInputFocus(w->win);
     }
 
     void set_title(WindowId id, const std::string& title) override {
@@ -280,7 +375,16 @@ class SdlBackend final : public Backend {
     }
 
     void raise_window(WindowId id) override {
-        if (HostWindow* w = find(id); w && w->shown) SDL_RaiseWindow(w->win);
+        HostWindow* w = find(id);
+        if (!w || !w->shown) return;
+        SDL_RaiseWindow(w->win);
+        if (!x11::window_manager_present(w->win)) {
+            // Nobody else gives the focus to the window the program activates.
+            if (!w->popup) SDL_SetWindowInputFocus(w->win);
+            raise_owned(id);
+        }
+        if (grab_ && grab_ != id)
+            if (HostWindow* g = find(grab_); g && g->shown) x11::raise_only(g->win);
     }
 
     Surface surface(WindowId id) override {
@@ -394,6 +498,16 @@ class SdlBackend final : public Backend {
             }
             if (!grab) SDL_SetWindowMouseRect(w->win, nullptr);
             SDL_SetWindowMouseGrab(w->win, grab ? SDL_TRUE : SDL_FALSE);
+            // SDL holds its grabs only while the window has the focus; the X grab holds throughout, taken
+            // again whenever the focus moves, and the window stays above every other.
+            SDL_SetWindowAlwaysOnTop(w->win, grab ? SDL_TRUE : SDL_FALSE);
+            if (grab) {
+                grab_ = id;
+                retake_grab();
+            } else if (grab_ == id) {
+                grab_ = 0;
+                x11::ungrab(w->win);
+            }
         }
     }
 
@@ -416,6 +530,7 @@ class SdlBackend final : public Backend {
     }
 
     void minimize_window(WindowId id) override {
+        if (id == grab_) return; // the grabbing window is never iconified
         if (HostWindow* w = find(id); w && w->shown) SDL_MinimizeWindow(w->win);
     }
     void restore_window(WindowId id) override {
@@ -537,7 +652,7 @@ class SdlBackend final : public Backend {
             queue_.push_back(ev);
             break;
         case SDL_WINDOWEVENT: {
-            ev.window = e.window.windowID;
+            ev.window = ours(e.window.windowID);
             switch (e.window.event) {
             case SDL_WINDOWEVENT_CLOSE: ev.type = EventType::Close; break;
             case SDL_WINDOWEVENT_EXPOSED:
@@ -558,9 +673,23 @@ class SdlBackend final : public Backend {
                     any_dirty_ = true;
                 }
                 return;
-            case SDL_WINDOWEVENT_MINIMIZED: ev.type = EventType::Minimized; break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED: ev.type = EventType::FocusIn; break;
-            case SDL_WINDOWEVENT_FOCUS_LOST: ev.type = EventType::FocusOut; break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                if (grab_ && ev.window == grab_) {
+                    // Iconified from outside (a window manager's button): back at once.
+                    if (HostWindow* w = find(grab_)) SDL_RestoreWindow(w->win);
+                    retake_grab();
+                    return;
+                }
+                ev.type = EventType::Minimized;
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                if (HostWindow* g = find(grab_); g && g->shown) x11::grab(g->win);
+                ev.type = EventType::FocusIn;
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                if (grab_) retake_grab();
+                ev.type = EventType::FocusOut;
+                break;
             case SDL_WINDOWEVENT_MOVED: {
                 HostWindow* w = find(ev.window);
                 if (!w) return;
@@ -588,14 +717,15 @@ class SdlBackend final : public Backend {
         }
         case SDL_MOUSEMOTION:
             ev.type = EventType::MouseMove;
-            mouse_position(ev, e.motion.windowID, e.motion.x, e.motion.y);
+            mouse_position(ev, ours(e.motion.windowID), e.motion.x, e.motion.y);
             ev.mods = map_mods(SDL_GetModState());
             queue_.push_back(ev);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             ev.type = e.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp;
-            mouse_position(ev, e.button.windowID, e.button.x, e.button.y);
+            mouse_position(ev, ours(e.button.windowID), e.button.x, e.button.y);
+            if (e.type == SDL_MOUSEBUTTONDOWN) focus_clicked(ev.window);
             ev.button = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_MIDDLE ? 2 : 3;
             ev.clicks = e.button.clicks >= 2 ? 2 : 1;
             ev.mods = map_mods(SDL_GetModState());
@@ -607,7 +737,7 @@ class SdlBackend final : public Backend {
                 // The wheel event has no position: the pointer's, so that the list under it scrolls.
                 int mx = 0, my = 0;
                 SDL_GetMouseState(&mx, &my);
-                mouse_position(ev, e.wheel.windowID, mx, my);
+                mouse_position(ev, ours(e.wheel.windowID), mx, my);
             }
             ev.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
             ev.mods = map_mods(SDL_GetModState());
@@ -618,7 +748,7 @@ class SdlBackend final : public Backend {
             unsigned vk = map_key(e.key.keysym.sym);
             if (!vk) return;
             ev.type = e.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
-            ev.window = e.key.windowID;
+            ev.window = ours(e.key.windowID);
             ev.key = vk;
             ev.mods = map_mods(e.key.keysym.mod);
             queue_.push_back(ev);
@@ -628,7 +758,7 @@ class SdlBackend final : public Backend {
             // One event per file; the drop point is where the pointer is.
             if (e.drop.file) {
                 ev.type = EventType::DropFile;
-                ev.window = e.drop.windowID;
+                ev.window = ours(e.drop.windowID);
                 ev.text = e.drop.file;
                 SDL_free(e.drop.file);
                 int gx = 0, gy = 0;
@@ -658,18 +788,38 @@ class SdlBackend final : public Backend {
                 if (!ch) continue;
                 Event c;
                 c.type = EventType::Char;
-                c.window = e.text.windowID;
+                c.window = ours(e.text.windowID);
                 c.ch = ch;
                 c.mods = map_mods(SDL_GetModState());
                 queue_.push_back(c);
             }
             break;
         }
+        case SDL_SYSWMEVENT:
+            if (unsigned long gone = x11::destroyed_window(e))
+                for (auto& [id, w] : wins_)
+                    if (x11::window_id(w.win) == gone) {
+                        remake(id);
+                        break;
+                    }
+            break;
         default: break;
         }
     }
 
+    // Without a window manager a click gives no focus: the clicked window takes it (a disabled one
+    // passes it on to its modal box when user/ hears of it).
+    void focus_clicked(WindowId id) {
+        HostWindow* w = find(id);
+        if (!w || w->popup || grab_ || SDL_GetKeyboardFocus() == w->win) return;
+        if (!x11::window_manager_present(w->win)) SDL_SetWindowInputFocus(w->win);
+    }
+
     std::map<WindowId, HostWindow> wins_;
+    std::map<Uint32, WindowId> sdl_ids_; // SDL's window numbers to ours
+    WindowId last_id_ = 0;
+    WindowId grab_ = 0; // the window holding the keyboard and pointer grab
+    std::vector<HostWindow> dead_; // host windows destroyed from outside (remake)
     std::deque<Event> queue_;
     SDL_Cursor* cursors_[3] = {};
     Uint64 start_ = 0, last_present_ = 0, interval_ms_ = 16;

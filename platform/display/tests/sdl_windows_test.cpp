@@ -4,6 +4,7 @@
 #include "display/headless/headless.h"
 #include "win/keys.h"
 #include "win/styles.h"
+#include "win/input_grab.h"
 #include "win/windows.h"
 #include "xvfb.h"
 #include <atomic>
@@ -30,6 +31,8 @@ LRESULT TRYPROC(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     if (msg == WM_SYSCOMMAND) g_commands.push_back({msg, wp & 0xFFF0});
+    // Keys as keys, whichever form they came in (with or without a focus window).
+    if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) g_commands.push_back({WM_KEYDOWN, wp});
     if (msg == WM_ENTERIDLE && wp == MSGF_MENU) g_menu_was_open = true;
     if (msg == WM_MOVE) {
         ++g_moves;
@@ -399,6 +402,135 @@ TEST_P(SdlWindows, ResizedHostWindowShowsItsPixelsWhereTheyBelong) {
     }
 }
 
+// The output of a shell command run against the test's display.
+std::string output_of(const PrivateXServer& x, const std::string& dir, const std::string& cmd) {
+    std::string out = dir + "/out.txt";
+    std::string full = "export DISPLAY=" + x.display + "; (" + cmd + ") > " + out + " 2>/dev/null";
+    if (std::system(full.c_str()) == -1) return {};
+    std::string text;
+    if (FILE* f = std::fopen(out.c_str(), "r")) {
+        char buf[512];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            text.append(buf, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+// A green box owned by the main window, as a dialog is.
+HWND make_box(HWND owner, int x, int y) {
+    {
+        // Again in each test: the layer forgets its classes between tests.
+        WNDCLASS wc{};
+        wc.lpfnWndProc = TRYPROC;
+        wc.lpszClassName = "TryBox";
+        wc.hbrBackground = CreateSolidBrush(RGB(0, 160, 0));
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        RegisterClass(&wc);
+    }
+    HWND box = CreateWindow("TryBox", "Box", WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y, 150, 90, owner, nullptr,
+                            nullptr, nullptr);
+    ShowWindow(box, SW_SHOW);
+    UpdateWindow(box);
+    // A window manager may place it elsewhere: the program puts it back.
+    SetWindowPos(box, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return box;
+}
+
+bool inside(const RECT& r, POINT p) {
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+// An owned window is a dialog to the desktop (transient for its owner, typed a dialog) and stays above
+// its owner when the owner is clicked, enabled or not (a modal box), with or without a window manager.
+TEST_P(SdlWindows, OwnedWindowStaysAboveItsOwner) {
+    HWND box = make_box(main, 230, 150);
+    ASSERT_NE(box, nullptr);
+    pump_for(600);
+    std::string props = output_of(*x, dir, "xprop -name Box WM_TRANSIENT_FOR _NET_WM_WINDOW_TYPE");
+    std::string owner_id = output_of(*x, dir, "printf '0x%x' $(xdotool search --name '^Try$' | head -1)");
+    EXPECT_NE(props.find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos) << props;
+    EXPECT_NE(props.find("window id # " + owner_id), std::string::npos) << props << " owner " << owner_id;
+    for (bool modal : {false, true}) {
+        if (modal) EnableWindow(main, FALSE);
+        RECT mr, br;
+        GetWindowRect(main, &mr);
+        GetWindowRect(box, &br);
+        POINT caption{mr.left + 30, mr.top + 4 + GetSystemMetrics(SM_CYCAPTION) / 2};
+        ASSERT_FALSE(inside(br, caption));
+        POINT overlap{(std::max(mr.left, br.left) + std::min(mr.right, br.right)) / 2,
+                      (std::max(mr.top, br.top + 30) + std::min(mr.bottom, br.bottom)) / 2};
+        ASSERT_TRUE(inside(mr, overlap) && inside(br, overlap)) << "the box covers part of the main window";
+        std::string shot = modal ? "owner_clicked_modal.png" : "owner_clicked.png";
+        drive("xdotool mousemove " + at_cmd(caption) + " sleep 0.3 click 1 sleep 0.8; import -window root " + dir +
+                  "/" + shot,
+              5000);
+        EXPECT_EQ(at(shot, overlap.x, overlap.y), 0x00A000u) << (modal ? "modal" : "modeless") << ": the box is on top";
+        if (modal) {
+            EXPECT_EQ(GetActiveWindow(), box) << "the modal box is the active window";
+        }
+    }
+    EnableWindow(main, TRUE);
+    DestroyWindow(box);
+}
+
+// When a dialog goes, the keyboard goes back to its owner, also without a window manager.
+TEST_P(SdlWindows, KeysReachTheOwnerAfterADialogCloses) {
+    for (bool modal : {false, true}) {
+        HWND box = make_box(main, 230, 150);
+        ASSERT_NE(box, nullptr);
+        if (modal) EnableWindow(main, FALSE);
+        SetActiveWindow(box);
+        pump_for(600);
+        // As EndDialog does: the owner enabled, then the box gone.
+        if (modal) EnableWindow(main, TRUE);
+        DestroyWindow(box);
+        pump_for(400);
+        g_commands.clear();
+        drive("xdotool key a sleep 0.4", 3000);
+        EXPECT_TRUE(got(WM_KEYDOWN, 'A')) << (modal ? "modal" : "modeless") << ": the key reached the main window";
+    }
+}
+
+// An input grab (the lock screen's) holds while another program takes the focus: keys and pointer stay
+// with the grabbing window, and it cannot be minimised.
+TEST_P(SdlWindows, InputGrabHoldsAgainstAnotherProgram) {
+    if (!have("xmessage")) GTEST_SKIP() << "xmessage missing";
+    HWND box = make_box(main, 230, 150);
+    SetActiveWindow(box);
+    pump_for(400);
+    ASSERT_TRUE(GrabInput(box, TRUE));
+    pump_for(400);
+    g_commands.clear();
+    RECT br;
+    GetWindowRect(box, &br);
+    // Another program comes up and is given the focus; the keys typed then and the pointer.
+    drive("xmessage -geometry +600+500 other & XM=$!; sleep 1.2; xdotool search --sync --name '^xmessage$' windowfocus "
+          "2>/dev/null; sleep 0.5; xdotool key b sleep 0.3 mousemove 900 700 sleep 0.4; xdotool getmouselocation "
+          "--shell > " +
+              dir + "/pointer.txt; import -window root " + dir + "/grabbed.png; kill $XM",
+          9000);
+    EXPECT_TRUE(got(WM_KEYDOWN, 'B')) << "the key went to the grabbing window";
+    int px = -1, py = -1;
+    if (FILE* f = std::fopen((dir + "/pointer.txt").c_str(), "r")) {
+        char line[64];
+        while (std::fgets(line, sizeof line, f)) {
+            std::sscanf(line, "X=%d", &px);
+            std::sscanf(line, "Y=%d", &py);
+        }
+        std::fclose(f);
+    }
+    EXPECT_TRUE(inside(br, POINT{px, py})) << "the pointer stayed in the window: " << px << "," << py;
+    if (GetParam()) {
+        drive("xdotool search --name '^Box$' windowminimize sleep 0.8", 4000);
+        EXPECT_FALSE(IsIconic(box)) << "not minimised";
+        EXPECT_EQ(output_of(*x, dir, "xprop -name Box WM_STATE | grep -c Iconic"), "0\n") << "the host window is not iconic";
+    }
+    GrabInput(box, FALSE);
+    DestroyWindow(box);
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktop, SdlWindows, ::testing::Values(false, true),
                          [](const auto& i) { return std::string(i.param ? "openbox" : "bare"); });
 
@@ -516,6 +648,76 @@ TEST(SdlDisplayLoss, ProgramEndsWhenItsXServerGoes) {
     EXPECT_EQ(done, child) << "the program was still running 10 s after its X server went";
     if (done == child && WIFEXITED(st)) {
         EXPECT_NE(WEXITSTATUS(st), 77) << "the program chose the headless back-end";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A host window destroyed from outside (xdotool windowclose) is no X error that ends the program: the
+// window comes back and the program goes on, or (the grabbing one) the program ends cleanly.
+TEST(SdlForeignDestroy, WindowDestroyedFromOutsideComesBack) {
+    if (!have("Xvfb") || !have("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+    for (bool grabbed : {false, true}) {
+        SCOPED_TRACE(grabbed ? "grabbing window" : "plain window");
+        PrivateXServer x;
+        EXPECT_FALSE(x.display.empty()) << "Xvfb did not start";
+        int ready[2];
+        EXPECT_EQ(pipe(ready), 0);
+        pid_t child = fork();
+        if (child == 0) {
+            close(ready[0]);
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            setenv("DISPLAY", x.display.c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+            unsetenv("KV_HEADLESS");
+            if (kv::display::backend().is_headless()) _exit(77);
+            WNDCLASS wc{};
+            wc.lpfnWndProc = DefWindowProc;
+            wc.lpszClassName = "GoneMain";
+            RegisterClass(&wc);
+            HWND w = CreateWindow("GoneMain", "Gone", WS_OVERLAPPEDWINDOW, 50, 50, 300, 200, nullptr, nullptr, nullptr,
+                                  nullptr);
+            ShowWindow(w, SW_SHOW);
+            UpdateWindow(w);
+            HWND lock = CreateWindow("GoneMain", "Lock", WS_POPUP | WS_CAPTION, 120, 120, 200, 100, w, nullptr,
+                                     nullptr, nullptr);
+            ShowWindow(lock, SW_SHOW);
+            UpdateWindow(lock);
+            if (grabbed) GrabInput(lock, TRUE);
+            if (write(ready[1], "r", 1) != 1) _exit(3);
+            UINT_PTR t = SetTimer(nullptr, 0, 4000, nullptr);
+            MSG m;
+            while (GetMessage(&m, nullptr, 0, 0) > 0) {
+                if (m.message == WM_TIMER && m.wParam == t) break;
+                // Something to draw, so that the dead window is drawn to.
+                InvalidateRect(lock, nullptr, TRUE);
+                DispatchMessage(&m);
+            }
+            _exit(IsWindow(lock) ? 0 : 4);
+        }
+        close(ready[1]);
+        char c = 0;
+        EXPECT_EQ(read(ready[0], &c, 1), 1) << "the windows did not come up";
+        close(ready[0]);
+        usleep(500000);
+        EXPECT_EQ(x.run("xdotool search --name '^Lock$' windowclose"), 0);
+        usleep(1500000);
+        int st = 0;
+        pid_t done = waitpid(child, &st, WNOHANG);
+        if (done == 0) {
+            EXPECT_EQ(x.run("xdotool search --name '^Lock$' >/dev/null"), 0) << "still running, without its window";
+        }
+        for (int i = 0; i < 100 && done == 0 && (done = waitpid(child, &st, WNOHANG)) == 0; ++i)
+            usleep(100000);
+        if (done == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &st, 0);
+        }
+        EXPECT_EQ(done, child) << "the program hung";
+        EXPECT_TRUE(WIFEXITED(st)) << "the program was killed by signal " << WTERMSIG(st);
+        EXPECT_EQ(WEXITSTATUS(st), 0) << "the program ended with an X error (or lost its window)";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "dos/state.h"
 #include "dos_fixture.h"
 #include "win/dos.h"
+#include "platform/testing/mounts.h"
 
 #include <fstream>
 
@@ -112,6 +113,29 @@ TEST_F(Drives, FreeSpace) {
     diskfree_t cur{};
     ASSERT_EQ(_dos_getdiskfree(0, &cur), 0u); // the current drive, C:
     EXPECT_EQ(cur.sectors_per_cluster, df.sectors_per_cluster);
+}
+
+// A drive is not one file system here: the free space is that of the file system that holds the
+// drive's current directory, where the output goes.
+TEST_F(Drives, FreeSpaceIsThatOfTheCurrentDirectorysFileSystem) {
+    make_dir(c + "/small");
+    TmpfsMount small(c + "/small", "600k");
+    if (!small.mounted()) GTEST_SKIP() << "mounting needs root";
+    auto free_bytes = [](unsigned drive) {
+        diskfree_t df{};
+        EXPECT_EQ(_dos_getdiskfree(drive, &df), 0u);
+        return static_cast<unsigned long long>(df.avail_clusters) * df.sectors_per_cluster * df.bytes_per_sector;
+    };
+    ASSERT_EQ(_chdir("C:\\"), 0);
+    unsigned long long at_root = free_bytes(3);
+    ASSERT_EQ(_chdir("C:\\SMALL"), 0);
+    EXPECT_LE(free_bytes(3), 600ull * 1024);
+    EXPECT_LE(free_bytes(0), 600ull * 1024);
+    ASSERT_EQ(_chdrive(4), 0); // another drive current: C: still answers for its own directory
+    EXPECT_LE(free_bytes(3), 600ull * 1024);
+    ASSERT_EQ(_chdrive(3), 0);
+    ASSERT_EQ(_chdir("C:\\"), 0);
+    EXPECT_EQ(free_bytes(3) > 600ull * 1024, at_root > 600ull * 1024);
 }
 
 } // namespace

@@ -153,6 +153,8 @@ int kv_dos_match(const char* mask, const char* name);
 
 // ---- Layer services (not DOS; for the programs and the other platform modules) ------------------------
 namespace kv::dos {
+// A character DOS cannot spell in a name (control characters, < > " | : * ?); the path separator aside.
+bool invalid_name_char(unsigned char c);
 // Host path -> DOS path (OEM) on the drive whose directory holds it (longest match). false when no drive
 // holds it or a component has no OEM form.
 bool to_dos_path(const std::string& host_path, std::string& dos_path);

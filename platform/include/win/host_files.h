@@ -58,6 +58,48 @@ void kv_pending_discard(KvPending* p);
 // rename).
 bool kv_pending_beside(const KvPending* p, const char* dos_path);
 
+// ---- Entries below a root, reached by handles -------------------------------------------------------
+// A job holds its root directory open and reaches every entry below it from that handle, one directory
+// at a time (openat2 RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS, else O_NOFOLLOW | O_DIRECTORY per step):
+// a directory that another process swaps for a link while the job runs is refused, never followed, and
+// no host path is resolved again between looking at an entry and acting on it.
+struct KvDir {
+    int fd = -1;       // host descriptor of the directory
+    std::string host;  // its host path (for look-ups of a name's spelling and for messages)
+    std::string dos;   // its DOS path
+};
+// Opens the DOS directory dos_dir. 0 or a DOS error code.
+unsigned kv_dir_open(const char* dos_dir, KvDir* d);
+// Opens the directory that holds rel (OEM, '\'-separated, relative to root) beneath root; *leaf points
+// at rel's last component. 5 when a directory on the way is a link or no directory, 3 when one is
+// missing.
+unsigned kv_dir_open_below(const KvDir* root, const char* rel, KvDir* d, const char** leaf);
+void kv_dir_close(KvDir* d);
+
+// What leaf (OEM) names in d, the last component not followed. kind: a kv::dos::EntryKind.
+struct KvEntryInfo {
+    int kind = 0;
+    long long size = 0;
+    unsigned long names = 0; // hard links of a file
+    bool read_only = false;  // the owner-write bit is missing
+};
+unsigned kv_entry_at(const KvDir* d, const char* leaf, KvEntryInfo* info);
+// Opens leaf in d as _lopen does (OF_READ, OF_READWRITE). A link as leaf is followed only with
+// KV_AT_FOLLOW; KV_AT_MAKE_WRITABLE first gives a read-only file its owner-write bit (on the file
+// opened, not on what the name may name by then). Only plain files are opened.
+enum { KV_AT_FOLLOW = 1, KV_AT_MAKE_WRITABLE = 2 };
+HFILE kv_open_at(const KvDir* d, const char* leaf, int mode, int flags);
+// Renames from to to within d, never replacing: 80 when to is taken.
+unsigned kv_rename_at(const KvDir* d, const char* from, const char* to);
+// Removes leaf from d: a file only while it is still the file open as same (HFILE_ERROR: any plain file
+// or link), never a directory.
+unsigned kv_unlink_at(const KvDir* d, const char* leaf, HFILE same);
+// Removes the empty directory leaf of d.
+unsigned kv_rmdir_at(const KvDir* d, const char* leaf);
+// For tests: called before each step of kv_dir_open_below with the host path of the directory about
+// to be entered, so that a test can swap it for a link at that very moment. nullptr: none.
+void kv_set_step_hook(void (*hook)(const char* host_path));
+
 // Free bytes on the host file system that holds the DOS directory (or the directory of the DOS file);
 // -1 when it cannot be found.
 long long kv_free_bytes(const char* dos_path);

@@ -16,7 +16,7 @@ int g_inits = 0;
 LRESULT MAINPROC(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_COMMAND:
-        g_commands.push_back(static_cast<int>(wp));
+        if (LOWORD(lp) == 0) g_commands.push_back(static_cast<int>(wp)); // menus and accelerators, not controls
         if (wp == 302) DestroyWindow(h);
         return 0;
     case WM_MENUSELECT: g_selects.push_back({static_cast<UINT>(wp), LOWORD(lp)}); return 0;
@@ -330,6 +330,60 @@ TEST_F(UserTest, SystemMenuMoveByKeysAndPointer) {
         EXPECT_EQ(after.top - before.top, c.dy);
         EXPECT_EQ(after.right - after.left, before.right - before.left);
         EXPECT_EQ(GetCapture(), nullptr);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A key as a keyboard gives it: key down, its character, key up.
+void keystroke(unsigned vk, char ch) {
+    kv::display::Event e;
+    e.type = kv::display::EventType::KeyDown;
+    e.key = vk;
+    kv::display::headless::push_event(e);
+    e.type = kv::display::EventType::Char;
+    e.ch = static_cast<unsigned char>(ch);
+    kv::display::headless::push_event(e);
+    e.type = kv::display::EventType::KeyUp;
+    kv::display::headless::push_event(e);
+}
+
+// The letter that picks a menu item is the menu's: the edit field with the focus does not get it,
+// whether the item is chosen, grayed, or the letter matches nothing; the next letter typed is the field's.
+TEST_F(UserTest, MenuLetterDoesNotReachTheFocusedField) {
+    struct Case {
+        char menu, letter;
+        int command;
+    } cases[] = {{'H', 'c', 998}, {'H', 'a', 0}, {'H', 'q', 0}};
+    for (const Case& c : cases) {
+        g_commands.clear();
+        HWND h = make_main();
+        HWND edit = CreateWindow("EDIT", "mnem", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 10, 10, 150, 22,
+                                 h, reinterpret_cast<HMENU>(50), test_instance(), nullptr);
+        SetFocus(edit);
+        SendMessage(edit, EM_SETSEL, 4, 4);
+        std::string text;
+        Script s;
+        s.when("Menu Test").press(c.menu, kv::display::MOD_ALT).call([&](HWND) {
+            keystroke(static_cast<unsigned>(c.letter - 'a' + 'A'), c.letter);
+        });
+        // A grayed or unknown letter leaves the menu open: Escape twice closes it.
+        if (!c.command) s.when("Menu Test").press(VK_ESCAPE).press(VK_ESCAPE);
+        // The next letter typed is typed.
+        s.when("Menu Test").call([&](HWND) { keystroke('X', 'x'); });
+        s.when("Menu Test").call([&](HWND) {
+            char buf[32] = "";
+            GetWindowText(edit, buf, sizeof buf);
+            text = buf;
+            DestroyWindow(h);
+        });
+        User user(s);
+        loop(h, nullptr);
+        ASSERT_TRUE(user.finished()) << user.report();
+        EXPECT_EQ(text, "mnemx") << "Alt+" << c.menu << ", " << c.letter;
+        EXPECT_EQ(g_commands, c.command ? std::vector<int>{c.command} : std::vector<int>{}) << c.letter;
     }
 }
 

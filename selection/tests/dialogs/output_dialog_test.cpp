@@ -3,6 +3,8 @@
 #include "resources/korvan30_ids.h"
 #include "selection/output_dialog.h"
 #include "win/keys.h"
+#include "platform/testing/mounts.h"
+#include <cstdlib>
 #include <sys/stat.h>
 
 using kv::scripted::Script;
@@ -98,6 +100,34 @@ TEST_F(OutputDialog, EncryptingCompletesTheArchiveNameDecryptingTheDirectory) {
         EXPECT_EQ(std::string(g_panel.output_name), decrypting ? "C:\\DATA\\" : "C:\\DATA\\OUT.KV3");
         EXPECT_EQ(cwd(), "C:\\"); // back where it opened
         EXPECT_GT(g_target_free, 0);
+    }
+}
+
+// A small file system mounted below a drive: the space shown, tested and noted is that of the chosen
+// directory's own file system, not the drive's.
+TEST_F(OutputDialog, SpaceLeftIsThatOfTheDirectorysFileSystem) {
+    fs::create_directories(drives->drive('C') / "small");
+    TmpfsMount small((drives->drive('C') / "small").string(), "600k");
+    if (!small.mounted()) GTEST_SKIP() << "mounting needs root";
+    struct {
+        LONG selection;
+        int result;
+    } cases[] = {{700 * KB, 1}, {100 * KB, 0}};
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.selection);
+        g_panel.encrypted_input = FALSE;
+        std::strcpy(g_panel.output_name, "OUT.KV3");
+        g_selection.total = k.selection;
+        std::string free_kb;
+        Script s;
+        s.when(OUTPUT).double_click_text(ID_DIR_LIST, "[small]").call([&](HWND dlg) {
+            free_kb = text_of(dlg, ID_SPACE_LEFT_KB);
+        });
+        s.when(OUTPUT).click(IDOK);
+        EXPECT_EQ(run(s), k.result);
+        EXPECT_LE(std::atol(free_kb.c_str()), 600) << free_kb;
+        EXPECT_LE(g_target_free, 600 * KB);
+        EXPECT_EQ(cwd(), "C:\\");
     }
 }
 

@@ -83,6 +83,30 @@ TEST_F(StatusDialog, StartsOneTickAfterShownAndEndsSuccessful) {
     EXPECT_GT(steps, 0);
 }
 
+// The archive path is an OEM path, as the engine takes it; the dialog shows it in ANSI, as every name
+// is shown ("\x90T\x90" is ETE with two E acute in code page 437, "\xC9T\xC9" in the ANSI set).
+TEST_F(StatusDialog, ArchivePathIsShownInAnsi) {
+    for (int command : {JOB_ENCRYPT, JOB_DECRYPT}) {
+        SCOPED_TRACE(command);
+        encrypt_job({"A.TXT"}, 300);
+        lstrcpyn(g_job.archive_path, "D:\\\x90T\x90.KV3", sizeof g_job.archive_path);
+        lstrcpyn(g_job.output_dir, "D:\\", sizeof g_job.output_dir);
+        static std::string shown;
+        shown.clear();
+        // Read while the job runs (the decryption takes the archive the encryption made).
+        g_presenter.pump = [] {
+            if (shown.empty() && g_status_dialog) shown = text_of(g_status_dialog, IDC_ARCHIVE_FILE);
+        };
+        Script s;
+        s.when("Status Information").wait().answer(IDOK);
+        User user(s);
+        run_status_dialog(nullptr, nullptr, command);
+        EXPECT_TRUE(user.finished()) << user.report();
+        g_presenter.pump = nullptr;
+        EXPECT_EQ(shown, "D:\\\xC9T\xC9.KV3");
+    }
+}
+
 // Cancel during the job: the Warning box asks; "&Yes" stops the job, "&No" lets it finish.
 class StatusCancel : public StatusDialog, public ::testing::WithParamInterface<bool> {};
 
@@ -300,3 +324,37 @@ TEST_F(StatusDialog, MidJobShowsTheCurrentFileAndPercentages) {
     EXPECT_GE(percent, 40) << total_percent;
     EXPECT_LE(percent, 75) << total_percent;
 }
+
+namespace {
+
+// Escape while the job runs, as a person presses it (the job's pump reads it, not the dialog
+// manager): the Warning box asks, as Cancel does.
+TEST_F(StatusDialog, EscapeDuringTheJobAsksToCancel) {
+    encrypt_job({"A.TXT", "B.TXT", "C.TXT"}, 20000);
+    static bool pressed;
+    pressed = false;
+    g_presenter.pump = [] {
+        if (!pressed && g_status_dialog) {
+            pressed = true;
+            kv::display::Event e;
+            e.type = kv::display::EventType::KeyDown;
+            e.key = VK_ESCAPE;
+            kv::display::headless::push_event(e);
+            e.type = kv::display::EventType::KeyUp;
+            kv::display::headless::push_event(e);
+        }
+    };
+    std::string warning, end_text;
+    Script s;
+    s.when("Warning").call([&](HWND) { warning = g_message; }).answer("Yes");
+    s.when("Status Information")
+        .call([&](HWND dlg) { end_text = text_of(dlg, IDC_STATUS_WORD); })
+        .answer(IDOK);
+    User user(s);
+    run_status_dialog(nullptr, nullptr, JOB_ENCRYPT);
+    EXPECT_TRUE(user.finished()) << user.report();
+    EXPECT_EQ(warning, "Click the YES button to cancel the operation !");
+    EXPECT_EQ(end_text, "Operation canceled");
+}
+
+} // namespace
