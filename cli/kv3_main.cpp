@@ -582,6 +582,9 @@ int command_add() {
         g_args.algorithm >= 0 ? static_cast<Algorithm>(g_args.algorithm) : default_algorithm();
     bool merge = false;
     struct stat st;
+    // Nothing at the path, not even a link: a new archive, a choice the job takes again under the lock
+    // (another run may create the archive while this one asks for its password).
+    const bool new_archive = lstat(archive_host.c_str(), &st) != 0;
     if (stat(archive_host.c_str(), &st) == 0) {
         Algorithm before = current_algorithm();
         int r = is_archive(archive_dos.c_str());
@@ -621,6 +624,7 @@ int command_add() {
     g_job.total = total;
     g_job.algorithm = algorithm;
     g_job.merge = merge;
+    g_job.new_archive = new_archive;
     g_job.selection_list = g_from_tree;
     open_status(archive_dos, algorithm);
     int stopped = run_archive_job('A', filled_request());

@@ -98,6 +98,21 @@ int run_archive_job(char mode, const JobRequest& request) {
         g_state.errors = true;
         return 0;
     }
+    if (mode == 'A') {
+        // Under the lock: a link at the path would be replaced by the new archive while the file it
+        // leads to kept the old members; and a job prepared for a new archive leaves an archive that
+        // another run created meanwhile as it is.
+        kv::dos::EntryKind at = kv::dos::entry_info(archive_path).kind;
+        WORD refused = at == kv::dos::ENTRY_LINK                                  ? MSG_ARCHIVE_IS_LINK
+                       : job.new_archive && at != kv::dos::ENTRY_MISSING ? MSG_ARCHIVE_APPEARED
+                                                                                  : 0;
+        if (refused) {
+            if (old_archive != HFILE_ERROR) _lclose(old_archive);
+            show_error_name(refused, archive_path);
+            g_state.errors = true;
+            return 0;
+        }
+    }
     // An archive that is there but cannot be read is no new archive: merging into it would replace
     // its members by the new ones.
     if (old_archive == HFILE_ERROR && (mode != 'A' || (job.merge && _access(archive_path, 0) == 0))) {

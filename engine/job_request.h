@@ -17,6 +17,10 @@ struct JobRequest {
     // from member to member, as stored archives expect.
     KeyBuffers* keys = nullptr;
     bool merge = false;
+    // The caller found nothing at archive_path when it prepared the job: the job makes a new archive and
+    // leaves one that another run put there meanwhile as it is (the choice is taken again under the
+    // archive's lock). Clear: what is there and is not merged into is replaced.
+    bool new_archive = false;
     char output_dir[JOB_PATH_SIZE] = ""; // extraction target; empty: the current directory
     TempDriveRecord temp = {};           // where temporary files may go
     LONG target_free = 0x7FFFFFFF;       // free bytes on the archive's drive

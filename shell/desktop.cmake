@@ -11,7 +11,27 @@ set(KV_DESKTOP_DIR ${CMAKE_SOURCE_DIR}/resources/desktop)
 install(FILES ${KV_HELP_FILE} DESTINATION ${KV_INSTALL_PROGRAM_DIR})
 kv_install_man(${CMAKE_SOURCE_DIR}/resources/man/korvan30.1 ${CMAKE_SOURCE_DIR}/resources/man/desprobe.1
   ${CMAKE_SOURCE_DIR}/resources/man/dosprobe.1)
-install(FILES ${KV_DESKTOP_DIR}/korvan30.desktop DESTINATION share/applications)
+# The desktop entry names the installed program by its absolute path, known only at install time (the
+# prefix of `cmake --install --prefix`), so that it starts whether or not the prefix's bin is on PATH.
+install(CODE "
+  set(_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+  # Exec: one argument in double quotes (\\\\ \\\" \\$ \\` escaped inside), %% for a percent sign,
+  # then the value's own escape of every backslash. TryExec: the value's escapes alone.
+  string(REPLACE \"\\\\\" \"\\\\\\\\\" _arg \"\${_prefix}/bin/korvan30\")
+  string(REPLACE \"\\\"\" \"\\\\\\\"\" _arg \"\${_arg}\")
+  string(REPLACE \"\\$\" \"\\\\$\" _arg \"\${_arg}\")
+  string(REPLACE \"`\" \"\\\\`\" _arg \"\${_arg}\")
+  string(REPLACE \"%\" \"%%\" _arg \"\${_arg}\")
+  string(REPLACE \"\\\\\" \"\\\\\\\\\" _arg \"\${_arg}\")
+  string(REPLACE \"\\\\\" \"\\\\\\\\\" _try \"\${_prefix}/bin/korvan30\")
+  file(READ \"${KV_DESKTOP_DIR}/korvan30.desktop\" _entry)
+  string(REPLACE \"Exec=korvan30 %f\" \"Exec=\\\"\${_arg}\\\" %f\" _entry \"\${_entry}\")
+  string(REPLACE \"TryExec=korvan30\" \"TryExec=\${_try}\" _entry \"\${_entry}\")
+  set(_dir \"\$ENV{DESTDIR}\${_prefix}/share/applications\")
+  file(MAKE_DIRECTORY \"\${_dir}\")
+  file(WRITE \"\${_dir}/korvan30.desktop\" \"\${_entry}\")
+  message(STATUS \"Installing: \${_dir}/korvan30.desktop\")
+")
 install(FILES ${KV_DESKTOP_DIR}/korvan30-mime.xml DESTINATION share/mime/packages RENAME korvan30.xml)
 # The window icon of the resources, drawn at the sizes desktops ask the icon theme for.
 set(KV_ICON_SIZES 16 32 64 128 256)
@@ -71,3 +91,10 @@ set_tests_properties(DesktopInstall PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 # korvan30 in a real window under Xvfb, driven by xdotool (skipped without them).
 add_test(NAME KorvanRealWindow COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/desktop/xvfb_test.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(KorvanRealWindow PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+# An archive opened from the desktop, with the prefix's bin off PATH, under Xvfb bare and under openbox.
+foreach(mode bare openbox)
+  add_test(NAME OpenArchiveFromTheDesktop/${mode}
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/desktop/open_archive_xvfb.sh ${CMAKE_BINARY_DIR} ${mode})
+  set_tests_properties(OpenArchiveFromTheDesktop/${mode} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+endforeach()

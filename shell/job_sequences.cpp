@@ -193,6 +193,7 @@ int run_job(HWND panel, int skip, int job_command) {
     g_job.algorithm = current_algorithm();
     g_job.keys = &g_keys;
     g_job.merge = g_panel_state.merge != FALSE;
+    g_job.new_archive = job_command == JOB_ENCRYPT && g_panel_state.new_archive;
     g_job.selection_list = g_selection.flag != FALSE;
     g_job.output_dir[0] = 0;
     if (job_command == JOB_DECRYPT) lstrcpyn(g_job.output_dir, Oem(g_panel.output_name).text, sizeof g_job.output_dir);
@@ -215,6 +216,7 @@ int run_job(HWND panel, int skip, int job_command) {
 
 void encrypt_sequence(HWND panel) {
     g_panel_state.merge = FALSE;
+    g_panel_state.new_archive = FALSE;
     if (g_selection.flag) {
         take_field(panel, ID_OUTPUT_FIELD, g_panel.output_name);
         if (!g_panel.output_name[0]) {
@@ -257,7 +259,8 @@ void encrypt_sequence(HWND panel) {
     if (!choose_output(panel)) return;
 
     FoundFile existing;
-    if (g_settings.PBO && look_up_file(g_panel.output_name, &existing)) {
+    g_panel_state.new_archive = !look_up_file(g_panel.output_name, &existing);
+    if (g_settings.PBO && !g_panel_state.new_archive) {
         int r = is_archive(Oem(g_panel.output_name).text);
         if (r < 0) {
             show_error(MSG_CANNOT_OPEN, g_panel.output_name);

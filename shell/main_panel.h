@@ -24,6 +24,7 @@ enum {
 struct PanelState {
     char saved_dir[261]; // current directory remembered before a dialog sequence
     BOOL merge;          // the encrypt output is an archive the new files are merged into
+    BOOL new_archive;    // nothing was at the encrypt output when the sequence looked
     HWND last_hint;      // the control whose hint the hint line shows
 };
 extern PanelState g_panel_state;

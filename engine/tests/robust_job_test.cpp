@@ -530,3 +530,48 @@ TEST_F(Robust, SecondUpdateOfALockedArchiveFails) {
     ASSERT_EQ(lines.size(), 2u); // BIG and A.TXT
     EXPECT_TRUE(temp_files().empty());
 }
+
+// Run 1 found no archive and asked for its password; meanwhile run 2 created the archive. Run 1 then
+// holds the archive's lock and finds it there: it leaves it as it is and says so, rather than replace
+// it with its own new one.
+TEST_F(Robust, ArchiveCreatedBeforeTheLockIsNotReplaced) {
+    write_text("D:\\SRC\\A.TXT", "from run 2");
+    write_text("D:\\SRC\\B.TXT", "from run 1");
+    ASSERT_EQ(encrypt("D:\\ARC.KV3", {"A.TXT"}, ALG_DES1), 0); // run 2
+    Bytes before = read_file("D:\\ARC.KV3");
+    g_rec = Recorder{};
+    g_job.new_archive = true; // what run 1 found when it prepared its job
+    encrypt("D:\\ARC.KV3", {"B.TXT"}, ALG_DES1);
+    g_job.new_archive = false;
+    EXPECT_EQ(read_file("D:\\ARC.KV3"), before);
+    ASSERT_EQ(g_rec.infos.size(), 1u);
+    EXPECT_EQ(g_rec.infos[0], "Another run created the archive meanwhile; it was left as it is: D:\\ARC.KV3");
+    EXPECT_TRUE(g_state.errors);
+    EXPECT_TRUE(temp_files().empty());
+    EXPECT_TRUE(open_temporaries().empty());
+}
+
+// A symbolic link at the archive path (to an archive, or leading nowhere) is refused with a message
+// that says so: the link stays a link and the file it leads to keeps its members.
+TEST_F(Robust, ArchivePathThatIsALinkIsRefused) {
+    write_text("D:\\SRC\\A.TXT", "aaa");
+    write_text("D:\\SRC\\B.TXT", "bbb");
+    ASSERT_EQ(encrypt("D:\\ARC.KV3", {"A.TXT"}, ALG_DES1), 0);
+    Bytes before = read_file("D:\\ARC.KV3");
+    for (const char* to : {"ARC.KV3", "GONE.KV3"}) {
+        SCOPED_TRACE(to);
+        fs::remove(host("D:\\LNK.KV3"));
+        ASSERT_EQ(symlink(to, host("D:\\LNK.KV3").c_str()), 0);
+        for (bool merge : {true, false}) {
+            g_rec = Recorder{};
+            encrypt("D:\\LNK.KV3", {"B.TXT"}, ALG_DES1, merge);
+            EXPECT_TRUE(fs::is_symlink(host("D:\\LNK.KV3")));
+            EXPECT_EQ(read_file("D:\\ARC.KV3"), before);
+            EXPECT_FALSE(exists("D:\\GONE.KV3"));
+            ASSERT_EQ(g_rec.infos.size(), 1u);
+            EXPECT_EQ(g_rec.infos[0], "The archive is a symbolic link; name the file it leads to: D:\\LNK.KV3");
+            EXPECT_TRUE(g_state.errors);
+        }
+    }
+    EXPECT_TRUE(temp_files().empty());
+}

@@ -5,6 +5,7 @@
 #include "win/kernel.h"
 #include "win/user.h"
 #include "dos/paths.h"
+#include "services/exe_icon.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -63,6 +64,10 @@ std::string applications_dir() {
 std::string directories_dir() {
     return xdg("XDG_DATA_HOME", ".local/share") + "/desktop-directories";
 }
+// Icons taken from the items' programs, one PNG per item.
+std::string icons_dir() {
+    return xdg("XDG_DATA_HOME", ".local/share") + "/icons/korvan";
+}
 
 void make_dirs(const std::string& path) {
     for (std::size_t i = 1; i <= path.size(); i++) {
@@ -115,8 +120,19 @@ std::string upper(std::string s) {
 std::string group_file(const Group& g) {
     return "korvan-" + slug(upper(g.name));
 }
+std::string item_base(const Group& g, const Item& it) {
+    return group_file(g) + "-" + slug(upper(it.title));
+}
 std::string item_file(const Group& g, const Item& it) {
-    return group_file(g) + "-" + slug(upper(it.title)) + ".desktop";
+    return item_base(g, it) + ".desktop";
+}
+std::string item_icon(const Group& g, const Item& it) {
+    return icons_dir() + "/" + item_base(g, it) + ".png";
+}
+// An item's files on the desktop: its entry and the icon taken from its program.
+void remove_item_files(const Group& g, const Item& it) {
+    ::unlink((applications_dir() + "/" + item_file(g, it)).c_str());
+    ::unlink(item_icon(g, it).c_str());
 }
 
 bool ends_with(const std::string& s, const char* tail) {
@@ -134,8 +150,9 @@ bool is_console_program(const std::string& host) {
     return head.find("libSDL2") == std::string::npos;
 }
 
-// The desktop entry of one item, or "" when its program cannot be found on a drive.
-std::string desktop_entry(const Item& it) {
+// The desktop entry of one item, or "" when its program cannot be found on a drive. An icon that is a
+// program's icon resource (its file and number) is written as a PNG to icon_png.
+std::string desktop_entry(const Item& it, const std::string& icon_png) {
     std::string host_program;
     kv::dos::Resolved r;
     if (kv::dos::resolve(it.command.c_str(), r) != 0 || !r.exists || r.is_dir) return "";
@@ -169,8 +186,16 @@ std::string desktop_entry(const Item& it) {
                        "Categories=Utility;\n";
     kv::dos::Resolved icon;
     if (!it.icon.empty() && kv::dos::resolve(it.icon.c_str(), icon) == 0 && icon.exists && !icon.is_dir &&
-        (ends_with(it.icon, ".PNG") || ends_with(it.icon, ".SVG") || ends_with(it.icon, ".XPM")))
+        (ends_with(it.icon, ".PNG") || ends_with(it.icon, ".SVG") || ends_with(it.icon, ".XPM"))) {
         text += "Icon=" + escape_value(icon.host) + "\n";
+    } else if (!it.icon.empty() && kv::dos::resolve(it.icon.c_str(), icon) == 0 && icon.exists && !icon.is_dir) {
+        int w = 0, h = 0;
+        std::vector<std::uint8_t> rgba;
+        make_dirs(icons_dir());
+        if (kv::services::read_exe_icon(icon.host, it.index, w, h, rgba) &&
+            kv::services::write_rgba_png(icon_png, w, h, rgba))
+            text += "Icon=" + escape_value(icon_png) + "\n";
+    }
     return text;
 }
 
@@ -246,7 +271,7 @@ bool write_menu(const Group& g) {
 void remove_menu(const Group& g) {
     std::string base = group_file(g);
     for (const Item& it : g.items)
-        ::unlink((applications_dir() + "/" + item_file(g, it)).c_str());
+        remove_item_files(g, it);
     ::unlink((menus_dir() + "/" + base + ".menu").c_str());
     ::unlink((directories_dir() + "/" + base + ".directory").c_str());
 }
@@ -308,13 +333,13 @@ bool run(const Command& c) {
         }
         if (c.args.size() > 6) it.directory = c.args[6];
         if (!valid_title(it.title) || it.command.empty() || it.command.size() > 255) return false;
-        std::string entry = desktop_entry(it);
-        if (entry.empty()) return false;
         Group& g = s.groups[s.current];
+        std::string entry = desktop_entry(it, item_icon(g, it));
+        if (entry.empty()) return false;
         bool replaced = false;
         for (Item& old : g.items)
             if (lstrcmpi(old.title.c_str(), it.title.c_str()) == 0) {
-                ::unlink((applications_dir() + "/" + item_file(g, old)).c_str());
+                if (item_base(g, old) != item_base(g, it)) remove_item_files(g, old);
                 old = it;
                 replaced = true;
             }
@@ -330,7 +355,7 @@ bool run(const Command& c) {
         Group& g = s.groups[s.current];
         for (std::size_t k = 0; k < g.items.size(); k++)
             if (lstrcmpi(g.items[k].title.c_str(), c.args[0].c_str()) == 0) {
-                ::unlink((applications_dir() + "/" + item_file(g, g.items[k])).c_str());
+                remove_item_files(g, g.items[k]);
                 g.items.erase(g.items.begin() + static_cast<std::ptrdiff_t>(k));
                 if (!write_menu(g)) return false;
                 save_groups();

@@ -621,4 +621,29 @@ TEST_F(WholeInstall, NobodyToAnswerEndsWithAFailure) {
     EXPECT_FALSE(fs::exists(c + "/KORVAN"));
 }
 
+// The group's item for the program names its icon as KORVAN30.EXE,0: the entry shows that icon,
+// taken from the installed program file as a PNG; removal takes the PNG with the entry.
+TEST_F(WholeInstall, MenuEntryShowsTheProgramsIcon) {
+    if (!fs::exists(bin + "/korvan30")) GTEST_SKIP() << "korvan30 is not built";
+    ASSERT_EQ(installTo("C:\\KORVAN 3"), 0);
+    std::string icon;
+    for (const fs::path& e : entries()) {
+        std::string text = read(e);
+        if (key_of(text, "Name") == "Korvan for Windows") icon = key_of(text, "Icon");
+    }
+    ASSERT_FALSE(icon.empty()) << "no Icon= in the program's entry";
+    ASSERT_EQ(icon[0], '/') << icon;
+    const char* src = std::getenv("KV_SOURCE_DIR");
+    ASSERT_NE(src, nullptr);
+    int w = 0, h = 0, ew = 0, eh = 0;
+    std::vector<std::uint32_t> got, expected;
+    ASSERT_TRUE(kv::display::headless::read_png(icon, w, h, got)) << icon;
+    ASSERT_TRUE(kv::display::headless::read_png(std::string(src) + "/resources/icons/korvan30.png", ew, eh, expected));
+    EXPECT_EQ(w, ew);
+    EXPECT_EQ(h, eh);
+    EXPECT_TRUE(got == expected) << "the icon is the program's own";
+    EXPECT_EQ(removeFrom(dest()), 0);
+    EXPECT_FALSE(fs::exists(icon));
+}
+
 } // namespace

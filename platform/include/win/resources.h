@@ -81,6 +81,11 @@ struct RcImage {
     const BYTE* rgba; // width * height pixels, rows top to bottom, 4 bytes R, G, B, A (not premultiplied)
 };
 
+// A program's icons also lie in its file, in the ELF section ".kvicons": per icon a 32-byte header
+// ("KVIC", then little-endian 32-bit icon number in the script's order, width, height, and the module
+// name in 16 zero-padded bytes) followed by its RGBA pixels, each record aligned to 4 bytes.
+#define KV_ICON_SECTION ".kvicons"
+
 // ---- The compiled set of one program ------------------------------------------------------------------
 struct RcString {
     WORD id;

@@ -17,7 +17,9 @@ fail() { echo "FAIL: $*"; exit 1; }
 desktop="$prefix/share/applications/korvan30.desktop"
 [ -f "$desktop" ] || fail "no desktop entry"
 desktop-file-validate "$desktop" || fail "desktop entry does not validate"
-grep -qx 'Exec=korvan30 %f' "$desktop" || fail "Exec line"
+# The installed program by its absolute path, so that the entry works with bin/ off PATH.
+grep -qxF "Exec=\"$prefix/bin/korvan30\" %f" "$desktop" || fail "Exec line: $(grep ^Exec= "$desktop")"
+grep -qxF "TryExec=$prefix/bin/korvan30" "$desktop" || fail "TryExec line: $(grep ^TryExec= "$desktop")"
 grep -qx 'MimeType=application/x-korvan-archive;' "$desktop" || fail "MimeType line"
 [ -f "$prefix/share/icons/hicolor/32x32/apps/korvan30.png" ] || fail "no icon"
 file "$prefix/share/icons/hicolor/32x32/apps/korvan30.png" | grep -q 'PNG image data, 32 x 32' || fail "icon is no 32x32 PNG"
@@ -48,4 +50,8 @@ mime() { XDG_DATA_DIRS="$prefix/share:/usr/share" XDG_CURRENT_DESKTOP=GNOME xdg-
 [ "$(mime archive.kv3)" = application/x-korvan-archive ] || fail "archive.kv3 is $(mime archive.kv3)"
 [ "$(mime renamed.bin)" = application/x-korvan-archive ] || fail "magic: renamed.bin is $(mime renamed.bin)"
 [ "$(mime plain.bin)" != application/x-korvan-archive ] || fail "a plain file passes for an archive"
+# The desktop finds the program for the type with the prefix's bin off PATH.
+apps=$(env PATH=/usr/bin:/bin XDG_DATA_DIRS="$prefix/share:/usr/share" XDG_DATA_HOME="$tmp/nohome" \
+  gio mime application/x-korvan-archive)
+grep -qx $'\tkorvan30.desktop' <<<"$apps" || fail "gio finds no application for the type: $apps"
 echo "installed to $prefix: entry, icon, links, library, help file and the KV3 type are in place"
