@@ -141,6 +141,9 @@ void new_files_phase(const JobRequest& job) {
             if (encrypt_member(job, job.names[i], size)) {
                 g_state.processed++;
                 g_new_archive.written[i] = 1;
+            } else if (!g_state.stop) {
+                // Told already; a job that left out a file it was asked to store is no success.
+                g_state.errors = true;
             }
         } else {
             g_state.processed++; // empty files are not stored

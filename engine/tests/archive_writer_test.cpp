@@ -176,6 +176,34 @@ TEST_F(Writer, TooLargeFileIsRefused) {
     EXPECT_EQ(m[0].name, "SMALL");
 }
 
+// A file the job was asked to store and could not (gone, too large, a name too long for a member) is
+// an error of the job, whether other files were stored or none: the job is not a success.
+TEST_F(Writer, FileThatCouldNotBeStoredIsAnError) {
+    write_text("D:\\SRC\\SMALL", "small");
+    const std::string too_long(300, 'N');
+    struct {
+        std::vector<std::string> names;
+        bool errors;
+        size_t stored;
+    } cases[] = {
+        {{"SMALL"}, false, 1},
+        {{"GONE.TXT"}, true, 0},
+        {{"GONE.TXT", "SMALL"}, true, 1},
+        {{too_long}, true, 0},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.names.front());
+        _unlink("D:\\OUT.KV3");
+        g_rec.infos.clear();
+        g_state.errors = false; // as the status dialog clears it when it opens
+        encrypt("D:\\OUT.KV3", k.names, ALG_SROTOR);
+        EXPECT_FALSE(g_state.stop);
+        EXPECT_EQ(g_state.errors, k.errors);
+        EXPECT_EQ(!g_rec.infos.empty(), k.errors);
+        if (k.stored) EXPECT_EQ(members("D:\\OUT.KV3").size(), k.stored);
+    }
+}
+
 // A full target during encrypt and merge: the job stops, the old archive stays whole.
 TEST_F(Writer, DiskFullKeepsOldArchive) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs";
