@@ -26,6 +26,7 @@
 #include "store/secrets.h"
 #include "win/ciphra.h"
 #include "win/dos.h"
+#include "win/host_files.h"
 #include "win/kernel.h"
 #include "win/secrets.h"
 #include "win/user.h"
@@ -720,6 +721,34 @@ int command_test() {
 
 // ---- kv3 x -------------------------------------------------------------------------------------------
 
+// The output directory of x, made when it is missing, checked for room and made current.
+int take_output_directory(LONG total) {
+    std::string out_host = g_args.output_dir.empty() ? std::string(".") : g_args.output_dir;
+    if (!is_directory(out_host)) {
+        std::string path = absolute_host_path(out_host), part;
+        for (size_t at = 1; at <= path.size(); ++at)
+            if (at == path.size() || path[at] == '/') {
+                part = path.substr(0, at);
+                if (!is_directory(part) && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) break;
+            }
+        if (!is_directory(out_host)) {
+            error_line(out_host + ": " + catalogue(32, "") + "(" + std::strerror(errno) + ")");
+            return KV3_EXIT_ERRORS;
+        }
+    }
+    std::string out_dos, why;
+    if (host_to_dos(real_host_path(out_host), 79, out_dos, why)) {
+        error_line(why);
+        return KV3_EXIT_USAGE;
+    }
+    out_dos = with_backslash(out_dos);
+    std::snprintf(g_job.output_dir, sizeof g_job.output_dir, "%s", out_dos.c_str());
+
+    if (int rc = check_target(out_dos, total)) return rc;
+    if (int rc = enter_directory(out_dos)) return rc;
+    return 0;
+}
+
 int command_extract() {
     std::string archive_dos;
     if (int rc = open_archive_path(archive_dos)) return rc;
@@ -783,29 +812,17 @@ int command_extract() {
     }
     LONG total = static_cast<LONG>(sum);
 
-    // The output directory; made when it is missing.
-    std::string out_host = g_args.output_dir.empty() ? std::string(".") : g_args.output_dir;
-    if (!is_directory(out_host)) {
-        std::string path = absolute_host_path(out_host), part;
-        for (size_t at = 1; at <= path.size(); ++at)
-            if (at == path.size() || path[at] == '/') {
-                part = path.substr(0, at);
-                if (!is_directory(part) && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) break;
-            }
-        if (!is_directory(out_host)) {
-            error_line(out_host + ": " + catalogue(32, "") + "(" + std::strerror(errno) + ")");
+    // -O writes the plain bytes to standard output and nothing to disk.
+    if (g_args.to_stdout) {
+        std::fflush(stdout);
+        g_job.stream_out = kv_adopt_descriptor(dup(STDOUT_FILENO));
+        if (g_job.stream_out == HFILE_ERROR) {
+            error_line(std::string("standard output: ") + std::strerror(errno));
             return KV3_EXIT_ERRORS;
         }
+    } else if (int rc = take_output_directory(total)) {
+        return rc;
     }
-    std::string out_dos, why;
-    if (host_to_dos(real_host_path(out_host), 79, out_dos, why)) {
-        error_line(why);
-        return KV3_EXIT_USAGE;
-    }
-    out_dos = with_backslash(out_dos);
-
-    if (int rc = check_target(out_dos, total)) return rc;
-    if (int rc = enter_directory(out_dos)) return rc;
     if (int rc = take_password(algorithm, false)) return rc;
     if (console_interrupted()) return KV3_EXIT_STOPPED;
     set_current_algorithm(algorithm);
@@ -813,7 +830,6 @@ int command_extract() {
     std::vector<const char*> names;
     for (const std::string& n : member_names)
         names.push_back(n.c_str());
-    std::snprintf(g_job.output_dir, sizeof g_job.output_dir, "%s", out_dos.c_str());
     g_job.names = names.data();
     g_job.sizes = member_sizes.data();
     g_job.count = static_cast<WORD>(names.size());
@@ -822,6 +838,7 @@ int command_extract() {
     if (g_args.flat) g_settings.CDR = 0;
     open_status();
     int stopped = run_archive_job('X', filled_request());
+    if (g_job.stream_out != HFILE_ERROR) _lclose(g_job.stream_out);
     return job_result(stopped);
 }
 
