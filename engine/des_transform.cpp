@@ -78,6 +78,7 @@ CipherResult des_transform(int variant, HFILE in, HFILE out, const char* key, in
     std::memcpy(key_bytes, key, v.key_size);
     held_blocks = 0;
     (*v.set_key)(key_bytes);
+    explicit_bzero(key_bytes, sizeof key_bytes);
     // Bound when the library offers it: an older library goes block by block.
     const Blocks blocks{reinterpret_cast<CIPHRA_ECBPROC>(ciphra_get_proc(CIPHRA_ORD_ECB)),
                         direction ? v.encrypt_ordinal : v.decrypt_ordinal, direction ? *v.encrypt : *v.decrypt};
@@ -165,4 +166,10 @@ CipherResult des_transform(int variant, HFILE in, HFILE out, const char* key, in
     if (!direction && held_blocks && !count_seen) return CIPHER_DAMAGED; // blocks without their count byte
     progress.report(file_size, member);
     return CIPHER_DONE;
+}
+
+void forget_cipher_keys() {
+    static const BYTE zero[24] = {};
+    for (const Variant& v : VARIANTS)
+        if (v.set_key && *v.set_key) (*v.set_key)(zero);
 }

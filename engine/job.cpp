@@ -1,5 +1,6 @@
 // The archive job's common course for its modes: the temporary drive, the archives, the member loop.
 #include "engine/job.h"
+#include "engine/des_transform.h"
 #include "engine/archive_header.h"
 #include "engine/archive_reader.h"
 #include "engine/archive_writer.h"
@@ -76,6 +77,10 @@ int run_archive_job(char mode, const JobRequest& request) {
             kv_dir_close(&g_new_archive.start);
         }
     } output_dirs;
+    // Nor does the library keep the job's key.
+    struct CipherKeys {
+        ~CipherKeys() { forget_cipher_keys(); }
+    } cipher_keys;
     JobRequest job = request; // the temporary-drive choice below is this job's own
     g_state.status_window = job.status_window;
     const char* archive_path = job.archive_path;
