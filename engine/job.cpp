@@ -1,5 +1,6 @@
 // The archive job's common course for its modes: the temporary drive, the archives, the member loop.
 #include "engine/job.h"
+#include "engine/algorithm_table.h"
 #include "engine/des_transform.h"
 #include "engine/archive_header.h"
 #include "engine/archive_reader.h"
@@ -15,6 +16,7 @@
 #include "win/host_files.h"
 #include "win/kernel.h"
 #include "win/user.h"
+#include <cstring>
 
 static HCURSOR wait_cursor(const JobRequest& job) {
     if (!job.status_window) return nullptr;
@@ -69,20 +71,41 @@ static unsigned create_new_archive(const JobRequest& job, HFILE old_archive) {
 }
 
 
+// An old S-Rotor member decrypts only behind the S-Rotor members it was written after. When the merge
+// puts others in front of it, the user is asked once before it is lost to decryption: false when the
+// answer is No (the job stops, the old archive stays).
+static bool keeps_its_chain(const char* name) {
+    if (g_state.old_chain == g_state.new_chain || g_state.chain_break_accepted) return true;
+    char ansi[MAX_STORED_NAME + 1];
+    lstrcpyn(ansi, name, sizeof ansi);
+    OemToAnsi(ansi, ansi);
+    set_message(ansi);
+    append_message(message_text(MSG_SROTOR_CHAIN));
+    if (!show_warning_box()) {
+        g_state.stop = true;
+        return false;
+    }
+    g_state.chain_break_accepted = true;
+    return true;
+}
+
 int run_archive_job(char mode, const JobRequest& request) {
-    // The output directories extraction keeps open are closed however the job ends.
-    struct OutputDirs {
-        ~OutputDirs() {
+    // The output directories extraction keeps open are closed however the job ends, and the copies of
+    // the key the job made are cleared.
+    struct JobEnd {
+        ~JobEnd() {
             kv_pending_forget_dirs();
             kv_dir_close(&g_new_archive.start);
+            volatile char* k = g_state.srotor_key;
+            for (std::size_t i = 0; i < sizeof g_state.srotor_key; i++)
+                k[i] = 0;
+            // Nor does the block-cipher library keep the job's key.
+            forget_cipher_keys();
         }
-    } output_dirs;
-    // Nor does the library keep the job's key.
-    struct CipherKeys {
-        ~CipherKeys() { forget_cipher_keys(); }
-    } cipher_keys;
+    } job_end;
     JobRequest job = request; // the temporary-drive choice below is this job's own
     g_state.status_window = job.status_window;
+    g_state.pump_every_report = job.settings.IMR != 0;
     const char* archive_path = job.archive_path;
     if (mode == 'A') {
         int choice = choose_temp_drive(job.total, archive_path, &job.temp);
@@ -148,15 +171,20 @@ int run_archive_job(char mode, const JobRequest& request) {
     g_state.done = 0;
     g_state.processed = 0;
     g_state.damaged = 0;
+    lstrcpyn(g_state.srotor_key, key_of(job.keys, ALG_SROTOR), sizeof g_state.srotor_key);
+    g_state.old_chain.clear();
+    g_state.new_chain.clear();
+    g_state.chain_break_accepted = false;
 
     bool member_phase = true;
     if (mode == 'A') {
         new_files_phase(job);
         if (g_state.stop) return stop_path(job, mode, old_archive);
         if (g_state.processed == 0 || old_archive == HFILE_ERROR || !job.merge) member_phase = false;
+        g_state.new_chain = g_new_archive.srotor_lengths;
     }
 
-    g_state.confirm_overwrite = g_settings.PBO != 0;
+    g_state.confirm_overwrite = job.settings.PBO != 0;
     WORD extracted = 0;
     if (mode == 'X' && job.count == 0) member_phase = false;
     // A merge passes over the old members that a new member of the same name replaced; an extraction
@@ -171,10 +199,17 @@ int run_archive_job(char mode, const JobRequest& request) {
         const char* name = header_name();
         if (mode == 'A') {
             if (replaced.contains(name)) {
-                pass_over_data(old_archive);
+                long long n = pass_over_member(old_archive, false);
+                if (n >= 0) g_state.old_chain.push_back((DWORD)n);
             } else {
+                long long n = srotor_length(old_archive);
+                if (n >= 0 && !keeps_its_chain(name)) return stop_path(job, mode, old_archive);
                 set_status_word("Merging");
                 copy_member(old_archive);
+                if (n >= 0) {
+                    g_state.old_chain.push_back((DWORD)n);
+                    g_state.new_chain.push_back((DWORD)n);
+                }
             }
             if (g_state.stop) return stop_path(job, mode, old_archive);
             yield_to_windows();
@@ -194,7 +229,7 @@ int run_archive_job(char mode, const JobRequest& request) {
                 if (extracted >= job.count) member_phase = false;
                 if (g_state.stop) return stop_path(job, mode, old_archive);
             } else {
-                pass_over_data(old_archive);
+                pass_over_member(old_archive);
             }
         }
     }

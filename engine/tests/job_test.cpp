@@ -4,6 +4,7 @@
 #include "engine/temp_files.h"
 #include "platform/testing/memory_search.h"
 #include "win/kernel.h"
+#include "engine/program_records.h"
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
