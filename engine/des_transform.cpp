@@ -168,6 +168,8 @@ CipherResult des_transform(int variant, HFILE in, HFILE out, const char* key, in
 
 void forget_cipher_keys() {
     static const BYTE zero[24] = {};
-    for (const Variant& v : VARIANTS)
-        if (v.set_key && *v.set_key) (*v.set_key)(zero);
+    // Through the library itself: a program that imports only some key sizes cannot call the others
+    // through its imports.
+    for (int ordinal : {CIPHRA_ORD_SET_KEY_8, CIPHRA_ORD_SET_KEY_16, CIPHRA_ORD_SET_KEY_24})
+        if (CIPHRA_PROC p = ciphra_get_proc(ordinal)) reinterpret_cast<CIPHRA_SETKEYPROC>(p)(zero);
 }

@@ -165,7 +165,8 @@ TEST_F(Job, UnreadableArchiveIsNotMergedAway) {
 }
 
 // After a job no copy of its key is left in ordinary memory: the block-cipher library's key state is
-// cleared when the job ends. Only the key buffers (locked, kept until the next password) hold it.
+// cleared when the job ends. Only the key buffers and the job request's keys (locked, kept until the
+// next password) hold it.
 TEST_F(EngineTest, NoCopyOfTheKeyOutlivesTheJob) {
     const struct {
         Algorithm algorithm;
@@ -179,7 +180,8 @@ TEST_F(EngineTest, NoCopyOfTheKeyOutlivesTheJob) {
         set_passwords(key, key, key);
         ASSERT_EQ(encrypt("D:\\ARC.KV3", {"BIG.BIN"}, c.algorithm), 0);
         ASSERT_EQ(extract("D:\\ARC.KV3", {"BIG.BIN"}, "E:\\"), 0);
-        const std::vector<kv::testing::MemoryRange> by_design = {{&g_keys, sizeof g_keys}};
+        const std::vector<kv::testing::MemoryRange> by_design = {{&g_keys, sizeof g_keys},
+                                                                 {&g_job.keys, sizeof g_job.keys}};
         EXPECT_TRUE(kv::testing::find_in_own_memory(key, (std::size_t)c.length, by_design).empty());
         std::filesystem::remove(host("D:\\ARC.KV3"));
     }
