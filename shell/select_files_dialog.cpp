@@ -243,6 +243,16 @@ void enter_directory(HWND dlg) {
     }
     size_t n = std::strlen(entry);
     if (n == 2 && entry[1] == ':') g_select.start_valid = FALSE; // a drive
+    // A link to a directory is shown as one but not gone through, as the tree collection does not: a
+    // link back up showed the same files again under a second name.
+    std::string named = to_oem(entry);
+    while (named.size() > 1 && named.back() == '\\' && named[named.size() - 2] != ':')
+        named.pop_back();
+    if (named != ".." && kv::dos::entry_info(named.c_str()).kind == kv::dos::ENTRY_LINK) {
+        MessageBeep(0);
+        refresh(dlg);
+        return;
+    }
     std::string pattern = to_oem(entry) + g_selection.mask;
     list_files(dlg, pattern.c_str());
     std::string cwd = current_dir();

@@ -691,3 +691,28 @@ TEST_F(SelectFilesTest, AccentedAndBlankNamesReachTheSelection) {
                                                                        6}}));
     EXPECT_EQ(g_selection.total, 8);
 }
+
+// A link to a directory is listed as a directory but browsing does not go through it: a link back to
+// the parent showed the same files under a second name, and both went into the pending list.
+TEST_F(SelectFilesTest, BrowsingDoesNotEnterALinkToADirectory) {
+    make_tree();
+    std::filesystem::create_directory_symlink("..", c() / "DATA" / "SUB" / "LOOP");
+    std::vector<std::string> dirs, files_after, pending;
+    Script s;
+    s.when(SELECT).click_line(ID_FILE_LIST, 0).click(ID_UPDATE);
+    s.when(SELECT).double_click_text(ID_DIR_LIST, "[SUB]").click_line(ID_FILE_LIST, 0).click(ID_UPDATE);
+    s.when(SELECT).call([&](HWND dlg) { dirs = lines_of(dlg, ID_DIR_LIST); }).double_click_text(ID_DIR_LIST, "[LOOP]");
+    s.when(SELECT).call([&](HWND dlg) {
+        files_after = lines_of(dlg, ID_FILE_LIST);
+        pending = lines_of(dlg, ID_PENDING_LIST);
+    });
+    s.when(SELECT).answer(IDCANCEL);
+    User user(s);
+    run();
+    EXPECT_TRUE(user.finished()) << user.report();
+    EXPECT_NE(std::find(dirs.begin(), dirs.end(), "[LOOP]"), dirs.end()) << "the link is listed as a directory";
+    EXPECT_EQ(files_after, std::vector<std::string>{"LETTER.TXT"}) << "still in SUB: the link was not entered";
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(display_of(pending[0]), "A.TXT");
+    EXPECT_EQ(display_of(pending[1]), "SUB\\LETTER.TXT");
+}
