@@ -6,6 +6,7 @@
 #include "engine/job_state.h"
 #include "engine/key_buffers.h"
 #include "engine/messages.h"
+#include "engine/presenter.h"
 #include "engine/settings_record.h"
 #include "resources/korvan30_ids.h"
 #include "selection/drives.h"
@@ -23,6 +24,8 @@
 #include "win/user.h"
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 JobArrays g_job_arrays;
 
@@ -101,6 +104,22 @@ BOOL current_directory_with_slash(LPSTR out, int size) {
     return TRUE;
 }
 
+// The directory part of a full path (OEM), with its final '\'. FALSE (message 205 shown) when it is
+// longer than out can hold: a cut path would name another directory.
+BOOL directory_of(LPCSTR oem_path, LPSTR out, int size) {
+    LPCSTR slash = std::strrchr(oem_path, '\\');
+    int n = slash ? (int)(slash - oem_path) + 1 : 0;
+    if (n >= size) {
+        char ansi[OFS_MAXPATHNAME];
+        lstrcpyn(ansi, oem_path, n + 1 < (int)sizeof ansi ? n + 1 : (int)sizeof ansi);
+        OemToAnsi(ansi, ansi);
+        show_error(MSG_PATH_TOO_LONG, ansi);
+        return FALSE;
+    }
+    lstrcpyn(out, oem_path, n + 1);
+    return TRUE;
+}
+
 BOOL enter_directory(LPCSTR oem_dir) {
     if (change_directory(oem_dir) != 0) {
         information(MSG_CANNOT_CHANGE_DIRECTORY);
@@ -117,8 +136,10 @@ BOOL full_path_of(LPCSTR ansi, LPSTR out, int size) {
     return TRUE;
 }
 
-// The output directory dialog until it reports a usable target; FALSE after Cancel.
-BOOL choose_output(HWND panel) {
+// The output directory dialog until it reports a usable target; FALSE after Cancel. The job decides
+// how the dialog completes the output name, not the status the panel shows.
+BOOL choose_output(HWND panel, BOOL decrypting) {
+    g_panel.decrypting = decrypting;
     for (;;) {
         int r = output_directory_dialog(g_program.instance, panel);
         if (r == OUTPUT_USABLE) return TRUE;
@@ -130,6 +151,33 @@ BOOL choose_output(HWND panel) {
 void repaint(HWND panel) {
     InvalidateRect(panel, nullptr, TRUE);
     UpdateWindow(panel);
+}
+
+// The stored names of an archive (OEM path), first to last, through the engine's listing. Its messages
+// were shown when the DeCrypt Files dialog listed the same archive.
+std::vector<std::string>* g_listed_names;
+std::vector<std::string> stored_names_of(LPCSTR oem_archive) {
+    std::vector<std::string> names;
+    Presenter saved = g_presenter;
+    g_listed_names = &names;
+    g_presenter.list_line = [](const char* line) { g_listed_names->push_back(path_from_line(line)); };
+    g_presenter.information = [] {};
+    JobRequest request;
+    lstrcpyn(request.archive_path, oem_archive, sizeof request.archive_path);
+    run_archive_job('L', request);
+    g_presenter = saved;
+    g_listed_names = nullptr;
+    return names;
+}
+
+// The members chosen from the sorted list go to the engine in the archive's order, which it extracts
+// them in: each one's size is then its own for the progress report.
+void order_as_in_archive(LPCSTR oem_archive) {
+    std::vector<std::string> names = stored_names_of(oem_archive);
+    std::vector<const char*> order;
+    for (const std::string& n : names)
+        order.push_back(n.c_str());
+    order_selection_list(order.data(), (int)order.size());
 }
 
 } // namespace
@@ -251,12 +299,14 @@ void encrypt_sequence(HWND panel) {
             return;
         }
         g_selection.total = found.size;
-        if (!current_directory_with_slash(g_selection.start_dir, sizeof g_selection.start_dir)) return;
         if (!make_single_selection()) return;
+        // The file's own directory is the starting directory: a path typed into the field names a file
+        // elsewhere than the current directory, and the member is that file under its bare name.
+        if (!directory_of(g_selection.first->path, g_selection.start_dir, sizeof g_selection.start_dir)) return;
         apply_extension_rule();
     }
     if (g_selection.total == 0) return;
-    if (!choose_output(panel)) return;
+    if (!choose_output(panel, FALSE)) return;
 
     FoundFile existing;
     g_panel_state.new_archive = !look_up_file(g_panel.output_name, &existing);
@@ -315,7 +365,7 @@ void decrypt_sequence(HWND panel) {
     int r = decrypt_files_dialog(g_program.instance, panel);
     repaint(panel);
     if (r != 0 || g_selection.total == 0) return;
-    if (!choose_output(panel)) return;
+    if (!choose_output(panel, TRUE)) return;
     if (!enter_directory(Oem(g_panel.output_name).text)) return;
     r = decrypt_password_dialog(g_program.instance, panel);
     repaint(panel);
@@ -323,6 +373,7 @@ void decrypt_sequence(HWND panel) {
         enter_directory(g_panel_state.saved_dir);
         return;
     }
+    order_as_in_archive(Oem(g_panel.input_name).text);
     run_job(panel, 0, JOB_DECRYPT);
     g_selection.total = 0;
     enter_directory(g_panel_state.saved_dir);

@@ -70,6 +70,9 @@ TEST_F(ProgramTest, TypedPathInAnotherDirectoryEncryptsThatFile) {
         SCOPED_TRACE(k.typed);
         new_process();
         std::filesystem::remove(d("OUT.KV3"));
+        _chdrive(4);
+        _chdir("D:\\"); // where the output dialog finds D:
+        _chdrive(3);
         _chdir(k.from);
         std::string end_text;
         Script s;
