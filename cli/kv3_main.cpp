@@ -21,6 +21,7 @@
 #include "engine/temp_drives.h"
 #include "engine/wipe.h"
 #include "selection/selection_list.h"
+#include "store/passwords_store.h"
 #include "store/secrets.h"
 #include "win/ciphra.h"
 #include "win/dos.h"
@@ -351,6 +352,8 @@ int take_password(Algorithm algorithm, bool encrypting) {
         std::string& def = key_text.s;
         def = default_password_of(algorithm);
         if (def.empty()) {
+            if (unreadable_default_passwords() > 0)
+                error_line("the saved default passwords cannot be read with the store key of KVSTORE.INI");
             error_line("no default password is stored for " + std::string(algorithm_name(algorithm)) + ": " +
                        catalogue(1, " !"));
             return KV3_EXIT_ERRORS;

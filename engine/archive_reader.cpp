@@ -9,6 +9,7 @@
 #include "engine/messages.h"
 #include "engine/presenter.h"
 #include "engine/progress.h"
+#include "engine/srotor.h"
 #include "engine/settings_record.h"
 #include "engine/temp_files.h"
 #include "win/dos.h"
@@ -147,6 +148,32 @@ static int skip_extended_headers(HFILE archive) {
     return 0;
 }
 
+long long pass_over_member(HFILE archive, bool turn, int* failed) {
+    long long n = -1;
+    int alg = algorithm_of_tag(g_header.bytes + HDR_METHOD);
+    if (alg == ALG_SROTOR && skip_extended_headers(archive) == 0 && g_header.data_left >= 4) {
+        BYTE prefix[4];
+        if (_lread(archive, prefix, 4) == 4) {
+            g_header.data_left -= 4;
+            n = get_le(prefix, 0, 4);
+            if (turn) srotor_pass_over(g_state.srotor_key, (DWORD)n, (g_header.data_left + 127) / 128);
+        }
+    }
+    int r = pass_over_data(archive);
+    if (failed) *failed = r;
+    return n;
+}
+
+long long srotor_length(HFILE archive) {
+    if (algorithm_of_tag(g_header.bytes + HDR_METHOD) != ALG_SROTOR || g_header.next_size != 0 ||
+        g_header.data_left < 4)
+        return -1;
+    BYTE prefix[4];
+    long long n = _lread(archive, prefix, 4) == 4 ? (long long)get_le(prefix, 0, 4) : -1;
+    _llseek(archive, n < 0 ? 0 : -4, SEEK_CUR);
+    return n;
+}
+
 void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     char stored[MAX_STORED_NAME + 1];
     lstrcpyn(stored, header_name(), sizeof stored);
@@ -184,7 +211,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
             g_state.errors = true;
         }
         account_skipped();
-        pass_over_data(archive);
+        pass_over_member(archive);
         return;
     }
     g_header.running_crc = 0;
@@ -288,7 +315,7 @@ void test_member(const JobRequest& job, HFILE archive) {
         g_state.errors = true;
         g_state.damaged++;
         account_skipped();
-        pass_over_data(archive);
+        pass_over_member(archive);
         return;
     }
     g_header.running_crc = 0;

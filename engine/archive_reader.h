@@ -10,6 +10,13 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size);
 // Checks the CRC of the member just read without writing anything: a mismatch is reported with the
 // stored name and counted as an error, the job goes on; a short read stops the job.
 void test_member(const JobRequest& job, HFILE archive);
+// Passes over the data of the member just read without decrypting it; an S-Rotor member still turns
+// the job's S-Rotor key as its decryption would (with turn), so that the members behind it decrypt
+// right. Returns its plain length n for an S-Rotor member (-1 for other members or when it cannot be
+// read). 0, or -1 when the move failed, in *failed.
+long long pass_over_member(HFILE archive, bool turn = true, int* failed = nullptr);
+// The plain length an S-Rotor member's data announces, read without moving on; -1 for other members.
+long long srotor_length(HFILE archive);
 // OUTPUT_OPEN with *out the file that becomes output_name below output_dir once it is finished, or
 // OUTPUT_SKIP / OUTPUT_FAILED. The running program and the job's archive are never written over, and
 // nothing is written through a link.

@@ -18,6 +18,7 @@
 #include <string>
 
 static DWORD saved_bytes;
+static BYTE saved_head[4]; // the first bytes saved: an S-Rotor member's plain length
 
 // The work file goes into the archive in 64 KiB pieces whose ends fall on 64 KiB boundaries of the
 // archive, the first one short by the header's offset, so that no page of the archive is written twice.
@@ -34,6 +35,7 @@ void save_work_file(HFILE work) {
     copy.crc = &g_header.running_crc;
     copy.piece_size = 65536;
     copy.aligned = true;
+    copy.head = saved_head;
     if (int failed = copy_data(copy, &saved_bytes)) {
         show_error_name((WORD)failed, failed == MSG_READ_ERROR ? "work file" : archive_shown());
         g_state.stop = true;
@@ -127,6 +129,7 @@ int encrypt_member(const JobRequest& job, const char* name, LONG size) {
         return 0;
     }
     _llseek(g_new_archive.pending.file, 0, SEEK_END);
+    if (alg == ALG_SROTOR && saved_bytes >= 4) g_new_archive.srotor_lengths.push_back(get_le(saved_head, 0, 4));
     return 1;
 }
 

@@ -68,6 +68,24 @@ static unsigned create_new_archive(const JobRequest& job, HFILE old_archive) {
 }
 
 
+// An old S-Rotor member decrypts only behind the S-Rotor members it was written after. When the merge
+// puts others in front of it, the user is asked once before it is lost to decryption: false when the
+// answer is No (the job stops, the old archive stays).
+static bool keeps_its_chain(const char* name) {
+    if (g_state.old_chain == g_state.new_chain || g_state.chain_break_accepted) return true;
+    char ansi[MAX_STORED_NAME + 1];
+    lstrcpyn(ansi, name, sizeof ansi);
+    OemToAnsi(ansi, ansi);
+    set_message(ansi);
+    append_message(message_text(MSG_SROTOR_CHAIN));
+    if (!show_warning_box()) {
+        g_state.stop = true;
+        return false;
+    }
+    g_state.chain_break_accepted = true;
+    return true;
+}
+
 int run_archive_job(char mode, const JobRequest& request) {
     // The output directories extraction keeps open are closed however the job ends.
     struct OutputDirs {
@@ -143,12 +161,17 @@ int run_archive_job(char mode, const JobRequest& request) {
     g_state.done = 0;
     g_state.processed = 0;
     g_state.damaged = 0;
+    if (job.keys) lstrcpyn(g_state.srotor_key, key_of(*job.keys, ALG_SROTOR), sizeof g_state.srotor_key);
+    g_state.old_chain.clear();
+    g_state.new_chain.clear();
+    g_state.chain_break_accepted = false;
 
     bool member_phase = true;
     if (mode == 'A') {
         new_files_phase(job);
         if (g_state.stop) return stop_path(job, mode, old_archive);
         if (g_state.processed == 0 || old_archive == HFILE_ERROR || !job.merge) member_phase = false;
+        g_state.new_chain = g_new_archive.srotor_lengths;
     }
 
     g_state.confirm_overwrite = g_settings.PBO != 0;
@@ -166,10 +189,17 @@ int run_archive_job(char mode, const JobRequest& request) {
         const char* name = header_name();
         if (mode == 'A') {
             if (replaced.contains(name)) {
-                pass_over_data(old_archive);
+                long long n = pass_over_member(old_archive, false);
+                if (n >= 0) g_state.old_chain.push_back((DWORD)n);
             } else {
+                long long n = srotor_length(old_archive);
+                if (n >= 0 && !keeps_its_chain(name)) return stop_path(job, mode, old_archive);
                 set_status_word("Merging");
                 copy_member(old_archive);
+                if (n >= 0) {
+                    g_state.old_chain.push_back((DWORD)n);
+                    g_state.new_chain.push_back((DWORD)n);
+                }
             }
             if (g_state.stop) return stop_path(job, mode, old_archive);
             yield_to_windows();
@@ -189,7 +219,7 @@ int run_archive_job(char mode, const JobRequest& request) {
                 if (extracted >= job.count) member_phase = false;
                 if (g_state.stop) return stop_path(job, mode, old_archive);
             } else {
-                pass_over_data(old_archive);
+                pass_over_member(old_archive);
             }
         }
     }

@@ -28,6 +28,15 @@ struct JobState {
     const char* archive_name = nullptr;
     // Taken from the request when a job starts: where progress and status words go.
     HWND status_window = nullptr;
+    // S-Rotor's key as it has turned over the S-Rotor members the job has read, passed or written so
+    // far, starting from the password: the members one job writes form a chain and decrypt only along
+    // it. It is the job's own, so that DES I (whose buffer S-Rotor shares) keeps the password itself,
+    // and the next job starts from the password again.
+    char srotor_key[9] = {};
+    // Merge: the plain lengths of the S-Rotor members in front of the member at hand, in the old
+    // archive and in the new one. Where they differ, that member's chain is broken by the merge.
+    std::vector<DWORD> old_chain, new_chain;
+    bool chain_break_accepted = false;
 };
 extern JobState g_state;
 
@@ -41,6 +50,7 @@ extern HeaderRecord g_header;
 struct NewArchive {
     KvPending pending;
     std::vector<unsigned char> written; // by request entry: a new member of that name was written
+    std::vector<DWORD> srotor_lengths;  // the plain lengths of the new S-Rotor members, in archive order
     KvDir start;                        // the starting directory, held open: names below it are reached from here
 };
 extern NewArchive g_new_archive;

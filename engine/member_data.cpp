@@ -17,7 +17,8 @@ static WORD failure_message(CipherResult r) {
 CipherResult transform_member(HFILE in, HFILE out, int direction, Algorithm alg, KeyBuffers& keys, LONG file_size,
                               const Progress& progress, const char* in_name, const char* out_name) {
     CipherResult r = (unsigned)alg < ALGORITHM_COUNT
-                         ? ALGORITHMS[alg].transform(in, out, key_of(keys, alg), direction, file_size, progress)
+                         ? ALGORITHMS[alg].transform(in, out, alg == ALG_SROTOR ? g_state.srotor_key : key_of(keys, alg),
+                                                     direction, file_size, progress)
                          : CIPHER_READ_FAILED;
     if (r < 0) {
         WORD number = failure_message(r);

@@ -47,6 +47,9 @@ static const char* built_in(WORD n) {
     case MSG_ARCHIVE_IN_USE: return "The archive is being updated by another run: ";
     case MSG_ARCHIVE_APPEARED: return "Another run created the archive meanwhile; it was left as it is: ";
     case MSG_DAMAGED_DATA: return "Damaged data in archiv file ";
+    case MSG_SROTOR_CHAIN:
+        return ": S-Rotor members decrypt only behind the members they were encrypted after. Behind the new "
+               "members this one can no longer be decrypted. Merge even so ?";
     case MSG_ARCHIVE_IS_LINK: return "The archive is a symbolic link; name the file it leads to: ";
     case MSG_OTHER_NAMES: return " has other names (hard links); wiping it zeroes all of them. Wipe even so ?";
     case MSG_NOT_IN_PLACE: return "The old data may survive: no overwriting in place on ";

@@ -53,6 +53,7 @@ enum : WORD {
 #define MSG_ARCHIVE_IN_USE 206   // another run holds the archive's update lock
 #define MSG_ARCHIVE_APPEARED 207 // another run created the archive while this one built it
 #define MSG_DAMAGED_DATA 208     // member data whose CRC is right but whose layout cannot be decrypted
+#define MSG_SROTOR_CHAIN 209     // merge question: an old S-Rotor member would lose its chain (name first)
 #define MSG_ARCHIVE_IS_LINK 212  // an encrypt job's archive path is a symbolic link
 #define MSG_OTHER_NAMES 230   // wipe question: the file has hard links (name first)
 #define MSG_NOT_IN_PLACE 231  // wipe notice: copy-on-write or log-structured file system (its name follows)

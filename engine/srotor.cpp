@@ -208,6 +208,20 @@ AheadSlot Rotor::slots[AHEAD_SLOTS];
 
 } // namespace
 
+void srotor_pass_over(char* key, DWORD n, DWORD blocks) {
+    SRotorKey st{(BYTE*)key, (int)strnlen(key, 8), 0};
+    if (st.length < 1) return;
+    st.p = (int)(n % (DWORD)st.length);
+    static BYTE ks[64][128];
+    while (blocks > 0) {
+        const int step = blocks < 64 ? (int)blocks : 64;
+        if (!srotor_keystream(ks[0], nullptr, step, st.k, st.length, &st.p))
+            for (int b = 0; b < step; b++)
+                srotor_block(ks[0], &st); // the block functions change bytes 0 to 127 only
+        blocks -= (DWORD)step;
+    }
+}
+
 long srotor_set_ahead_from(long blocks) {
     const long before = ahead_from_blocks;
     ahead_from_blocks = blocks;

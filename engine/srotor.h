@@ -17,6 +17,11 @@ void srotor_block(BYTE* buffer, SRotorKey* key);
 CipherResult srotor_encrypt(HFILE in, HFILE out, char* key, LONG file_size, const Progress& progress);
 CipherResult srotor_decrypt(HFILE in, HFILE out, char* key, LONG file_size, const Progress& progress);
 
+// Turns the key as decrypting a member of plain length n stored in `blocks` blocks would, without
+// any data: the members of an S-Rotor chain that a job passes over still move the key on for the ones
+// behind them.
+void srotor_pass_over(char* key, DWORD n, DWORD blocks);
+
 // Members of at least this many blocks have their rotor turned ahead on a worker thread, the others
 // on the job thread; the bytes and the key are the same either way. For tests and benchmarks; returns
 // the figure before.

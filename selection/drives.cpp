@@ -5,6 +5,7 @@
 #include "engine/settings_record.h"
 #include "selection/selection_list.h"
 #include "win/dos.h"
+#include "win/host_files.h"
 #include "win/kernel.h"
 #include <cstdio>
 #include <cstring>
@@ -20,25 +21,13 @@ int probe_writable(int drive, UINT type, BOOL remote_allowed) {
     unsigned drives;
     _dos_setdrive((unsigned)drive + 1, &drives);
     if (type == DRIVE_REMOTE && !remote_allowed) return 0;
-    // Every type is tested in the directory itself: a fixed drive can be a read-only mount or a
-    // directory the user may not write to (Z:\USR with Z: = /). Only a file made new here proves that
-    // the directory takes new files; somebody's own "~~toto" proves nothing and is neither
-    // overwritten nor removed, so the test goes on with the next free name beside it.
-    char name[16];
-    for (int i = 0; i < 100; i++) {
-        if (i == 0)
-            std::strcpy(name, PROBE_FILE);
-        else
-            std::snprintf(name, sizeof name, "%s.%d", PROBE_FILE, i);
-        int h = HFILE_ERROR;
-        unsigned rc = _dos_creatnew(name, 0, &h);
-        if (rc == 80) continue; // exists
-        if (rc != 0) return 0;
-        _lclose(h);
-        _unlink(name);
-        return 1;
-    }
-    return 0;
+    // The drive's current directory itself is tested: a fixed drive can be a read-only mount or a
+    // directory the user may not write to (Z:\\USR with Z: = /). There the system tells without a test
+    // file, so none is made (no changed directory, nothing a killed run could leave); removable and
+    // remote drives get the test file, unnamed where the file system allows it.
+    char dir[OFS_MAXPATHNAME];
+    if (!_getdcwd(drive + 1, dir, sizeof dir)) return 0;
+    return kv_dir_takes_files(dir, type == DRIVE_FIXED ? nullptr : PROBE_FILE);
 }
 
 int change_directory(LPCSTR path) {

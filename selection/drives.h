@@ -5,9 +5,11 @@
 #include "win/types.h"
 
 // 1 when the drive (0 = A) of the given type can take files, else 0. Makes the drive current when the
-// type is removable, fixed or remote. Every such drive (remote ones only when allowed) is tested by
-// making the file "~~toto" in its current directory and removing it again; an existing file of that
-// name is left as it is, and the test takes the next free name "~~toto.N" instead.
+// type is removable, fixed or remote. The drive's current directory is tested: on a fixed drive by
+// asking the system (writable, not mounted read-only), on a removable or remote one (remote ones only
+// when allowed) with a test file, unnamed where the file system allows it, else "~~toto" made and
+// removed again; an existing file of that name is left as it is, and the test takes the next free
+// name "~~toto.N" instead.
 int probe_writable(int drive, UINT type, BOOL remote_allowed);
 // Changes the current drive (when the path names one) and directory; 0 on success.
 int change_directory(LPCSTR path);

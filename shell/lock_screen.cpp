@@ -16,8 +16,25 @@ const int PASSWORD_CHARS = 8;
 // Posted at opening: the grab needs the dialog shown on the display.
 const UINT LOCK_GRAB = WM_USER + 60;
 
+// After a wrong try no password is taken for a while that doubles with every wrong try of this lock.
+const UINT LOCK_DELAY_TIMER = 1;
+const UINT FIRST_DELAY_MS = 1000;
+const UINT LONGEST_DELAY_MS = 16000;
+// Shown at locking when the lock has no password to wait for.
+const char* const NO_DEFAULT_TEXT = "No default DES password is set: Enter unlocks";
+
 // The hook's own handle: CallNextHookEx reaches the hooks installed before it through it.
 HHOOK g_lock_hook = nullptr;
+// Wrong tries since the lock was opened, and whether the field is resting after one.
+int g_wrong_tries = 0;
+bool g_resting = false;
+
+// The field keeps the focus and its text; OK (and Enter) count again when the rest is over.
+void rest(HWND dlg, bool resting) {
+    g_resting = resting;
+    EnableWindow(GetDlgItem(dlg, IDOK), resting ? FALSE : TRUE);
+    SetFocus(GetDlgItem(dlg, ID_PASSWORD));
+}
 
 void on_init(HWND dlg) {
     RECT r;
@@ -29,10 +46,14 @@ void on_init(HWND dlg) {
     ClipCursor(&screen);
     SetCursorPos((tl.x + br.x) / 2, (tl.y + br.y) / 2);
     SetFocus(GetDlgItem(dlg, ID_PASSWORD));
+    g_wrong_tries = 0;
+    g_resting = false;
+    if (!g_defaults.current.des1[0]) SetDlgItemText(dlg, ID_STATUS_TEXT, NO_DEFAULT_TEXT);
     PostMessage(dlg, LOCK_GRAB, 0, 0);
 }
 
 void on_ok(HWND dlg) {
+    if (g_resting) return;
     char typed[PASSWORD_CHARS + 1] = "";
     GetDlgItemText(dlg, ID_PASSWORD, typed, sizeof typed);
     bool right = std::strcmp(typed, g_defaults.current.des1) == 0;
@@ -44,6 +65,12 @@ void on_ok(HWND dlg) {
         else
             SetDlgItemText(dlg, ID_STATUS_TEXT, text);
         SetFocus(GetDlgItem(dlg, ID_PASSWORD));
+        // Guessing is slowed down: nothing can be tried until the rest is over.
+        UINT delay = FIRST_DELAY_MS << (g_wrong_tries < 4 ? g_wrong_tries : 4);
+        if (delay > LONGEST_DELAY_MS) delay = LONGEST_DELAY_MS;
+        g_wrong_tries++;
+        rest(dlg, true);
+        SetTimer(dlg, LOCK_DELAY_TIMER, delay, nullptr);
         return;
     }
     ClipCursor(nullptr);
@@ -68,6 +95,12 @@ BOOL LOCKSCREENDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_INITDIALOG: on_init(dlg); return FALSE; // the focus is set
     case LOCK_GRAB: GrabInput(dlg, TRUE); return TRUE;
+    case WM_TIMER:
+        if (wp == LOCK_DELAY_TIMER) {
+            KillTimer(dlg, LOCK_DELAY_TIMER);
+            rest(dlg, false);
+        }
+        return TRUE;
     case WM_COMMAND:
         // Only OK (and Enter) counts: Escape and the system menu's Close do not end the lock.
         if (GET_WM_COMMAND_ID(wp, lp) == IDOK) on_ok(dlg);

@@ -23,6 +23,11 @@
 #include <cstdio>
 #include <cstring>
 
+// Stored defaults that the store key does not read are left empty; the user is told once.
+static const UINT PANEL_TELL_UNREADABLE_DEFAULTS = WM_USER + 61;
+static const char UNREADABLE_DEFAULTS_TEXT[] =
+    "The saved default passwords cannot be read with the store key of KVSTORE.INI: they are left empty.";
+
 PanelState g_panel_state;
 int (*g_setup_dialog)(HINSTANCE, HWND) = nullptr;
 int (*g_select_files_dialog)(HINSTANCE, HWND) = nullptr;
@@ -283,7 +288,10 @@ BOOL panel_command(HWND panel, int id, int code, LPARAM lp) {
         set_current_algorithm(default_algorithm());
         check_algorithm(panel);
         return TRUE;
-    case CMD_LOAD_DEFAULTS: load_default_passwords(); return TRUE;
+    case CMD_LOAD_DEFAULTS:
+        // Told once the program is up: at start-up no window can own the box yet.
+        if (load_default_passwords() > 0) PostMessage(panel, PANEL_TELL_UNREADABLE_DEFAULTS, 0, 0);
+        return TRUE;
     case CMD_PANEL_SHOW_ALGORITHM: check_algorithm(panel); return TRUE;
     case ID_ALG_DES1:
     case ID_ALG_DES2:
@@ -361,6 +369,10 @@ void reset_panel(HWND panel) {
 BOOL MAINDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_INITDIALOG: init_panel(dlg); return TRUE;
+    case PANEL_TELL_UNREADABLE_DEFAULTS:
+        set_message(UNREADABLE_DEFAULTS_TEXT);
+        information_box();
+        return TRUE;
     case WM_SETCURSOR: {
         HWND control = (HWND)wp;
         if (control != g_panel_state.last_hint) {

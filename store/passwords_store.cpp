@@ -116,12 +116,13 @@ BOOL random_key(LPSTR buffer, int n) {
 
 namespace {
 
-// The store key's file, on the host, found without regard to case as the profile service finds it.
-std::string store_key_host_path() {
+// A profile of the Windows directory, on the host, found without regard to case as the profile service
+// finds it.
+std::string profile_host_path(const char* file) {
     std::string dir = kv::windows_dir_host();
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d)) {
-            if (strcasecmp(e->d_name, STORE_KEY_FILE) == 0) {
+            if (strcasecmp(e->d_name, file) == 0) {
                 std::string path = dir + "/" + e->d_name;
                 closedir(d);
                 return path;
@@ -129,12 +130,12 @@ std::string store_key_host_path() {
         }
         closedir(d);
     }
-    return dir + "/" + STORE_KEY_FILE;
+    return dir + "/" + file;
 }
 
 // Only its owner may read the key: looser permissions are tightened.
 void keep_owner_only() {
-    std::string path = store_key_host_path();
+    std::string path = profile_host_path(STORE_KEY_FILE);
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && (st.st_mode & 077)) chmod(path.c_str(), st.st_mode & 0700);
 }
@@ -177,9 +178,47 @@ void store_cipher(int key_length, const BYTE* in, BYTE* out, LPCSTR store_key, i
 
 } // namespace
 
-void load_default_passwords(void) {
+namespace {
+
+// The store key's check value, kept under STORE_CHECK_KEY beside the stored defaults: a zero block
+// encrypted under the whole key. Defaults saved under another key are then known to be unreadable
+// instead of being taken as the garbage they decrypt to.
+void store_key_check(const char key[25], char text[17]) {
+    BYTE zero[24] = {}, out[24];
+    store_cipher_24(zero, out, key, STORE_ENCRYPT);
+    hex_encode(out, 8, text);
+}
+
+// A key buffer as a password dialog fills it: text without control characters, then zero bytes only.
+// Under a wrong store key (defaults saved before the check value was kept) this is seldom what comes out.
+bool plausible_key_buffer(const BYTE* bytes, int n) {
+    int i = 0;
+    while (i < n && bytes[i] >= 0x20 && bytes[i] != 0x7F)
+        i++;
+    while (i < n && bytes[i] == 0)
+        i++;
+    return i == n;
+}
+
+// Only its owner may read a settings file that holds the stored defaults.
+void keep_settings_owner_only() {
+    std::string path = profile_host_path(SETTINGS_FILE);
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && (st.st_mode & 077)) chmod(path.c_str(), st.st_mode & 0700);
+}
+
+int g_unreadable_defaults = 0;
+
+} // namespace
+
+int load_default_passwords(void) {
     char key[25];
     get_store_key(key);
+    char check[256], expected[17];
+    GetPrivateProfileString(SETTINGS_SECTION, STORE_CHECK_KEY, "", check, sizeof check, SETTINGS_FILE);
+    store_key_check(key, expected);
+    const bool other_key = check[0] && lstrcmpi(check, expected) != 0;
+    int unreadable = 0, found = 0;
     for (const AlgorithmRow& r : ALGORITHMS) {
         if (!first_of_its_buffer(r)) continue;
         char text[256];
@@ -189,14 +228,31 @@ void load_default_passwords(void) {
         char* stored = key_of(g_defaults.stored, r.algorithm);
         std::memset(current, 0, (size_t)r.key_length + 1);
         std::memset(stored, 0, (size_t)r.key_length + 1);
+        if (!text[0]) continue;
+        found++;
         // An unreadable stored text gives no default rather than an unknown one.
-        if (!text[0] || !hex_decode(text, r.key_length, bytes)) continue;
+        if (other_key || !hex_decode(text, r.key_length, bytes)) {
+            unreadable++;
+            continue;
+        }
         store_cipher(r.key_length, bytes, bytes, key, STORE_DECRYPT);
         bytes[r.key_length] = 0;
-        lstrcpyn(current, (const char*)bytes, r.key_length + 1);
-        lstrcpyn(stored, (const char*)bytes, r.key_length + 1);
+        if (!plausible_key_buffer(bytes, r.key_length)) {
+            unreadable++;
+        } else {
+            lstrcpyn(current, (const char*)bytes, r.key_length + 1);
+            lstrcpyn(stored, (const char*)bytes, r.key_length + 1);
+        }
+        explicit_bzero(bytes, sizeof bytes);
     }
-    std::memset(key, 0, sizeof key);
+    if (found) keep_settings_owner_only();
+    explicit_bzero(key, sizeof key);
+    g_unreadable_defaults = unreadable;
+    return unreadable;
+}
+
+int unreadable_default_passwords(void) {
+    return g_unreadable_defaults;
 }
 
 LPCSTR current_default_password(Algorithm algorithm) {
@@ -213,6 +269,16 @@ void take_default_passwords(void) {
 }
 
 void save_default_passwords(void) {
+    // The first save makes a store key of its own: under the built-in one, which every copy of the
+    // program knows, the stored form would protect nothing. Without a file for it, the built-in key stays.
+    char text[256];
+    GetPrivateProfileString(STORE_KEY_SECTION, STORE_KEY_KEY, "", text, sizeof text, STORE_KEY_FILE);
+    if (!text[0]) {
+        char made[25];
+        if (random_key(made, 24)) set_store_key(made);
+        explicit_bzero(made, sizeof made);
+    }
+    explicit_bzero(text, sizeof text);
     char key[25];
     get_store_key(key);
     for (const AlgorithmRow& r : ALGORITHMS) {
@@ -226,6 +292,12 @@ void save_default_passwords(void) {
         WritePrivateProfileString(SETTINGS_SECTION, r.stored_default, text, SETTINGS_FILE);
         fill_key_buffer(key_of(g_defaults.current, r.algorithm), r.key_length, buffer);
         fill_key_buffer(key_of(g_defaults.stored, r.algorithm), r.key_length, buffer);
+        explicit_bzero(bytes, sizeof bytes);
     }
-    std::memset(key, 0, sizeof key);
+    char check[17];
+    store_key_check(key, check);
+    WritePrivateProfileString(SETTINGS_SECTION, STORE_CHECK_KEY, check, SETTINGS_FILE);
+    keep_settings_owner_only();
+    explicit_bzero(key, sizeof key);
+    g_unreadable_defaults = 0;
 }

@@ -5,7 +5,8 @@
 // The store key is not kept in KORVAN30.INI: it is the key "Key" of section [Store] in the profile
 // KVSTORE.INI, which lives in the Windows directory of the configuration directory
 // ($XDG_CONFIG_HOME/korvan/windows/KVSTORE.INI; KV_WINDOWS_DIR overrides the directory). The file is
-// kept owner-only. Without the file or the key the default "Mvqt Lkzr Hupy Dxwc 5.7b" applies.
+// kept owner-only. Without the file or the key the default "Mvqt Lkzr Hupy Dxwc 5.7b" applies (files
+// saved so still load); the first save of the defaults makes a random key there.
 #pragma once
 #include "engine/key_buffers.h"
 #include "win/types.h"
@@ -14,6 +15,7 @@
 #define STORE_KEY_SECTION "Store"
 #define STORE_KEY_KEY "Key"
 #define STORE_KEY_DEFAULT "Mvqt Lkzr Hupy Dxwc 5.7b"
+#define STORE_CHECK_KEY "DUC"
 
 // Laid out as the key buffers, so that the algorithm table finds each algorithm's default.
 struct DefaultPasswords {
@@ -56,10 +58,15 @@ void get_store_key(char key[25]);
 BOOL set_store_key(LPCSTR key);
 
 // Command 340: reads DUK, DU2 and DU3 and makes them the current defaults and stored copies. A text that
-// is not exactly 16/32/48 hexadecimal digits leaves that default empty.
-void load_default_passwords(void);
+// is not exactly 16/32/48 hexadecimal digits, or that the store key does not read (saved under another
+// key: its check value DUC differs, or what it decrypts to is no key buffer), leaves that default empty.
+// Returns the number of stored defaults left empty so; unreadable_default_passwords() keeps it.
+int load_default_passwords(void);
+int unreadable_default_passwords(void);
 // OK of the Default User Passwords dialog: the three key buffers become the current defaults.
 void take_default_passwords(void);
-// "&Save" of that dialog: encrypts the three key buffers under the store key, writes DUK, DU2, DU3, and
-// makes the texts the current defaults and stored copies.
+// "&Save" of that dialog: encrypts the three key buffers under the store key, writes DUK, DU2, DU3 and
+// the store key's check value DUC, and makes the texts the current defaults and stored copies. The first
+// save, while KVSTORE.INI holds no key, writes a random one there (owner-only); KORVAN30.INI is made
+// owner-only.
 void save_default_passwords(void);

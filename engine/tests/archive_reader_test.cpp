@@ -78,12 +78,10 @@ TEST_F(Reader, SRotorChainDecryptsInOneJob) {
     EXPECT_EQ(read_file("E:\\OUT\\DOCS\\A.TXT"), read_file("D:\\SRC\\DOCS\\A.TXT"));
     EXPECT_EQ(read_file("E:\\OUT\\B.TXT"), read_file("D:\\SRC\\B.TXT"));
     EXPECT_EQ(read_file("E:\\OUT\\C.TXT"), read_file("D:\\SRC\\C.TXT"));
-    // The second member alone, from the password: wrong bytes of the right length, no message.
+    // The second member alone, from the password: the first one passed over still turns the key.
     set_passwords("secret", "secret", "secret");
     EXPECT_EQ(extract("D:\\ARC.KV3", {"B.TXT"}, "E:\\OUT"), 0);
-    Bytes got = read_file("E:\\OUT\\B.TXT");
-    EXPECT_EQ(got.size(), 3u);
-    EXPECT_NE(got, read_file("D:\\SRC\\B.TXT"));
+    EXPECT_EQ(read_file("E:\\OUT\\B.TXT"), read_file("D:\\SRC\\B.TXT"));
 }
 
 TEST_F(Reader, OverwriteQuestionWithAll) {

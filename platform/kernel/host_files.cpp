@@ -628,3 +628,35 @@ unsigned kv_rmdir_at(const KvDir* d, const char* leaf) {
     change.removed();
     return 0;
 }
+
+int kv_dir_takes_files(const char* dos_dir, const char* test_name) {
+    KvDir d;
+    if (kv_dir_open(dos_dir, &d) != 0) return 0;
+    struct Close {
+        KvDir* d;
+        ~Close() { kv_dir_close(d); }
+    } close_dir{&d};
+    if (!test_name) {
+        struct statvfs v;
+        return ::faccessat(d.fd, ".", W_OK | X_OK, AT_EACCESS) == 0 && ::fstatvfs(d.fd, &v) == 0 &&
+               !(v.f_flag & ST_RDONLY);
+    }
+    if (g_allow_unnamed) {
+        int fd = ::openat(d.fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return 1;
+        }
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return 0;
+    }
+    std::string name;
+    for (int i = 0; i < 100; i++) {
+        name = i == 0 ? std::string(test_name) : std::string(test_name) + "." + std::to_string(i);
+        int fd = ::openat(d.fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue; // somebody's own: proves nothing, never touched
+        if (fd < 0) return 0;
+        ::close(fd);
+        return ::unlinkat(d.fd, name.c_str(), 0) == 0;
+    }
+    return 0;
+}

@@ -6,11 +6,13 @@
 #include "platform/testing/mounts.h"
 #include "selection/selection_list.h"
 #include "win/dos.h"
+#include "win/host_files.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <vector>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -38,6 +40,35 @@ TEST(ProbeWritable, ByDriveType) {
     EXPECT_EQ(probe_writable(5, 0, TRUE), 0);
     EXPECT_EQ(probe_writable(5, 1, TRUE), 0);
     EXPECT_EQ(_getdrive(), 5); // no drive: the current drive stays
+}
+
+// The probe leaves the tested directory as it was on every drive type: no test file is made where the
+// system tells (a fixed drive) and the test file of the others is unnamed, so the directory's
+// modification time stays and a killed run can leave no "~~toto" behind. The named form (a file
+// system without unnamed files) removes its file again.
+TEST(ProbeWritable, LeavesTheDirectoryAsItWas) {
+    Drives d({{'C', "fixed"}, {'D', "removable"}, {'E', "remote"}});
+    struct Case {
+        int drive;
+        UINT type;
+        bool unnamed;
+    } cases[] = {{2, DRIVE_FIXED, true},  {3, DRIVE_REMOVABLE, true},  {4, DRIVE_REMOTE, true},
+                 {2, DRIVE_FIXED, false}, {3, DRIVE_REMOVABLE, false}, {4, DRIVE_REMOTE, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.drive) + (c.unnamed ? " unnamed" : " named"));
+        fs::path dir = d.drive((char)('A' + c.drive));
+        const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), old, 0), 0);
+        kv_pending_allow_unnamed(c.unnamed);
+        EXPECT_EQ(probe_writable(c.drive, c.type, TRUE), 1);
+        kv_pending_allow_unnamed(true);
+        EXPECT_TRUE(fs::is_empty(dir));
+        struct stat st;
+        ASSERT_EQ(stat(dir.c_str(), &st), 0);
+        if (c.unnamed || c.type == DRIVE_FIXED) {
+            EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+        }
+    }
 }
 
 TEST(ProbeWritable, ExistingTestFileIsKept) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <sys/stat.h>
 
@@ -270,6 +271,92 @@ TEST_F(StoreTest, StoreKeySetting) {
     struct stat st;
     ASSERT_EQ(stat(config.path_of(STORE_KEY_FILE).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+// The first save makes a store key of the user's own: what KORVAN30.INI holds then is not readable with
+// the key every copy of the program knows. Both files are owner-only.
+TEST_F(StoreTest, FirstSaveMakesARandomOwnerOnlyStoreKey) {
+    config.write("KORVAN30.INI", "[KORVAN30]\nPBO=1\n");
+    chmod(config.path_of("KORVAN30.INI").c_str(), 0644);
+    fill_key_buffer(g_keys.des1, 8, "secret12");
+    fill_key_buffer(g_keys.des2, 16, "two");
+    fill_key_buffer(g_keys.des3, 24, "three");
+    save_default_passwords();
+    std::string made;
+    for (auto& l : config.lines(STORE_KEY_FILE))
+        if (l.rfind("Key=", 0) == 0) made = l.substr(4);
+    EXPECT_EQ(made.size(), 24u);
+    EXPECT_NE(made, STORE_KEY_DEFAULT);
+    for (char c : made)
+        EXPECT_TRUE(std::isalnum((unsigned char)c)) << made;
+    struct stat st;
+    ASSERT_EQ(stat(config.path_of(STORE_KEY_FILE).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    ASSERT_EQ(stat(config.path_of("KORVAN30.INI").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    EXPECT_EQ(ini_value("PBO"), "1");
+    // Not the built-in key's form of the password.
+    BYTE plain[8] = {'s', 'e', 'c', 'r', 'e', 't', '1', '2'}, under_built_in[8];
+    store_cipher_8(plain, under_built_in, STORE_KEY_DEFAULT, STORE_ENCRYPT);
+    char built_in_text[17];
+    hex_encode(under_built_in, 8, built_in_text);
+    EXPECT_NE(ini_value("DUK"), built_in_text);
+    // Read back at the next start, and a second save keeps the key.
+    g_defaults = DefaultPasswords{};
+    EXPECT_EQ(load_default_passwords(), 0);
+    EXPECT_STREQ(g_defaults.current.des1, "secret12");
+    save_default_passwords();
+    std::string kept;
+    for (auto& l : config.lines(STORE_KEY_FILE))
+        if (l.rfind("Key=", 0) == 0) kept = l.substr(4);
+    EXPECT_EQ(kept, made);
+}
+
+// KORVAN30.INI files saved under the built-in key, before there was a key of one's own, still load.
+TEST_F(StoreTest, DefaultsSavedUnderTheBuiltInKeyStillLoad) {
+    config.write("KORVAN30.INI", "[KORVAN30]\nDUK=554684769d19da6d\n"); // "secret12"
+    chmod(config.path_of("KORVAN30.INI").c_str(), 0644);
+    EXPECT_EQ(load_default_passwords(), 0);
+    EXPECT_STREQ(g_defaults.current.des1, "secret12");
+    EXPECT_STREQ(g_defaults.stored.des1, "secret12");
+    struct stat st;
+    ASSERT_EQ(stat(config.path_of("KORVAN30.INI").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u); // it holds a stored default
+}
+
+// A store key changed after the save: the defaults are not taken as the garbage they decrypt to (a lock
+// screen that nothing opens); they are left empty and counted.
+TEST_F(StoreTest, ChangedStoreKeyLeavesTheDefaultsEmptyNotGarbage) {
+    const struct {
+        const char* what;
+        const char* ini;
+        int unreadable;
+    } cases[] = {
+        {"saved with its check value", nullptr, 3},
+        {"saved under the built-in key without one", "[KORVAN30]\nDUK=554684769d19da6d\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(config.windows() / "KVSTORE.INI");
+        std::filesystem::remove(config.windows() / "KORVAN30.INI");
+        if (c.ini) {
+            config.write("KORVAN30.INI", c.ini);
+        } else {
+            fill_key_buffer(g_keys.des1, 8, "secret12");
+            fill_key_buffer(g_keys.des2, 16, "sixteen-char-key");
+            fill_key_buffer(g_keys.des3, 24, "a 24 character long key!");
+            save_default_passwords();
+        }
+        ASSERT_TRUE(set_store_key("Another key of 24 chars!"));
+        g_defaults = DefaultPasswords{};
+        std::strcpy(g_defaults.current.des1, "old");
+        EXPECT_EQ(load_default_passwords(), c.unreadable);
+        EXPECT_EQ(unreadable_default_passwords(), c.unreadable);
+        EXPECT_STREQ(g_defaults.current.des1, "");
+        EXPECT_STREQ(g_defaults.stored.des1, "");
+        EXPECT_STREQ(g_defaults.current.des2, "");
+        EXPECT_STREQ(g_defaults.current.des3, "");
+    }
 }
 
 TEST_F(StoreTest, LooseStoreKeyFileIsTightened) {

@@ -100,6 +100,14 @@ unsigned kv_rmdir_at(const KvDir* d, const char* leaf);
 // to be entered, so that a test can swap it for a link at that very moment. nullptr: none.
 void kv_set_step_hook(void (*hook)(const char* host_path));
 
+// Whether the DOS directory takes new files. Without a test file (test_name nullptr; a fixed drive,
+// where the system tells): the directory is writable and searchable for this process and its file
+// system is not mounted read-only; nothing is made. With one (removable and remote drives, where only
+// a made file tells): an unnamed file where the file system allows it, else the file test_name (or
+// test_name.N when that name is taken, which is never touched), removed again on every way out; a test
+// file that cannot be removed makes the answer 0. 1 or 0.
+int kv_dir_takes_files(const char* dos_dir, const char* test_name);
+
 // Free bytes on the host file system that holds the DOS directory (or the directory of the DOS file);
 // -1 when it cannot be found.
 long long kv_free_bytes(const char* dos_path);

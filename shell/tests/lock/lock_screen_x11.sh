@@ -127,6 +127,7 @@ active_is "Screen Locking" || fail "a wrong password unlocked"
 import -window root "$out/lock_x11_wrong.png"
 xdotool key --repeat 5 --delay 20 BackSpace
 xdotool type --delay 30 secret12
+sleep 1 # a wrong try is followed by a rest in which no password is taken
 xdotool key Return
 active_is "Korvan for Windows" || fail "the right password did not unlock"
 

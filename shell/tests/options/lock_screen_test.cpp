@@ -70,6 +70,7 @@ TEST_F(LockScreenTest, WrongPasswordKeepsTheLockAndTheRightOneOpensIt) {
         open_after_wrong = IsWindow(dlg);
         snapshot(LOCK, "lock_screen_wrong.png");
     });
+    s.when(LOCK).wait(); // the rest after a wrong try
     s.when(LOCK).type(ID_PASSWORD, "Tulip42").click(IDOK);
     User user(s);
     EXPECT_EQ(lock_screen(nullptr, nullptr), 0);
@@ -116,6 +117,7 @@ TEST_F(LockScreenTest, OnlyTheFirstEightCharactersCount) {
         s.when(LOCK).type(ID_PASSWORD, c.typed).click(IDOK);
         if (!c.unlocks) {
             s.when(LOCK).call([&](HWND dlg) { status = text_of(dlg, ID_STATUS_TEXT); });
+            s.when(LOCK).wait();
             s.when(LOCK).type(ID_PASSWORD, c.defined).click(IDOK);
         }
         User user(s);
@@ -125,6 +127,66 @@ TEST_F(LockScreenTest, OnlyTheFirstEightCharactersCount) {
             EXPECT_EQ(status, "Wrong user password") << c.what;
         }
     }
+}
+
+// Without a DES I default the lock opens with Enter alone: it says so as it locks.
+TEST_F(LockScreenTest, SaysWhenEnterAloneUnlocks) {
+    const struct {
+        const char* defined;
+        const char* status;
+    } cases[] = {{"", "No default DES password is set: Enter unlocks"}, {"Gate5Key", ""}};
+    for (const auto& c : cases) {
+        set_default(c.defined);
+        std::string status = "<not shown>";
+        Script s;
+        s.when(LOCK).call([&](HWND dlg) {
+            status = text_of(dlg, ID_STATUS_TEXT);
+        });
+        s.when(LOCK).call([&](HWND) {
+            if (!c.defined[0]) snapshot(LOCK, "lock_screen_no_default.png");
+        });
+        s.when(LOCK).type(ID_PASSWORD, c.defined).click(IDOK);
+        User user(s);
+        lock_screen(nullptr, nullptr);
+        EXPECT_TRUE(user.finished()) << user.report();
+        EXPECT_EQ(status, c.status) << c.defined;
+    }
+}
+
+// Wrong tries are slowed down: after each OK rests, each time twice as long, and the right password
+// entered with Enter meanwhile does not unlock; the field keeps the focus.
+TEST_F(LockScreenTest, WrongTriesRestLongerEachTime) {
+    set_default("Tulip42");
+    std::vector<DWORD> rests;
+    DWORD wrong_at = 0;
+    bool ok_enabled_in_rest = true, open_after_rest_try = false;
+    bool enabled_after = false;
+    Script s;
+    for (int i = 0; i < 3; i++) {
+        s.when(LOCK).type(ID_PASSWORD, "wrong").click(IDOK).call([&](HWND dlg) {
+            wrong_at = GetTickCount();
+            ok_enabled_in_rest = ok_enabled_in_rest && IsWindowEnabled(GetDlgItem(dlg, IDOK));
+        });
+        s.when(LOCK).type(ID_PASSWORD, "Tulip42").press(VK_RETURN).call([&](HWND dlg) {
+            open_after_rest_try = IsWindow(dlg) != 0;
+        });
+        s.when(LOCK).wait().call([&](HWND dlg) {
+            rests.push_back(GetTickCount() - wrong_at);
+            enabled_after = IsWindowEnabled(GetDlgItem(dlg, IDOK)) && focus_id(dlg) == ID_PASSWORD;
+        });
+    }
+    s.when(LOCK).type(ID_PASSWORD, "Tulip42").click(IDOK);
+    User user(s);
+    lock_screen(nullptr, nullptr);
+    EXPECT_TRUE(user.finished()) << user.report();
+    EXPECT_FALSE(ok_enabled_in_rest);
+    EXPECT_TRUE(open_after_rest_try);
+    EXPECT_TRUE(enabled_after);
+    ASSERT_EQ(rests.size(), 3u);
+    EXPECT_GE(rests[0], 500u);
+    EXPECT_GT(rests[1], rests[0]);
+    EXPECT_GT(rests[2], rests[1]);
+    EXPECT_LE(rests[2], 30000u);
 }
 
 TEST_F(LockScreenTest, SystemKeysEscapeAndCloseDoNotEndIt) {
