@@ -19,6 +19,7 @@
 #include "win/ciphra.h"
 #include "win/dos.h"
 #include "win/kernel.h"
+#include "engine/program_records.h"
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cstdio>
@@ -59,6 +60,7 @@ static void set_up() {
 
 static JobRequest prepare_job(Algorithm alg, LONG size) {
     reset_engine_state();
+    reset_program_records();
     g_settings.IMR = 0;
     g_settings.PBO = 0; // the decrypt benchmark writes over its earlier output
     std::strcpy(g_keys.des1, "benchpw");
@@ -68,7 +70,8 @@ static JobRequest prepare_job(Algorithm alg, LONG size) {
     lstrcpyn(job.archive_path, "D:\\ARC.KV3", sizeof job.archive_path);
     job.algorithm = alg;
     job.total = size;
-    job.keys = &g_keys;
+    job.keys = g_keys;
+    job.settings = g_settings;
     job.temp = TempDriveRecord{4, 4, 0x7FFFFFFF, 0x7FFFFFFF};
     job.target_free = 0x7FFFFFFF;
     return job;

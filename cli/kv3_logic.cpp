@@ -17,6 +17,7 @@
 #include "store/passwords_store.h"
 #include "win/dos.h"
 #include "win/kernel.h"
+#include "engine/program_records.h"
 
 #include <algorithm>
 #include <cstring>

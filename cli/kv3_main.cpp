@@ -28,6 +28,8 @@
 #include "win/kernel.h"
 #include "win/secrets.h"
 #include "win/user.h"
+#include "engine/program_records.h"
+#include "jobs/job_preparation.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -461,15 +463,6 @@ int check_target(const std::string& dir_dos, LONG total) {
         return KV3_EXIT_ERRORS;
     }
     return 0;
-}
-
-// The request as the dialogs leave it when they start a job: passwords, temporary drives and target
-// space as they were found.
-const JobRequest& filled_request() {
-    g_job.keys = &g_keys;
-    g_job.temp = g_temp_drives;
-    g_job.target_free = g_target_free;
-    return g_job;
 }
 
 // The status window as the status dialog prepares it for a job.

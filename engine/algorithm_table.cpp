@@ -19,10 +19,10 @@ static CipherResult des3_member(HFILE in, HFILE out, char* key, int direction, L
 }
 
 const AlgorithmRow ALGORITHMS[ALGORITHM_COUNT] = {
-    {ALG_SROTOR, "-SRT-", 8, offsetof(KeyBuffers, des1), srotor_member, 376, "DUK", "S-Rotor", "srotor"},
-    {ALG_DES1, "-DES-", 8, offsetof(KeyBuffers, des1), des1_member, 373, "DUK", "DES I", "des"},
-    {ALG_DES2, "-DE2-", 16, offsetof(KeyBuffers, des2), des2_member, 374, "DU2", "DES II", "des2"},
-    {ALG_DES3, "-DE3-", 24, offsetof(KeyBuffers, des3), des3_member, 375, "DU3", "DES III", "des3"},
+    {ALG_SROTOR, "-SRT-", 8, offsetof(KeyBuffers, des1), srotor_member, true, 376, "DUK", "S-Rotor", "srotor"},
+    {ALG_DES1, "-DES-", 8, offsetof(KeyBuffers, des1), des1_member, false, 373, "DUK", "DES I", "des"},
+    {ALG_DES2, "-DE2-", 16, offsetof(KeyBuffers, des2), des2_member, false, 374, "DU2", "DES II", "des2"},
+    {ALG_DES3, "-DE3-", 24, offsetof(KeyBuffers, des3), des3_member, false, 375, "DU3", "DES III", "des3"},
 };
 
 int algorithm_of_button(int id) {
@@ -47,6 +47,10 @@ int algorithm_of_tag(const BYTE* tag) {
 
 char* key_of(KeyBuffers& keys, Algorithm a) {
     return reinterpret_cast<char*>(&keys) + algorithm_row(a).key_slot;
+}
+
+const char* key_of(const KeyBuffers& keys, Algorithm a) {
+    return reinterpret_cast<const char*>(&keys) + algorithm_row(a).key_slot;
 }
 
 void fill_every_key(KeyBuffers& keys, const char* password) {

@@ -18,6 +18,7 @@ struct AlgorithmRow {
     int key_length;             // characters of its key; the buffer holds one more, the terminator
     std::size_t key_slot;       // its buffer within KeyBuffers (S-Rotor and DES I share the 8-character one)
     MemberTransform transform;
+    bool turns_key;             // the cipher turns its key from member to member within a job
     int button;                 // its radio button in every dialog (ALGORITHM_FIRST_BUTTON..LAST)
     const char* stored_default; // the KORVAN30.INI key of its stored default password
     const char* name;           // as the program names it to the user
@@ -45,6 +46,7 @@ int algorithm_of_tag(const BYTE* tag);
 
 // The key buffer of an algorithm.
 char* key_of(KeyBuffers& keys, Algorithm a);
+const char* key_of(const KeyBuffers& keys, Algorithm a);
 // A password enters every algorithm's key buffer: each cleared to zero bytes and given at most its key
 // length of the password's characters. The members of one archive may use any of the algorithms.
 void fill_every_key(KeyBuffers& keys, const char* password);

@@ -144,18 +144,17 @@ static bool clmul_usable() {
 }
 #endif
 
-static int crc_variant = CRC16_AUTO;
 
 int crc16_variant(int variant) {
     if (variant < CRC16_AUTO || variant > CRC16_CLMUL || (variant == CRC16_CLMUL && !clmul_usable())) return -1;
-    crc_variant = variant;
+    g_switches.crc_variant = variant;
     return variant;
 }
 
 WORD crc16_update(WORD crc, const void* buffer, UINT count) {
     if (crc_table[1] == 0) crc16_init_table();
     const BYTE* p = (const BYTE*)buffer;
-    if (crc_variant != CRC16_TABLES && clmul_usable()) return crc16_clmul(crc, p, count);
+    if (g_switches.crc_variant != CRC16_TABLES && clmul_usable()) return crc16_clmul(crc, p, count);
     return crc16_tables(crc, p, count);
 }
 
@@ -275,11 +274,4 @@ int probe_archive(const char* path, int* algorithm) {
     if (a < 0) return 0;
     if (algorithm) *algorithm = a;
     return 1;
-}
-
-int is_archive(const char* path) {
-    int a = 0;
-    int r = probe_archive(path, &a);
-    if (r == 1) set_current_algorithm((Algorithm)a);
-    return r;
 }

@@ -28,9 +28,6 @@ const char* header_name(); // the stored name of the current header, terminated
 
 const char* format_listing_line();
 
-// 1 archive (the current algorithm is set from the first member's tag), 0 not an archive, -1 the file
-// cannot be opened.
-int is_archive(const char* path);
-// The same test without touching the current algorithm: 1 archive (*algorithm set from the first
-// member's tag), 0 not an archive, -1 the file cannot be opened.
+// The archive recognition rule: 1 archive (*algorithm set from the first member's tag), 0 not an
+// archive, -1 the file cannot be opened.
 int probe_archive(const char* path, int* algorithm);

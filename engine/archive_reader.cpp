@@ -10,7 +10,6 @@
 #include "engine/presenter.h"
 #include "engine/progress.h"
 #include "engine/srotor.h"
-#include "engine/settings_record.h"
 #include "engine/temp_files.h"
 #include "win/dos.h"
 #include "win/host_files.h"
@@ -179,7 +178,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     lstrcpyn(stored, header_name(), sizeof stored);
     const std::string shown = shown_stored_name(stored);
     const char* output_name = stored;
-    if (!g_settings.CDR) {
+    if (!job.settings.CDR) {
         const char* base = stored;
         for (const char* p = stored; *p; p++)
             if (*p == '\\' || *p == '/') base = p + 1;
@@ -247,7 +246,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
         kv_pending_discard(&out);
         return;
     }
-    set_current_algorithm((Algorithm)alg);
+    if (g_presenter.member_algorithm) g_presenter.member_algorithm((Algorithm)alg);
     if (job.status_window) CheckRadioButton(job.status_window, ALGORITHM_FIRST_BUTTON, ALGORITHM_LAST_BUTTON, ALGORITHMS[alg].button);
     const bool crc_right = g_header.running_crc == g_header.stored_crc;
     if (!crc_right || !member_layout_fits((Algorithm)alg, data_length, head, tail)) {
@@ -265,7 +264,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
         return;
     }
     set_status_word("Decrypting");
-    transform_member(work.file, out.file, 0, (Algorithm)alg, *job.keys, size, job_progress(job.total), stored,
+    transform_member(work.file, out.file, 0, (Algorithm)alg, job.keys, size, job_progress(job.total), stored,
                      output_name);
     drop_work_file(&work);
     if (g_state.stop) {

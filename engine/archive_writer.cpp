@@ -17,8 +17,6 @@
 #include <cstring>
 #include <string>
 
-static DWORD saved_bytes;
-static BYTE saved_head[4]; // the first bytes saved: an S-Rotor member's plain length
 
 // The work file goes into the archive in 64 KiB pieces whose ends fall on 64 KiB boundaries of the
 // archive, the first one short by the header's offset, so that no page of the archive is written twice.
@@ -28,15 +26,15 @@ static const char* archive_shown() {
 }
 
 void save_work_file(HFILE work) {
-    saved_bytes = 0;
+    g_saved.bytes = 0;
     g_header.running_crc = 0;
     DataCopy copy{work, g_new_archive.pending.file};
     copy.to_end = true;
     copy.crc = &g_header.running_crc;
     copy.piece_size = 65536;
     copy.aligned = true;
-    copy.head = saved_head;
-    if (int failed = copy_data(copy, &saved_bytes)) {
+    copy.head = g_saved.head;
+    if (int failed = copy_data(copy, &g_saved.bytes)) {
         show_error_name((WORD)failed, failed == MSG_READ_ERROR ? "work file" : archive_shown());
         g_state.stop = true;
     }
@@ -89,7 +87,7 @@ int encrypt_member(const JobRequest& job, const char* name, LONG size) {
     set_status_word("Encrypting");
     Algorithm alg = job.algorithm;
     std::string work_shown = "work file in " + work.shown;
-    transform_member(in, work.file, 1, alg, *job.keys, size, job_progress(job.total), name, work_shown.c_str());
+    transform_member(in, work.file, 1, alg, job.keys, size, job_progress(job.total), name, work_shown.c_str());
     _lclose(in);
     if (g_state.stop) {
         drop_work_file(&work);
@@ -119,8 +117,8 @@ int encrypt_member(const JobRequest& job, const char* name, LONG size) {
     drop_work_file(&work);
     if (g_state.stop) return 0;
 
-    put_le(g_header.bytes, HDR_PACKED, saved_bytes, 4);
-    put_le(g_header.bytes, HDR_ORIGINAL, saved_bytes, 4);
+    put_le(g_header.bytes, HDR_PACKED, g_saved.bytes, 4);
+    put_le(g_header.bytes, HDR_ORIGINAL, g_saved.bytes, 4);
     put_le(g_header.bytes, HDR_TIME, (DWORD)stamp, 4);
     g_header.stored_crc = crc;
     if (_llseek(g_new_archive.pending.file, start, SEEK_SET) != start || !write_header(g_new_archive.pending.file)) {
@@ -129,7 +127,7 @@ int encrypt_member(const JobRequest& job, const char* name, LONG size) {
         return 0;
     }
     _llseek(g_new_archive.pending.file, 0, SEEK_END);
-    if (alg == ALG_SROTOR && saved_bytes >= 4) g_new_archive.srotor_lengths.push_back(get_le(saved_head, 0, 4));
+    if (alg == ALG_SROTOR && g_saved.bytes >= 4) g_new_archive.srotor_lengths.push_back(get_le(g_saved.head, 0, 4));
     return 1;
 }
 

@@ -14,8 +14,6 @@
 #include "win/user.h"
 #include <cstring>
 
-static BYTE held[8];
-static long held_blocks;
 
 unsigned filler_clock_ms() {
     return (unsigned)(g_filler_clock() % 1000) / 10 * 10;
@@ -62,10 +60,10 @@ static BlockStream in_stream, out_stream;
 // stays held.
 static bool emit_plain(const BYTE* data, UINT count) {
     if (count == 0) return true;
-    if (held_blocks && !stream_write(out_stream, held, 8)) return false;
+    if (g_des.held_blocks && !stream_write(out_stream, g_des.held, 8)) return false;
     if (count > 1 && !stream_write(out_stream, data, 8 * (count - 1))) return false;
-    std::memcpy(held, data + 8 * (count - 1), 8);
-    held_blocks += (long)count;
+    std::memcpy(g_des.held, data + 8 * (count - 1), 8);
+    g_des.held_blocks += (long)count;
     return true;
 }
 
@@ -76,7 +74,7 @@ CipherResult des_transform(int variant, HFILE in, HFILE out, const char* key, in
     const Variant& v = VARIANTS[variant];
     BYTE key_bytes[24];
     std::memcpy(key_bytes, key, v.key_size);
-    held_blocks = 0;
+    g_des.held_blocks = 0;
     (*v.set_key)(key_bytes);
     // Bound when the library offers it: an older library goes block by block.
     const Blocks blocks{reinterpret_cast<CIPHRA_ECBPROC>(ciphra_get_proc(CIPHRA_ORD_ECB)),
@@ -145,11 +143,11 @@ CipherResult des_transform(int variant, HFILE in, HFILE out, const char* key, in
                 // The count byte stands alone behind the last block and says 1 to 8; anything else is
                 // a damaged member, and nothing beyond the held block is ever written.
                 const UINT c = data[8 * full];
-                if (rest != 1 || c < 1 || c > 8 || held_blocks == 0) {
+                if (rest != 1 || c < 1 || c > 8 || g_des.held_blocks == 0) {
                     if (!stream_flush(out_stream)) return CIPHER_WRITE_FAILED;
                     return CIPHER_DAMAGED;
                 }
-                if (!stream_write(out_stream, held, c)) return CIPHER_WRITE_FAILED;
+                if (!stream_write(out_stream, g_des.held, c)) return CIPHER_WRITE_FAILED;
                 count_seen = true;
             }
         }
@@ -162,7 +160,7 @@ CipherResult des_transform(int variant, HFILE in, HFILE out, const char* key, in
         }
     }
     if (!stream_flush(out_stream)) return CIPHER_WRITE_FAILED;
-    if (!direction && held_blocks && !count_seen) return CIPHER_DAMAGED; // blocks without their count byte
+    if (!direction && g_des.held_blocks && !count_seen) return CIPHER_DAMAGED; // blocks without their count byte
     progress.report(file_size, member);
     return CIPHER_DONE;
 }

@@ -1,5 +1,6 @@
 // The archive job's common course for its modes: the temporary drive, the archives, the member loop.
 #include "engine/job.h"
+#include "engine/algorithm_table.h"
 #include "engine/archive_header.h"
 #include "engine/archive_reader.h"
 #include "engine/archive_writer.h"
@@ -14,6 +15,7 @@
 #include "win/host_files.h"
 #include "win/kernel.h"
 #include "win/user.h"
+#include <cstring>
 
 static HCURSOR wait_cursor(const JobRequest& job) {
     if (!job.status_window) return nullptr;
@@ -87,15 +89,20 @@ static bool keeps_its_chain(const char* name) {
 }
 
 int run_archive_job(char mode, const JobRequest& request) {
-    // The output directories extraction keeps open are closed however the job ends.
-    struct OutputDirs {
-        ~OutputDirs() {
+    // The output directories extraction keeps open are closed however the job ends, and so is the
+    // copy of the key the job turns.
+    struct JobEnd {
+        ~JobEnd() {
             kv_pending_forget_dirs();
             kv_dir_close(&g_new_archive.start);
+            volatile char* k = g_state.srotor_key;
+            for (std::size_t i = 0; i < sizeof g_state.srotor_key; i++)
+                k[i] = 0;
         }
-    } output_dirs;
+    } job_end;
     JobRequest job = request; // the temporary-drive choice below is this job's own
     g_state.status_window = job.status_window;
+    g_state.pump_every_report = job.settings.IMR != 0;
     const char* archive_path = job.archive_path;
     if (mode == 'A') {
         int choice = choose_temp_drive(job.total, archive_path, &job.temp);
@@ -161,7 +168,7 @@ int run_archive_job(char mode, const JobRequest& request) {
     g_state.done = 0;
     g_state.processed = 0;
     g_state.damaged = 0;
-    if (job.keys) lstrcpyn(g_state.srotor_key, key_of(*job.keys, ALG_SROTOR), sizeof g_state.srotor_key);
+    lstrcpyn(g_state.srotor_key, key_of(job.keys, ALG_SROTOR), sizeof g_state.srotor_key);
     g_state.old_chain.clear();
     g_state.new_chain.clear();
     g_state.chain_break_accepted = false;
@@ -174,7 +181,7 @@ int run_archive_job(char mode, const JobRequest& request) {
         g_state.new_chain = g_new_archive.srotor_lengths;
     }
 
-    g_state.confirm_overwrite = g_settings.PBO != 0;
+    g_state.confirm_overwrite = job.settings.PBO != 0;
     WORD extracted = 0;
     if (mode == 'X' && job.count == 0) member_phase = false;
     // A merge passes over the old members that a new member of the same name replaced; an extraction

@@ -1,6 +1,8 @@
-// What a job is asked to do. The caller fills every field; the engine reads nothing else about the job.
+// What a job is asked to do: its whole input. The caller fills every field; the engine reads nothing
+// else about the job.
 #pragma once
 #include "engine/key_buffers.h"
+#include "engine/settings_record.h"
 #include "engine/temp_drives.h"
 #include "win/types.h"
 
@@ -13,9 +15,11 @@ struct JobRequest {
     WORD count = 0;
     LONG total = 0; // bytes of the whole job
     Algorithm algorithm = ALG_DES3;
-    // The passwords of encrypt and extract jobs (required for them). S-Rotor turns its key in place,
-    // from member to member, as stored archives expect.
-    KeyBuffers* keys = nullptr;
+    // The key of every algorithm, as the password dialog left them (encrypt and extract jobs): an
+    // archive's members may use any algorithm.
+    KeyBuffers keys;
+    // The settings the job consults (PBO, CDR, IMR, DNW, RED), as they were when it was prepared.
+    SettingsRecord settings;
     bool merge = false;
     // The caller found nothing at archive_path when it prepared the job: the job makes a new archive and
     // leaves one that another run put there meanwhile as it is (the choice is taken again under the

@@ -1,13 +1,11 @@
 // Every piece of engine state, in one place with one reset: the running job's flags and counters, the
-// header record, the new archive being written, the progress pacing, and the program-wide records the
-// engine shares with the program (settings, passwords, algorithm, temporary drives, box hooks).
+// header record, the new archive being written, the cipher and writer state that lasts from one call
+// to the next, the progress pacing and the engine's switches. The program's own records are in
+// engine/program_records.h; the engine reads none of them.
 #pragma once
 #include "engine/archive_layout.h"
 #include "engine/job_request.h"
-#include "engine/key_buffers.h"
 #include "engine/presenter.h"
-#include "engine/settings_record.h"
-#include "engine/temp_drives.h"
 #include "win/host_files.h"
 #include "win/types.h"
 #include <string>
@@ -26,8 +24,10 @@ struct JobState {
     bool bad_header = false;
     // The archive the job reads, for messages that name it.
     const char* archive_name = nullptr;
-    // Taken from the request when a job starts: where progress and status words go.
+    // Taken from the request when a job starts: where progress and status words go, and the "IMR"
+    // option (pump at every report, else at every 11th).
     HWND status_window = nullptr;
+    bool pump_every_report = true;
     // S-Rotor's key as it has turned over the S-Rotor members the job has read, passed or written so
     // far, starting from the password: the members one job writes form a chain and decrypt only along
     // it. It is the job's own, so that DES I (whose buffer S-Rotor shares) keeps the password itself,
@@ -40,9 +40,35 @@ struct JobState {
 };
 extern JobState g_state;
 
-// The request the program's dialogs fill before they start a job (the engine reads only the request
-// it is handed).
-extern JobRequest g_job;
+// DES member data between the reads of one transform: the last block, held back until the next
+// block or the end shows whether the count byte follows it, and the number of blocks seen.
+struct DesState {
+    BYTE held[8];
+    long held_blocks;
+};
+extern DesState g_des;
+
+// The S-Rotor filler generator of a member's last block (seeded for every member).
+extern DWORD g_srotor_filler;
+
+// The member the writer is saving: the bytes saved so far and the first of them (an S-Rotor
+// member's plain length).
+struct SavedMember {
+    DWORD bytes;
+    BYTE head[4];
+};
+extern SavedMember g_saved;
+
+// Switches of the engine that tests and benchmarks turn (each through its own call): which CRC-16
+// routine runs, from which member size S-Rotor turns its rotor on a worker thread, and which keystream
+// routine S-Rotor takes; 0 is "by the machine" for both variants. The bytes a job writes are the same
+// whatever they say. reset_engine_state leaves them: a benchmark chooses them once for all its jobs.
+struct EngineSwitches {
+    int crc_variant = 0;
+    long srotor_ahead_from_blocks = 2048; // members of fewer blocks go on the job thread (a thread costs more)
+    int srotor_wide_variant = 0;
+};
+extern EngineSwitches g_switches;
 
 extern HeaderRecord g_header;
 
@@ -74,5 +100,6 @@ extern long g_yield_count;
 // windows never show (its tick count then is a virtual one that stands still) puts the real clock here.
 extern DWORD (*g_filler_clock)();
 
-// Back to the state of a freshly started program (the presenter hooks included).
+// Back to the engine of a freshly started program (the presenter hooks included; the program's
+// records have reset_program_records).
 void reset_engine_state();

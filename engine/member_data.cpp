@@ -14,12 +14,15 @@ static WORD failure_message(CipherResult r) {
     }
 }
 
-CipherResult transform_member(HFILE in, HFILE out, int direction, Algorithm alg, KeyBuffers& keys, LONG file_size,
-                              const Progress& progress, const char* in_name, const char* out_name) {
-    CipherResult r = (unsigned)alg < ALGORITHM_COUNT
-                         ? ALGORITHMS[alg].transform(in, out, alg == ALG_SROTOR ? g_state.srotor_key : key_of(keys, alg),
-                                                     direction, file_size, progress)
-                         : CIPHER_READ_FAILED;
+CipherResult transform_member(HFILE in, HFILE out, int direction, Algorithm alg, const KeyBuffers& keys,
+                              LONG file_size, const Progress& progress, const char* in_name, const char* out_name) {
+    CipherResult r = CIPHER_READ_FAILED;
+    if ((unsigned)alg < ALGORITHM_COUNT) {
+        const AlgorithmRow& row = ALGORITHMS[alg];
+        // A cipher that does not turn its key only reads it.
+        char* key = row.turns_key ? g_state.srotor_key : const_cast<char*>(key_of(keys, alg));
+        r = row.transform(in, out, key, direction, file_size, progress);
+    }
     if (r < 0) {
         WORD number = failure_message(r);
         show_error_name(number, number == MSG_WRITE_ERROR ? out_name : in_name);

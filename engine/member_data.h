@@ -7,9 +7,10 @@
 #include "win/types.h"
 
 // Runs the algorithm's cipher from in to out (direction 1 encrypt, 0 decrypt) with that algorithm's
-// key. A member that cannot be read or written completely must not be stored: a failure shows its
-// message with the name of the file concerned (in_name, out_name: OEM) and stops the job.
-CipherResult transform_member(HFILE in, HFILE out, int direction, Algorithm alg, KeyBuffers& keys, LONG file_size,
+// key from the job's keys (S-Rotor's with the job's turning key). A member that cannot be read or
+// written completely must not be stored: a failure shows its message with the name of the file
+// concerned (in_name, out_name: OEM) and stops the job.
+CipherResult transform_member(HFILE in, HFILE out, int direction, Algorithm alg, const KeyBuffers& keys, LONG file_size,
                               const Progress& progress, const char* in_name, const char* out_name);
 
 #define COPY_BUFFER_SIZE 8192

@@ -1,6 +1,7 @@
 // How the engine shows its boxes. korvan30 installs its Information, Warning and Question dialogs here;
 // a console front end installs its own. Every box shows the text in g_message.
 #pragma once
+#include "engine/key_buffers.h"
 #include "win/types.h"
 
 #define MESSAGE_BUFFER_SIZE 256
@@ -19,6 +20,8 @@ struct Presenter {
     // A notice that reports no failure (the Information box when nothing is installed); a console
     // front end shows it without counting it as an error.
     void (*notice)();
+    // The algorithm of the member being extracted (the program shows it as its current algorithm).
+    void (*member_algorithm)(Algorithm algorithm);
 };
 
 // Nothing installed: no box is shown, warnings answer "&No", questions "&No".

@@ -2,7 +2,6 @@
 #include "engine/progress.h"
 #include "engine/job_state.h"
 #include "engine/presenter.h"
-#include "engine/settings_record.h"
 #include "win/kernel.h"
 #include "win/user.h"
 #include <cstdio>
@@ -58,7 +57,7 @@ int report_progress(LONG total, LONG remaining, LONG done, LONG file_size, LONG 
     }
     if (g_presenter.progress) g_presenter.progress(total, remaining, done, file_size, file_done);
     g_report_count++;
-    if (g_settings.IMR) {
+    if (g_state.pump_every_report) {
         yield_to_windows();
     } else if (g_report_count > 10) {
         yield_to_windows();

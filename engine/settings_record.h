@@ -1,5 +1,5 @@
-// The program's settings record: one copy, filled from KORVAN30.INI when the main window is created
-// and read directly by the engine and the dialogs. Field names are the INI keys.
+// The settings record, filled from KORVAN30.INI (engine/program_records.h has the program's copy).
+// A job consults PBO, CDR, IMR, DNW and RED from the copy in its request. Field names are the INI keys.
 #pragma once
 #include <cstdint>
 
@@ -18,5 +18,3 @@ struct SettingsRecord {
     std::int16_t DEA = 3; // default algorithm: 0 S-Rotor, 1 DES I, 2 DES II, 3 DES III
     char EXT[4] = "KV3";  // archive extension, at most 3 characters
 };
-
-extern SettingsRecord g_settings;

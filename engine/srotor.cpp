@@ -1,6 +1,7 @@
 // S-Rotor: every byte position turns a rotor of key bytes that changes its own bytes as it turns.
 #include "engine/srotor.h"
 #include "engine/block_stream.h"
+#include "engine/job_state.h"
 #include "engine/srotor_turn.h"
 #include "win/kernel.h"
 #include <array>
@@ -9,13 +10,12 @@
 #include <thread>
 #include <utility>
 
-static DWORD lcg_state;
 void srotor_seed(DWORD seed) {
-    lcg_state = seed & 0xFFFF;
+    g_srotor_filler = seed & 0xFFFF;
 }
 int srotor_draw() {
-    lcg_state = lcg_state * 22695477u + 1u;
-    return (int)((lcg_state >> 16) & 0x7FFF);
+    g_srotor_filler = g_srotor_filler * 22695477u + 1u;
+    return (int)((g_srotor_filler >> 16) & 0x7FFF);
 }
 
 // One step without the byte: the key update of steps that fall on the scratch area.
@@ -112,7 +112,6 @@ struct AheadSlot {
     BYTE key[AHEAD_BLOCKS][8];
 };
 
-long ahead_from_blocks = 2048; // members of fewer blocks go on the job thread (a thread costs more)
 
 // One block's keystream: the block functions change only bytes 0 to 127 of their buffer.
 void keystream_block(BYTE* ks, SRotorKey* key) {
@@ -123,7 +122,7 @@ void keystream_block(BYTE* ks, SRotorKey* key) {
 class Rotor {
   public:
     Rotor(SRotorKey st, DWORD blocks) : st_(st) {
-        if ((long)blocks < ahead_from_blocks) return;
+        if ((long)blocks < g_switches.srotor_ahead_from_blocks) return;
         std::memcpy(start_, st.k, (size_t)st.length);
         BYTE probe[8] = {};
         int p = 0;
@@ -223,8 +222,8 @@ void srotor_pass_over(char* key, DWORD n, DWORD blocks) {
 }
 
 long srotor_set_ahead_from(long blocks) {
-    const long before = ahead_from_blocks;
-    ahead_from_blocks = blocks;
+    const long before = g_switches.srotor_ahead_from_blocks;
+    g_switches.srotor_ahead_from_blocks = blocks;
     return before;
 }
 

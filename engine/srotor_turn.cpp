@@ -10,6 +10,7 @@
 // bytes and run side by side already, and measured on x86-64 that beats doing a turn as lane-wise
 // vector operations, whose latency the one chain of turns cannot hide.
 #include "engine/srotor_turn.h"
+#include "engine/job_state.h"
 #include <cstdint>
 #include <cstring>
 
@@ -109,7 +110,6 @@ const WideTables& wide_tables() {
     return tables;
 }
 
-int wide_variant = SROTOR_WIDE_AUTO;
 
 // Window bytes 0-3 and 4 to L-1 of the window at x as the dwords the multiply-adds take; bytes beyond
 // the window (times zero anyway) are not read.
@@ -469,7 +469,7 @@ bool avx512(BYTE* ks, BYTE (*keys)[8], int blocks, BYTE* k, int length, int* p) 
 
 // The variant a call goes by: the one forced, or the widest the machine runs.
 int variant_now() {
-    if (wide_variant != SROTOR_WIDE_AUTO) return wide_variant;
+    if (g_switches.srotor_wide_variant != SROTOR_WIDE_AUTO) return g_switches.srotor_wide_variant;
     static const int best = wide_tables().usable ? SROTOR_WIDE_AVX512
                             : avx2_tables().usable ? SROTOR_WIDE_AVX2
                                                    : SROTOR_WIDE_NONE;
@@ -491,7 +491,7 @@ int srotor_keystream_variant(int variant) {
     if (variant < SROTOR_WIDE_AUTO || variant > SROTOR_WIDE_AVX2) return -1;
     if (variant == SROTOR_WIDE_AVX512 && !wide_tables().usable) return -1;
     if (variant == SROTOR_WIDE_AVX2 && !avx2_tables().usable) return -1;
-    wide_variant = variant;
+    g_switches.srotor_wide_variant = variant;
     return variant;
 }
 

@@ -9,6 +9,3 @@ struct TempDriveRecord {
     LONG first_free;
     LONG second_free;
 };
-
-extern TempDriveRecord g_temp_drives;
-extern LONG g_target_free; // free bytes on the archive's drive

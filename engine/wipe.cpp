@@ -406,6 +406,7 @@ int run_wipe_job(const JobRequest& job) {
     const WORD count = job.count;
     const Progress progress = job_progress(job.total);
     g_state.status_window = job.status_window;
+    g_state.pump_every_report = job.settings.IMR != 0;
     g_state.files_left = count;
     g_state.remaining = job.total;
     g_state.done = 0;
@@ -440,13 +441,13 @@ int run_wipe_job(const JobRequest& job) {
         g_state.errors = true;
         return 0;
     }
-    set_status_word(g_settings.DNW ? "Deleting" : "Wiping");
+    set_status_word(job.settings.DNW ? "Deleting" : "Wiping");
     for (WORD i = 0; i < count && !g_state.stop; i++) {
         LONG size = sizes[i];
         g_state.files_left--;
         set_status_number(IDC_FILES_LEFT, g_state.files_left);
         show_current_file(names[i]);
-        if (g_settings.DNW) {
+        if (job.settings.DNW) {
             if (simple_delete(names[i], size, progress)) return 1;
         } else {
             note_not_in_place(names[i]);
@@ -454,7 +455,7 @@ int run_wipe_job(const JobRequest& job) {
         }
         if (g_state.stop) return 1;
     }
-    if (g_settings.RED && job.selection_list) {
+    if (job.settings.RED && job.selection_list) {
         set_status_word("Removing empty directories");
         remove_empty_dirs();
     }

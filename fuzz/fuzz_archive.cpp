@@ -8,6 +8,7 @@
 #include "engine/key_buffers.h"
 #include "engine/messages.h"
 #include "engine/presenter.h"
+#include "engine/program_records.h"
 #include "engine/settings_record.h"
 #include "engine/testing/engine_fixture.h"
 #include "win/dos.h"
@@ -81,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         .write((const char*)data, (std::streamsize)size);
 
     reset_engine_state();
+    reset_program_records();
     g_settings.PBO = 0;
     g_settings.CDR = size & 1;
     std::strcpy(g_keys.des1, "fuzz");
@@ -89,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     JobRequest job;
     lstrcpyn(job.archive_path, "D:\\IN.KV3", sizeof job.archive_path);
     lstrcpyn(job.output_dir, "D:\\OUT", sizeof job.output_dir);
-    job.keys = &g_keys;
+    job.keys = g_keys;
+    job.settings = g_settings;
     job.temp = TempDriveRecord{4, 4, 0x7FFFFFFF, 0x7FFFFFFF};
 
     listed.clear();

@@ -11,6 +11,7 @@
 #include "win/gdi.h"
 #include "win/kernel.h"
 #include "win/user.h"
+#include "engine/program_records.h"
 #include <cstdio>
 #include <cstdint>
 #include <cstring>

@@ -12,6 +12,7 @@
 #include "win/dos.h"
 #include "win/kernel.h"
 #include "win/user.h"
+#include "engine/program_records.h"
 #include <algorithm>
 #include <cstring>
 #include <string>

@@ -3,6 +3,7 @@
 #include "engine/settings_record.h"
 #include "win/dos.h"
 #include "win/kernel.h"
+#include "engine/program_records.h"
 #include <cstring>
 #include <string>
 #include <vector>

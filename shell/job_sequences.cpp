@@ -22,6 +22,8 @@
 #include "win/dos.h"
 #include "win/kernel.h"
 #include "win/user.h"
+#include "engine/program_records.h"
+#include "jobs/job_preparation.h"
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -239,7 +241,6 @@ int run_job(HWND panel, int skip, int job_command) {
     g_job.count = g_job_arrays.count;
     g_job.total = (LONG)std::min(g_selection.total, 0x7FFFFFFFLL);
     g_job.algorithm = current_algorithm();
-    g_job.keys = &g_keys;
     g_job.merge = g_panel_state.merge != FALSE;
     g_job.new_archive = job_command == JOB_ENCRYPT && g_panel_state.new_archive;
     g_job.selection_list = g_selection.flag != FALSE;

@@ -20,6 +20,8 @@
 #include "win/dos.h"
 #include "win/kernel.h"
 #include "win/user.h"
+#include "engine/program_records.h"
+#include "jobs/job_preparation.h"
 #include <cstdio>
 #include <cstring>
 

@@ -22,6 +22,7 @@
 #include "win/services.h"
 #include "win/shellapi.h"
 #include "win/user.h"
+#include "engine/program_records.h"
 #include <cstring>
 
 ProgramState g_program;

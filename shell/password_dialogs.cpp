@@ -9,6 +9,7 @@
 #include "selection/panel_target.h"
 #include "store/passwords_store.h"
 #include "win/user.h"
+#include "engine/program_records.h"
 #include <cstring>
 #include <initializer_list>
 

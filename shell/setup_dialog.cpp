@@ -9,6 +9,7 @@
 #include "store/settings.h"
 #include "win/kernel.h"
 #include "win/user.h"
+#include "engine/program_records.h"
 #include <cstdint>
 
 namespace {

@@ -13,6 +13,8 @@
 #include "win/kernel.h"
 #include "win/resources.h"
 #include "win/user.h"
+#include "engine/program_records.h"
+#include "jobs/job_preparation.h"
 #include <initializer_list>
 
 HWND g_status_dialog = nullptr;
@@ -98,13 +100,9 @@ static bool set_loaded_text(HWND dlg, int control, UINT id) {
     return true;
 }
 
-// The job request as the dialogs left it, completed with the passwords, the temporary drives and the
-// target space the dialogs found.
-static const JobRequest& filled_request() {
-    g_job.keys = &g_keys;
-    g_job.temp = g_temp_drives;
-    g_job.target_free = g_target_free;
-    return g_job;
+// The member being extracted shows its algorithm, which becomes the program's current one.
+static void show_member_algorithm(Algorithm a) {
+    set_current_algorithm(a);
 }
 
 // The archive path is OEM, as the engine takes it; names are shown in ANSI.
@@ -128,6 +126,7 @@ static void run_job(HWND dlg, int command) {
     }
     saved_cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     g_state.stop = false;
+    g_presenter.member_algorithm = show_member_algorithm;
     job_running = true;
     switch (command) {
     case JOB_WIPE:

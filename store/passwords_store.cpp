@@ -4,6 +4,7 @@
 #include "store/settings.h"
 #include "win/ciphra.h"
 #include "win/kernel.h"
+#include "engine/program_records.h"
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>

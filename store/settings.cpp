@@ -1,6 +1,7 @@
 // The settings store over the profile services.
 #include "store/settings.h"
 #include "win/kernel.h"
+#include "engine/program_records.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -32,6 +32,7 @@
 #include "store/passwords_store.h"
 #include "win/ciphra.h"
 #include "win/kernel.h"
+#include "engine/program_records.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "engine/testing/engine_fixture.h"
 #include "engine/job_state.h"
+#include "engine/program_records.h"
 #include "win/ciphra.h"
 #include <cstdlib>
 #include <stdexcept>
@@ -19,10 +20,12 @@ bool bind_block_cipher(const std::string& bin_dir) {
 
 EngineReset::EngineReset() {
     reset_engine_state();
+    reset_program_records();
 }
 
 EngineReset::~EngineReset() {
     reset_engine_state();
+    reset_program_records();
 }
 
 void next_job() {

@@ -1,6 +1,7 @@
 #include "test_support.h"
 #include "engine/archive_header.h"
 #include "win/kernel.h"
+#include "engine/program_records.h"
 #include <cstring>
 #include <vector>
 
@@ -189,16 +190,13 @@ TEST_F(ArchiveHeader, RecognitionRule) {
     for (const Case& c : cases) {
         set_current_algorithm(ALG_DES2);
         write_file("D:\\X.KV3", c.head);
-        EXPECT_EQ(is_archive("D:\\X.KV3"), c.expect) << hex(c.head);
-        EXPECT_EQ(current_algorithm(), c.alg) << hex(c.head);
-        // The probing form reports the tag's algorithm and leaves the current one alone.
-        set_current_algorithm(ALG_DES2);
+        // The rule reports the tag's algorithm and leaves the current one alone (the job preparation's
+        // is_archive makes it the current one).
         int found = -7;
         EXPECT_EQ(probe_archive("D:\\X.KV3", &found), c.expect) << hex(c.head);
         EXPECT_EQ(found, c.expect == 1 ? (int)c.alg : -7) << hex(c.head);
         EXPECT_EQ(current_algorithm(), ALG_DES2) << hex(c.head);
     }
-    EXPECT_EQ(is_archive("D:\\NOSUCH.KV3"), -1);
     EXPECT_EQ(probe_archive("D:\\NOSUCH.KV3", nullptr), -1);
 }
 

@@ -6,6 +6,7 @@
 #include "win/dos.h"
 #include "win/kernel.h"
 #include "win/timelib.h"
+#include "engine/program_records.h"
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
@@ -363,6 +364,25 @@ TEST_F(Reader, TestModeTable) {
     }
     DestroyWindow(dlg);
     kv::user::reset();
+}
+
+// A DES I archive with an S-Rotor member merged in later: in one extraction the S-Rotor member turns
+// only its own copy of the 8-character key, and the DES I member behind it gets the key as typed.
+TEST_F(Reader, DesIMemberBehindAnSRotorMemberGetsTheKeyAsTyped) {
+    write_text("D:\\SRC\\OLD.TXT", "the des i member, encrypted first");
+    write_text("D:\\SRC\\NEW.TXT", "the s-rotor member, merged in later and stored in front");
+    ASSERT_EQ(encrypt("D:\\ARC.KV3", {"OLD.TXT"}, ALG_DES1), 0);
+    set_passwords("secret", "secret", "secret");
+    ASSERT_EQ(encrypt("D:\\ARC.KV3", {"NEW.TXT"}, ALG_SROTOR, true), 0);
+    set_passwords("secret", "secret", "secret");
+    auto lines = listing("D:\\ARC.KV3");
+    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_NE(lines[0].find("-SRT-"), std::string::npos);
+    ASSERT_NE(lines[1].find("-DES-"), std::string::npos);
+    EXPECT_EQ(extract("D:\\ARC.KV3", {"NEW.TXT", "OLD.TXT"}, "E:\\OUT"), 0);
+    EXPECT_EQ(read_file("E:\\OUT\\NEW.TXT"), read_file("D:\\SRC\\NEW.TXT"));
+    EXPECT_EQ(read_file("E:\\OUT\\OLD.TXT"), read_file("D:\\SRC\\OLD.TXT"));
+    EXPECT_TRUE(g_rec.infos.empty()) << g_rec.infos[0];
 }
 
 // The first member of an archive file under another stored name, its header kept consistent.

@@ -4,6 +4,7 @@
 #include "engine/file_ops.h"
 #include "win/dos.h"
 #include "win/kernel.h"
+#include "engine/program_records.h"
 #include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>

@@ -2,6 +2,7 @@
 // sizes past the end of the file, names that cannot become files. Listing, testing and extracting
 // must read them alike and never call a wrong result good.
 #include "test_support.h"
+#include "engine/program_records.h"
 #include "engine/archive_reader.h"
 #include "win/dos.h"
 #include "win/kernel.h"

@@ -3,6 +3,7 @@
 #include "engine/member_names.h"
 #include "engine/temp_files.h"
 #include "win/kernel.h"
+#include "engine/program_records.h"
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -5,8 +5,9 @@
 
 class ProgressReport : public EngineTest {};
 
+// A job takes "IMR" from its request into the job state.
 TEST_F(ProgressReport, PacingWithoutImrCountsAcrossCalls) {
-    g_settings.IMR = 0;
+    g_state.pump_every_report = false;
     g_report_count = 0;
     std::vector<int> pumped_at;
     int n = 0;
@@ -14,7 +15,7 @@ TEST_F(ProgressReport, PacingWithoutImrCountsAcrossCalls) {
     for (n = 1; n <= 34; n++)
         report_progress(100, 50, 50, 10, 5);
     EXPECT_EQ(pumped_at, (std::vector<int>{11, 22, 33}));
-    g_settings.IMR = 1;
+    g_state.pump_every_report = true;
     pumped_at.clear();
     for (n = 1; n <= 3; n++)
         report_progress(100, 50, 50, 10, 5);

@@ -6,6 +6,7 @@
 #include "win/dos.h"
 #include "win/host_files.h"
 #include "win/kernel.h"
+#include "engine/program_records.h"
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>

@@ -2,6 +2,7 @@
 // Reading follows the chain in archive order whatever is picked; DES never sees S-Rotor's turned key;
 // a merge that would break an old chain asks first.
 #include "test_support.h"
+#include "engine/program_records.h"
 #include <filesystem>
 
 namespace {

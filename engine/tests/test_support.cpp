@@ -5,6 +5,7 @@
 #include "win/dos.h"
 #include "win/kernel.h"
 #include "win/timelib.h"
+#include "engine/program_records.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -53,10 +54,16 @@ bool ciphra_available() {
 }
 
 const JobRequest& filled_request() {
-    g_job.keys = &g_keys;
+    g_job.keys = g_keys;
+    g_job.settings = g_settings;
     g_job.temp = g_temp_drives;
     g_job.target_free = g_target_free;
     return g_job;
+}
+
+// The member's algorithm becomes the current one, as korvan30's status dialog makes it.
+static void rec_member_algorithm(Algorithm a) {
+    set_current_algorithm(a);
 }
 
 void EngineTest::SetUp() {
@@ -72,7 +79,8 @@ void EngineTest::SetUp() {
     _chdir("D:\\SRC");
 
     g_rec = Recorder{};
-    g_presenter = Presenter{rec_information, rec_warning, rec_question, rec_line, rec_progress, rec_pump, rec_notice};
+    g_presenter = Presenter{rec_information, rec_warning, rec_question, rec_line, rec_progress, rec_pump, rec_notice,
+                           rec_member_algorithm};
     g_temp_drives = TempDriveRecord{4, 5, 100000000, 100000000};
     set_passwords("secret", "secret", "secret");
 }

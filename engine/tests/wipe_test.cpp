@@ -4,6 +4,7 @@
 #include "platform/testing/mounts.h"
 #include "win/dos.h"
 #include "win/kernel.h"
+#include "engine/program_records.h"
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

@@ -342,19 +342,25 @@ int copySection(LPCSTR name) {
         total += src[0] == '#' ? scriptCountLines(scriptFindSection(nullptr, src + 1)) : 1;
     }
     progressRange((WORD)total);
-    for (LPCSTR l = first; l; l = scriptNextLine(l)) {
+    VerInstallPieceHook(progressPiece);
+    int ok = 1;
+    for (LPCSTR l = first; l && ok; l = scriptNextLine(l)) {
         char src[SCRIPT_BUF], dst[SCRIPT_BUF];
         if (!scriptGetField(l, 1, src, sizeof src)) src[0] = 0;
         if (!scriptGetField(l, 2, dst, sizeof dst)) dst[0] = 0;
-        if (qpCopy(src, dst, copyEvent) != 0) return 0;
+        if (qpCopy(src, dst, copyEvent) != 0) ok = 0;
     }
-    return 1;
+    VerInstallPieceHook(nullptr);
+    return ok;
 }
 
 int copyEvent(int code, int value, LPSTR text) {
     switch (code) {
-    case EV_ERROR:
-        return reportCopyError(value, text);
+    case EV_ERROR: {
+        int a = reportCopyError(value, text);
+        progressPaint();
+        return a;
+    }
     case EV_FILE: {
         if (value == 0) {
             char shown[SCRIPT_BUF];
@@ -363,10 +369,16 @@ int copyEvent(int code, int value, LPSTR text) {
         } else {
             progressStep(1);
         }
-        return pumpMessages();
+        int go = pumpMessages();
+        // Shown before the file is read, which may take long.
+        if (go && value == 0) progressPaint();
+        return go;
     }
-    case EV_DISK:
-        return askForDisk((char)value, text);
+    case EV_DISK: {
+        int a = askForDisk((char)value, text);
+        progressPaint(); // the prompt's place on the screen, before the copy goes on
+        return a;
+    }
     case EV_FILTER: {
         char entry[SCRIPT_BUF];
         if (!scriptGetField(text, 1, entry, sizeof entry)) return 1;

@@ -232,6 +232,29 @@ BOOL PRODLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
     return FALSE;
 }
 
+namespace {
+void updateTree(HWND w) {
+    UpdateWindow(w);
+    for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        updateTree(c);
+}
+} // namespace
+
+void progressPaint(void) {
+    if (!g_progress) return;
+    // Takes in what the display reported (a window uncovered when a dialog over it closed) without
+    // handling any input, paints what is out of date and shows it now: the copy that follows may
+    // block on slow media for a long while.
+    MSG m;
+    PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);
+    updateTree(g_progress);
+    GdiFlush();
+}
+
+void progressPiece(DWORD, DWORD) {
+    progressPaint();
+}
+
 int pumpMessages(void) {
     MSG m;
     int quit = 0;

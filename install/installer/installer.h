@@ -71,6 +71,10 @@ void progressRange(WORD range);
 void progressPos(WORD pos);
 void progressStep(WORD step);
 int pumpMessages(void);
+// Brings the progress dialog up to date on the screen now, handling no input: before each file and
+// between the pieces of one (progressPiece is VerInstallFile's piece hook), and after a dialog over it.
+void progressPaint(void);
+void progressPiece(DWORD done, DWORD total);
 BOOL registerProgressBar(HINSTANCE instance);
 HWND progressWindow(void);
 

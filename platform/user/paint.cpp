@@ -111,6 +111,11 @@ BOOL GetUpdateRect(HWND h, RECT* out, BOOL) {
     return w->has_update;
 }
 
+BOOL GdiFlush(void) {
+    kv::display::backend().flush_now();
+    return TRUE;
+}
+
 BOOL UpdateWindow(HWND h) {
     Window* w = win(h);
     if (!w) return FALSE;

@@ -6,6 +6,7 @@
 #include "platform/testing/mounts.h"
 #include "selection/selection_list.h"
 #include "win/dos.h"
+#include "engine/program_records.h"
 #include "win/host_files.h"
 #include <gtest/gtest.h>
 #include <algorithm>

@@ -2,6 +2,7 @@
 #include "selection/selection_list.h"
 #include "engine/settings_record.h"
 #include "fixture.h"
+#include "engine/program_records.h"
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <set>

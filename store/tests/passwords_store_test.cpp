@@ -3,6 +3,7 @@
 #include "store_fixture.h"
 #include "store/settings.h"
 #include "win/ciphra.h"
+#include "engine/program_records.h"
 #include <gtest/gtest.h>
 #include <cctype>
 #include <cstring>

@@ -2,6 +2,7 @@
 #include "store/secrets.h"
 #include "engine/key_buffers.h"
 #include "store/passwords_store.h"
+#include "engine/program_records.h"
 
 #include <gtest/gtest.h>
 #include <cstring>

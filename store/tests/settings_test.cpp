@@ -1,6 +1,7 @@
 // The settings store: loading, the WIN.INI association, the order of the writes, the extension rule.
 #include "store/settings.h"
 #include "store_fixture.h"
+#include "engine/program_records.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>

@@ -110,6 +110,9 @@ BOOL RestoreDC(HDC hdc, int saved); // saved < 0: relative to the latest
 #define RC_BITBLT 1
 #define RC_STRETCHBLT 0x800
 int GetDeviceCaps(HDC hdc, int index); // NUMCOLORS is -1 on the true-colour screen, 2 on a monochrome bitmap
+// Shows what was drawn now, also between two display frames (a program that blocks next, in a long
+// copy, is seen as it drew itself).
+BOOL GdiFlush(void);
 
 // ---- coordinates and clipping --------------------------------------------------------------------
 DWORD SetViewportOrg(HDC hdc, int x, int y); // previous origin, x | y << 16

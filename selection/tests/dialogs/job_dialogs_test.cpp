@@ -4,6 +4,7 @@
 #include "selection/job_dialogs.h"
 #include "win/keys.h"
 #include "win/resources.h"
+#include "engine/program_records.h"
 
 using kv::scripted::Script;
 using kv::scripted::User;
@@ -247,7 +248,8 @@ class DecryptFiles : public SelectionDialogTest {
         job.names = names;
         job.sizes = sizes;
         job.count = 3;
-        job.keys = &g_keys;
+        job.keys = g_keys;
+        job.settings = g_settings;
         job.temp = g_temp_drives;
         ASSERT_EQ(run_archive_job('A', job), 0);
         _chdir("\\");

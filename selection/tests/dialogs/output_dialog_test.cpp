@@ -3,6 +3,7 @@
 #include "resources/korvan30_ids.h"
 #include "selection/output_dialog.h"
 #include "win/keys.h"
+#include "engine/program_records.h"
 #include "platform/testing/mounts.h"
 #include <cstdlib>
 #include <sys/stat.h>

@@ -3,6 +3,7 @@
 #include "engine/key_buffers.h"
 #include "resources/korvan30_ids.h"
 #include "selection/file_info_dialog.h"
+#include "engine/program_records.h"
 #include <sys/stat.h>
 #include <utime.h>
 #include <ctime>

@@ -6,6 +6,7 @@
 #include "win/dos.h"
 #include "win/kernel.h"
 #include "win/user.h"
+#include "engine/program_records.h"
 #include <cstdlib>
 #include <filesystem>
 #include <cstring>

@@ -10,6 +10,7 @@
 #include "win/user.h"
 #include "display/headless/headless.h"
 #include "resources/korvan30_ids.h"
+#include "engine/program_records.h"
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>

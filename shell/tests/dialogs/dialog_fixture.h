@@ -14,6 +14,7 @@
 #include "win/kernel.h"
 #include "win/scripted_user.h"
 #include "win/user.h"
+#include "engine/program_records.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>

@@ -4,6 +4,7 @@
 #include "shell/password_dialogs.h"
 #include "win/keys.h"
 #include "win/resources.h"
+#include "engine/program_records.h"
 #include <cctype>
 #include <cstring>
 

@@ -4,6 +4,7 @@
 #include "shell/setup_dialog.h"
 #include "store/settings.h"
 #include "win/keys.h"
+#include "engine/program_records.h"
 #include <cstdint>
 #include <cstring>
 

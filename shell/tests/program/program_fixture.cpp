@@ -17,6 +17,7 @@
 #include "win/dos.h"
 #include "win/kernel.h"
 #include "win/user.h"
+#include "engine/program_records.h"
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -107,7 +108,7 @@ void ProgramTest::make_archive(const std::string& dos_archive, const std::vector
     request.count = (WORD)ptrs.size();
     request.total = total;
     request.algorithm = algorithm;
-    request.keys = &keys;
+    request.keys = keys;
     request.temp = TempDriveRecord{3, 3, 100000000, 100000000};
     next_job();
     run_archive_job('A', request);

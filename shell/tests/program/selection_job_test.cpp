@@ -8,6 +8,7 @@
 #include "win/dos.h"
 #include "win/keys.h"
 #include "win/user.h"
+#include "engine/program_records.h"
 #include <filesystem>
 #include <map>
 #include <random>
