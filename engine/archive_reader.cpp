@@ -15,7 +15,6 @@
 #include "win/host_files.h"
 #include "win/kernel.h"
 #include "win/timelib.h"
-#include "win/user.h"
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -23,10 +22,7 @@
 
 void list_member(const JobRequest& job, HFILE archive) {
     const char* line = format_listing_line();
-    if (job.list_window)
-        SendMessage(job.list_window, LB_ADDSTRING, 0, (LPARAM)line);
-    else if (g_presenter.list_line)
-        g_presenter.list_line(line);
+    if (g_presenter.list_line) g_presenter.list_line(line);
     pass_over_data(archive);
 }
 
@@ -247,7 +243,6 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
         return;
     }
     if (g_presenter.member_algorithm) g_presenter.member_algorithm((Algorithm)alg);
-    if (job.status_window) CheckRadioButton(job.status_window, ALGORITHM_FIRST_BUTTON, ALGORITHM_LAST_BUTTON, ALGORITHMS[alg].button);
     const bool crc_right = g_header.running_crc == g_header.stored_crc;
     if (!crc_right || !member_layout_fits((Algorithm)alg, data_length, head, tail)) {
         show_error_name(crc_right ? MSG_DAMAGED_DATA : MSG_CRC_ERROR, shown.c_str());

@@ -137,7 +137,7 @@ void new_files_phase(const JobRequest& job) {
         if (g_state.stop) return;
         LONG size = job.sizes[i];
         g_state.files_left--;
-        set_status_number(IDC_FILES_LEFT, g_state.files_left);
+        show_files_left(g_state.files_left);
         if (size > 0) {
             if (encrypt_member(job, job.names[i], size)) {
                 g_state.processed++;

@@ -86,8 +86,18 @@ CipherResult des_transform(int variant, HFILE in, HFILE out, const char* key, in
     stream_open(in_stream, in);
     stream_open(out_stream, out);
 
+    // Encrypting takes the file's length as it is now and not a byte more: a file that grows while it
+    // is stored would otherwise run past the sizes the member format and the job can hold.
+    long long left = -1;
+    if (direction) {
+        const LONG end = _llseek(in, 0, SEEK_END);
+        if (end < 0 || _llseek(in, 0, SEEK_SET) != 0) return CIPHER_READ_FAILED;
+        left = end;
+    }
     for (;;) {
-        const UINT got = stream_read(in_stream, data, CHUNK);
+        const UINT want = left >= 0 && left < (long long)CHUNK ? (UINT)left : CHUNK;
+        const UINT got = want ? stream_read(in_stream, data, want) : 0;
+        if (left >= 0 && got != (UINT)HFILE_ERROR) left -= got;
         if (got == (UINT)HFILE_ERROR) {
             stream_flush(out_stream);
             return CIPHER_READ_FAILED;

@@ -24,9 +24,8 @@ struct JobState {
     bool bad_header = false;
     // The archive the job reads, for messages that name it.
     const char* archive_name = nullptr;
-    // Taken from the request when a job starts: where progress and status words go, and the "IMR"
-    // option (pump at every report, else at every 11th).
-    HWND status_window = nullptr;
+    // Taken from the request when a job starts: the "IMR" option (pump at every report, else at every
+    // 11th).
     bool pump_every_report = true;
     // S-Rotor's key as it has turned over the S-Rotor members the job has read, passed or written so
     // far, starting from the password: the members one job writes form a chain and decrypt only along

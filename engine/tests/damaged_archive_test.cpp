@@ -199,3 +199,34 @@ TEST_F(DamagedArchive, NameEndingInASeparatorMakesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+class GrowingFile : public EngineTest, public ::testing::WithParamInterface<Algorithm> {};
+
+// The member holds the file as long as it was when its encryption began, however it grows meanwhile.
+TEST_P(GrowingFile, IsStoredAtTheLengthItHadWhenItsEncryptionBegan) {
+    std::filesystem::create_directories(host("E:\\OUT"));
+    const Bytes original = pattern_bytes(300000, 5);
+    write_file("D:\\SRC\\GROW.BIN", original);
+    const std::string path = host("D:\\SRC\\GROW.BIN");
+    bool grown = false;
+    g_rec.on_report = [&] {
+        if (grown) return;
+        grown = true;
+        FILE* f = std::fopen(path.c_str(), "ab");
+        const Bytes more = pattern_bytes(200000, 6);
+        std::fwrite(more.data(), 1, more.size(), f);
+        std::fclose(f);
+    };
+    ASSERT_EQ(encrypt("D:\\ARC.KV3", {"GROW.BIN"}, GetParam()), 0);
+    ASSERT_TRUE(grown);
+    g_rec.on_report = nullptr;
+    set_passwords("secret", "secret", "secret");
+    EXPECT_EQ(extract("D:\\ARC.KV3", {"GROW.BIN"}, "E:\\OUT"), 0);
+    EXPECT_EQ(read_file("E:\\OUT\\GROW.BIN"), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, GrowingFile, ::testing::Values(ALG_SROTOR, ALG_DES1, ALG_DES2, ALG_DES3));
+
+} // namespace
