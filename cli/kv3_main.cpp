@@ -6,6 +6,7 @@
 #include "cli/host_paths.h"
 #include "cli/kv3_args.h"
 #include "cli/kv3_logic.h"
+#include "cli/kv3_salvage.h"
 #include "cli/password_input.h"
 
 #include "engine/algorithm_table.h"
@@ -902,6 +903,7 @@ int main(int argc, char** argv) {
     case KV3_TEST: status = command_test(); break;
     case KV3_EXTRACT: status = command_extract(); break;
     case KV3_WIPE: status = command_wipe(); break;
+    case KV3_SALVAGE: status = command_salvage(g_args); break;
     default: break;
     }
     // The keys do not outlive the job in this process's memory.
