@@ -106,22 +106,6 @@ BOOL current_directory_with_slash(LPSTR out, int size) {
     return TRUE;
 }
 
-// The directory part of a full path (OEM), with its final '\'. FALSE (message 205 shown) when it is
-// longer than out can hold: a cut path would name another directory.
-BOOL directory_of(LPCSTR oem_path, LPSTR out, int size) {
-    LPCSTR slash = std::strrchr(oem_path, '\\');
-    int n = slash ? (int)(slash - oem_path) + 1 : 0;
-    if (n >= size) {
-        char ansi[OFS_MAXPATHNAME];
-        lstrcpyn(ansi, oem_path, n + 1 < (int)sizeof ansi ? n + 1 : (int)sizeof ansi);
-        OemToAnsi(ansi, ansi);
-        show_error(MSG_PATH_TOO_LONG, ansi);
-        return FALSE;
-    }
-    lstrcpyn(out, oem_path, n + 1);
-    return TRUE;
-}
-
 BOOL enter_directory(LPCSTR oem_dir) {
     if (change_directory(oem_dir) != 0) {
         information(MSG_CANNOT_CHANGE_DIRECTORY);
@@ -155,60 +139,12 @@ void repaint(HWND panel) {
     UpdateWindow(panel);
 }
 
-// The stored names of an archive (OEM path), first to last, through the engine's listing. Its messages
-// were shown when the DeCrypt Files dialog listed the same archive.
-std::vector<std::string>* g_listed_names;
-std::vector<std::string> stored_names_of(LPCSTR oem_archive) {
-    std::vector<std::string> names;
-    Presenter saved = g_presenter;
-    g_listed_names = &names;
-    g_presenter.list_line = [](const char* line) { g_listed_names->push_back(path_from_line(line)); };
-    g_presenter.information = [] {};
-    JobRequest request;
-    lstrcpyn(request.archive_path, oem_archive, sizeof request.archive_path);
-    run_archive_job('L', request);
-    g_presenter = saved;
-    g_listed_names = nullptr;
-    return names;
-}
-
-// The members chosen from the sorted list go to the engine in the archive's order, which it extracts
-// them in: each one's size is then its own for the progress report.
-void order_as_in_archive(LPCSTR oem_archive) {
-    std::vector<std::string> names = stored_names_of(oem_archive);
-    std::vector<const char*> order;
-    for (const std::string& n : names)
-        order.push_back(n.c_str());
-    order_selection_list(order.data(), (int)order.size());
-}
-
 } // namespace
 
 void free_job_arrays(void) {
     delete[] g_job_arrays.names;
     delete[] g_job_arrays.sizes;
     g_job_arrays = JobArrays{};
-}
-
-BOOL make_single_selection(void) {
-    free_selection_list();
-    SelectionEntry* entry = create_selection_list(1);
-    if (!entry) {
-        show_error(MSG_NO_LIST_MEMORY, " !");
-        return FALSE;
-    }
-    // A full path, so that the existence test never finds a namesake along the search path.
-    char full[OFS_MAXPATHNAME];
-    OFSTRUCT of = {};
-    if (!_fullpath(full, Oem(g_panel.input_name).text, sizeof full) || OpenFile(full, &of, OF_EXIST) == HFILE_ERROR ||
-        lstrlen(of.szPathName) > SELECTION_PATH_MAX) {
-        free_selection_list();
-        show_error(MSG_CANNOT_OPEN, g_panel.input_name);
-        return FALSE;
-    }
-    lstrcpyn(entry->path, of.szPathName, sizeof entry->path);
-    entry->size = g_selection.total;
-    return TRUE;
 }
 
 int build_job_arrays(int skip) {
@@ -236,27 +172,25 @@ int build_job_arrays(int skip) {
 
 int run_job(HWND panel, int skip, int job_command) {
     build_job_arrays(skip);
-    g_job.names = g_job_arrays.names;
-    g_job.sizes = g_job_arrays.sizes;
-    g_job.count = g_job_arrays.count;
-    g_job.total = (LONG)std::min(g_selection.total, 0x7FFFFFFFLL);
-    g_job.algorithm = current_algorithm();
-    g_job.merge = g_panel_state.merge != FALSE;
-    g_job.new_archive = job_command == JOB_ENCRYPT && g_panel_state.new_archive;
-    g_job.selection_list = g_selection.flag != FALSE;
-    g_job.output_dir[0] = 0;
-    if (job_command == JOB_DECRYPT) lstrcpyn(g_job.output_dir, Oem(g_panel.output_name).text, sizeof g_job.output_dir);
     LPCSTR archive = job_command == JOB_ENCRYPT ? g_panel.output_name : g_panel.input_name;
-    g_job.archive_path[0] = 0;
-    if (job_command != JOB_WIPE) {
-        Oem oem(archive);
-        if (lstrlen(oem.text) >= (int)sizeof g_job.archive_path) {
-            // The engine's archive path holds 80 characters; a cut one would name another file.
-            show_error(MSG_PATH_TOO_LONG, archive);
-            g_state.stop = true;
-            return 1;
-        }
-        lstrcpy(g_job.archive_path, oem.text);
+    Oem archive_oem(job_command == JOB_WIPE ? "" : archive);
+    Oem output_oem(job_command == JOB_DECRYPT ? g_panel.output_name : "");
+    JobInputs in;
+    in.archive_path = archive_oem.text;
+    in.names = g_job_arrays.names;
+    in.sizes = g_job_arrays.sizes;
+    in.count = g_job_arrays.count;
+    in.total = (LONG)std::min(g_selection.total, 0x7FFFFFFFLL);
+    in.algorithm = current_algorithm();
+    in.merge = g_panel_state.merge != FALSE;
+    in.new_archive = job_command == JOB_ENCRYPT && g_panel_state.new_archive;
+    in.output_dir = output_oem.text;
+    in.selection_list = g_selection.flag != FALSE;
+    if (prepare_request(in) != 0) {
+        // The engine's paths hold 80 characters; a cut one would name another file.
+        show_error(MSG_PATH_TOO_LONG, archive);
+        g_state.stop = true;
+        return 1;
     }
     int r = run_status_dialog(g_program.instance, panel, job_command);
     repaint(panel);
@@ -300,10 +234,8 @@ void encrypt_sequence(HWND panel) {
             return;
         }
         g_selection.total = found.size;
-        if (!make_single_selection()) return;
-        // The file's own directory is the starting directory: a path typed into the field names a file
-        // elsewhere than the current directory, and the member is that file under its bare name.
-        if (!directory_of(g_selection.first->path, g_selection.start_dir, sizeof g_selection.start_dir)) return;
+        if (!make_single_selection(g_panel.input_name)) return;
+        if (!start_in_single_files_directory()) return;
         apply_extension_rule();
     }
     if (g_selection.total == 0) return;
@@ -416,7 +348,7 @@ void wipe_sequence(HWND panel) {
             return;
         }
         g_selection.total = found.size;
-        if (!make_single_selection()) return;
+        if (!make_single_selection(g_panel.input_name)) return;
     }
     run_job(panel, 0, JOB_WIPE);
     g_selection.total = 0;
