@@ -6,6 +6,7 @@
 #include "cli/host_paths.h"
 #include "cli/kv3_args.h"
 #include "cli/kv3_logic.h"
+#include "cli/kv3_salvage.h"
 #include "cli/password_input.h"
 
 #include "engine/algorithm_table.h"
@@ -22,9 +23,11 @@
 #include "engine/wipe.h"
 #include "selection/selection_list.h"
 #include "store/passwords_store.h"
+#include "store/settings.h"
 #include "store/secrets.h"
 #include "win/ciphra.h"
 #include "win/dos.h"
+#include "win/host_files.h"
 #include "win/kernel.h"
 #include "win/secrets.h"
 #include "win/user.h"
@@ -297,17 +300,6 @@ int collect_inputs(bool directories_allowed) {
     return 0;
 }
 
-// The algorithm a new archive gets when -m is not given: "DEA" (any value but 0, 1, 2 selects DES III,
-// as korvan30's panel does).
-Algorithm default_algorithm() {
-    switch (g_settings.DEA) {
-    case 0: return ALG_SROTOR;
-    case 1: return ALG_DES1;
-    case 2: return ALG_DES2;
-    default: return ALG_DES3;
-    }
-}
-
 // Password texts are cleared before their memory is given back.
 void scrub(std::string& s) {
     if (!s.empty()) explicit_bzero(s.data(), s.size());
@@ -352,7 +344,7 @@ int take_password(Algorithm algorithm, bool encrypting) {
     std::string error;
     if (g_args.default_password) {
         std::string& def = key_text.s;
-        def = default_password_of(algorithm);
+        def = current_default_password(algorithm);
         if (def.empty()) {
             if (unreadable_default_passwords() > 0)
                 error_line("the saved default passwords cannot be read with the store key of KVSTORE.INI");
@@ -361,7 +353,7 @@ int take_password(Algorithm algorithm, bool encrypting) {
             return KV3_EXIT_ERRORS;
         }
         if (encrypting) warn_short_key(algorithm, def.size());
-        fill_key_buffers(def.c_str());
+        fill_every_key(g_keys, def.c_str());
         scrub(def);
         return 0;
     }
@@ -426,7 +418,7 @@ int take_password(Algorithm algorithm, bool encrypting) {
         return KV3_EXIT_ERRORS;
     }
     if (encrypting) warn_short_key(algorithm, key.size());
-    fill_key_buffers(key.c_str());
+    fill_every_key(g_keys, key.c_str());
     scrub(key);
     return 0;
 }
@@ -446,19 +438,10 @@ int check_target(const std::string& dir_dos, LONG total) {
     // The writability test is made in the target directory itself, as the dialog makes it in the
     // directory the user chose.
     if (int rc = enter_directory(dir_dos)) return rc;
-    int drive = dir_dos[0] - 'A' + 1;
-    set_selection_total(total);
-    scan_temp_drives_for_job();
-    LONG free = free_space(drive);
-    if (free == -1) {
-        show_error(MSG_NO_DISK_INFO, " !");
-        free = 0;
-    }
-    LONG free_kb = free / 1024, selection_kb = total / 1024;
-    bool unusable = selection_kb >= free_kb;
-    if (!unusable) unusable = probe_target(drive - 1) != 1;
-    g_target_free = free_kb * 1024;
-    if (unusable) {
+    find_temp_drives(total);
+    TargetRoom room = measure_target(total);
+    take_target(room);
+    if (!room.usable) {
         show_error(MSG_NO_TARGET_SPACE, " !");
         return KV3_EXIT_ERRORS;
     }
@@ -568,7 +551,7 @@ int command_add() {
     // An existing output file: an archive is merged into (or replaced with --replace); another file is
     // overwritten only after the question ("PBO").
     Algorithm algorithm =
-        g_args.algorithm >= 0 ? static_cast<Algorithm>(g_args.algorithm) : default_algorithm();
+        g_args.algorithm >= 0 ? static_cast<Algorithm>(g_args.algorithm) : default_algorithm(); // "DEA", as korvan30's panel takes it
     bool merge = false;
     struct stat st;
     // Nothing at the path, not even a link: a new archive, a choice the job takes again under the lock
@@ -606,15 +589,17 @@ int command_add() {
         names.push_back(e.path.c_str() + start_dos.size());
         sizes.push_back(e.size);
     }
-    std::snprintf(g_job.archive_path, sizeof g_job.archive_path, "%s", archive_dos.c_str());
-    g_job.names = names.data();
-    g_job.sizes = sizes.data();
-    g_job.count = static_cast<WORD>(names.size());
-    g_job.total = total;
-    g_job.algorithm = algorithm;
-    g_job.merge = merge;
-    g_job.new_archive = new_archive;
-    g_job.selection_list = g_from_tree;
+    JobInputs in;
+    in.archive_path = archive_dos.c_str();
+    in.names = names.data();
+    in.sizes = sizes.data();
+    in.count = static_cast<WORD>(names.size());
+    in.total = total;
+    in.algorithm = algorithm;
+    in.merge = merge;
+    in.new_archive = new_archive;
+    in.selection_list = g_from_tree;
+    prepare_request(in); // the paths were checked against the request's limits above
     open_status();
     int stopped = run_archive_job('A', filled_request());
     return job_result(stopped);
@@ -647,7 +632,9 @@ int open_archive_path(std::string& archive_dos) {
         error_line(why);
         return KV3_EXIT_USAGE;
     }
-    std::snprintf(g_job.archive_path, sizeof g_job.archive_path, "%s", archive_dos.c_str());
+    JobInputs in;
+    in.archive_path = archive_dos.c_str();
+    prepare_request(in);
     return 0;
 }
 
@@ -690,12 +677,15 @@ int command_test() {
     open_status();
     // The progress total: the archive's length, clipped to what the job counters hold.
     long long length = -1;
-    HFILE f = _lopen(g_job.archive_path, OF_READ);
+    HFILE f = _lopen(archive_dos.c_str(), OF_READ);
     if (f != HFILE_ERROR) {
         length = _filelengthi64(f);
         _lclose(f);
     }
-    g_job.total = static_cast<LONG>(std::min<long long>(std::max<long long>(length, 0), 0x7FFFFFFF));
+    JobInputs in;
+    in.archive_path = archive_dos.c_str();
+    in.total = static_cast<LONG>(std::min<long long>(std::max<long long>(length, 0), 0x7FFFFFFF));
+    prepare_request(in);
     int stopped = run_archive_job('T', filled_request());
     int members = static_cast<int>(g_state.processed), damaged = static_cast<int>(g_state.damaged);
     console_progress_done();
@@ -718,6 +708,34 @@ int command_test() {
 }
 
 // ---- kv3 x -------------------------------------------------------------------------------------------
+
+// The output directory of x (DOS, into out_dos), made when it is missing, checked for room and made
+// current.
+int take_output_directory(LONG total, std::string& out_dos) {
+    std::string out_host = g_args.output_dir.empty() ? std::string(".") : g_args.output_dir;
+    if (!is_directory(out_host)) {
+        std::string path = absolute_host_path(out_host), part;
+        for (size_t at = 1; at <= path.size(); ++at)
+            if (at == path.size() || path[at] == '/') {
+                part = path.substr(0, at);
+                if (!is_directory(part) && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) break;
+            }
+        if (!is_directory(out_host)) {
+            error_line(out_host + ": " + catalogue(32, "") + "(" + std::strerror(errno) + ")");
+            return KV3_EXIT_ERRORS;
+        }
+    }
+    std::string why;
+    if (host_to_dos(real_host_path(out_host), 79, out_dos, why)) {
+        error_line(why);
+        return KV3_EXIT_USAGE;
+    }
+    out_dos = with_backslash(out_dos);
+
+    if (int rc = check_target(out_dos, total)) return rc;
+    if (int rc = enter_directory(out_dos)) return rc;
+    return 0;
+}
 
 int command_extract() {
     std::string archive_dos;
@@ -782,29 +800,19 @@ int command_extract() {
     }
     LONG total = static_cast<LONG>(sum);
 
-    // The output directory; made when it is missing.
-    std::string out_host = g_args.output_dir.empty() ? std::string(".") : g_args.output_dir;
-    if (!is_directory(out_host)) {
-        std::string path = absolute_host_path(out_host), part;
-        for (size_t at = 1; at <= path.size(); ++at)
-            if (at == path.size() || path[at] == '/') {
-                part = path.substr(0, at);
-                if (!is_directory(part) && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) break;
-            }
-        if (!is_directory(out_host)) {
-            error_line(out_host + ": " + catalogue(32, "") + "(" + std::strerror(errno) + ")");
+    // -O writes the plain bytes to standard output and nothing to disk.
+    std::string out_dos;
+    HFILE stream = HFILE_ERROR;
+    if (g_args.to_stdout) {
+        std::fflush(stdout);
+        stream = kv_adopt_descriptor(dup(STDOUT_FILENO));
+        if (stream == HFILE_ERROR) {
+            error_line(std::string("standard output: ") + std::strerror(errno));
             return KV3_EXIT_ERRORS;
         }
+    } else if (int rc = take_output_directory(total, out_dos)) {
+        return rc;
     }
-    std::string out_dos, why;
-    if (host_to_dos(real_host_path(out_host), 79, out_dos, why)) {
-        error_line(why);
-        return KV3_EXIT_USAGE;
-    }
-    out_dos = with_backslash(out_dos);
-
-    if (int rc = check_target(out_dos, total)) return rc;
-    if (int rc = enter_directory(out_dos)) return rc;
     if (int rc = take_password(algorithm, false)) return rc;
     if (console_interrupted()) return KV3_EXIT_STOPPED;
     set_current_algorithm(algorithm);
@@ -812,15 +820,21 @@ int command_extract() {
     std::vector<const char*> names;
     for (const std::string& n : member_names)
         names.push_back(n.c_str());
-    std::snprintf(g_job.output_dir, sizeof g_job.output_dir, "%s", out_dos.c_str());
-    g_job.names = names.data();
-    g_job.sizes = member_sizes.data();
-    g_job.count = static_cast<WORD>(names.size());
-    g_job.total = total;
+    JobInputs in;
+    in.archive_path = archive_dos.c_str();
+    in.output_dir = out_dos.c_str();
+    in.names = names.data();
+    in.sizes = member_sizes.data();
+    in.count = static_cast<WORD>(names.size());
+    in.total = total;
+    in.algorithm = algorithm;
+    in.stream_out = stream;
+    prepare_request(in);
     console_listing(nullptr, nullptr);
     if (g_args.flat) g_settings.CDR = 0;
     open_status();
     int stopped = run_archive_job('X', filled_request());
+    if (stream != HFILE_ERROR) _lclose(stream);
     return job_result(stopped);
 }
 
@@ -852,17 +866,19 @@ int command_wipe() {
         sizes.push_back(e.size);
         total += e.size;
     }
-    g_job.names = names.data();
-    g_job.sizes = sizes.data();
-    g_job.count = static_cast<WORD>(names.size());
-    g_job.total = total;
-    g_job.selection_list = g_from_tree || g_args.remove_empty_dirs;
     // Emptied directories go up to the named trees themselves, never above them.
     std::vector<const char*> trees;
     for (const std::string& t : g_trees)
         trees.push_back(t.c_str());
-    g_job.trees = trees.empty() ? nullptr : trees.data();
-    g_job.tree_count = static_cast<WORD>(trees.size());
+    JobInputs in;
+    in.names = names.data();
+    in.sizes = sizes.data();
+    in.count = static_cast<WORD>(names.size());
+    in.total = total;
+    in.selection_list = g_from_tree || g_args.remove_empty_dirs;
+    in.trees = trees.empty() ? nullptr : trees.data();
+    in.tree_count = static_cast<WORD>(trees.size());
+    prepare_request(in);
     open_status();
     if (console_interrupted()) return KV3_EXIT_STOPPED;
     int stopped = run_wipe_job(filled_request());
@@ -902,6 +918,7 @@ int main(int argc, char** argv) {
     case KV3_TEST: status = command_test(); break;
     case KV3_EXTRACT: status = command_extract(); break;
     case KV3_WIPE: status = command_wipe(); break;
+    case KV3_SALVAGE: status = command_salvage(g_args); break;
     default: break;
     }
     // The keys do not outlive the job in this process's memory.

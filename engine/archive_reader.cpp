@@ -127,9 +127,7 @@ static void account_skipped() {
     count_done(&g_state.done, &g_state.remaining, (DWORD)g_header.data_left);
 }
 
-// Passes over the extended headers that follow the current header, taking them off the data length.
-// 0, or -1 when a move or read failed or a size does not fit the member.
-static int skip_extended_headers(HFILE archive) {
+int skip_extended_headers(HFILE archive) {
     // The size read_header took from the header's end: a padded header keeps it there, not behind the name.
     WORD next = g_header.next_size;
     while (next != 0) {
@@ -208,9 +206,17 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
         pass_over_data(archive);
         return;
     }
-    bool safe = safe_stored_name(stored) != 0 && std::strchr(output_name, '/') == nullptr;
+    // Streamed members make no file: their names lead nowhere.
+    const bool streamed = job.stream_out != HFILE_ERROR;
+    bool safe = streamed || (safe_stored_name(stored) != 0 && std::strchr(output_name, '/') == nullptr);
     KvPending out;
-    int made = safe ? create_output_file(dir, output_name, job.archive_path, &out) : OUTPUT_FAILED;
+    int made = streamed ? OUTPUT_OPEN
+               : safe   ? create_output_file(dir, output_name, job.archive_path, &out)
+                        : OUTPUT_FAILED;
+    if (streamed) out.file = job.stream_out;
+    auto discard = [&] {
+        if (!streamed) kv_pending_discard(&out);
+    };
     if (made != OUTPUT_OPEN) {
         if (made == OUTPUT_FAILED) {
             show_error_name(MSG_CANNOT_CREATE, safe ? output_name : shown.c_str());
@@ -225,7 +231,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     if (skip_extended_headers(archive) != 0) {
         show_error_name(MSG_READ_ERROR, job.archive_path);
         g_state.stop = true;
-        kv_pending_discard(&out);
+        discard();
         return;
     }
     // The stored bytes are decrypted straight out of the archive into the output, which is written
@@ -238,7 +244,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     if (data_start < 0 || !peek_member_ends(archive, data_start, data_length, head, &tail)) {
         show_error_name(MSG_READ_ERROR, job.archive_path);
         g_state.stop = true;
-        kv_pending_discard(&out);
+        discard();
         return;
     }
     if (g_presenter.member_algorithm) g_presenter.member_algorithm((Algorithm)alg);
@@ -253,7 +259,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
         r = run_transform(archive, out.file, 0, (Algorithm)alg, job.keys, size, job_progress(job.total), frame);
         g_header.data_left -= read;
         if (r == CIPHER_STOPPED) {
-            kv_pending_discard(&out); // a partial output is never left behind
+            discard(); // a partial output is never left behind
             return;
         }
     }
@@ -270,7 +276,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     if (r == CIPHER_READ_FAILED) {
         show_error_name(MSG_READ_ERROR, job.archive_path);
         g_state.stop = true;
-        kv_pending_discard(&out);
+        discard();
         return;
     }
     const bool crc_right = g_header.running_crc == g_header.stored_crc;
@@ -280,9 +286,10 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
         else
             report_transform_failure(r, shown.c_str(), output_name);
         g_state.stop = true;
-        kv_pending_discard(&out);
+        discard();
         return;
     }
+    if (streamed) return;
     // Members dated before 1980 get the earliest DOS time, 1980-01-01 00:00:00.
     long stamp = (long)(std::int32_t)get_le(g_header.bytes, HDR_TIME, 4);
     WORD date = 0x21, time = 0;
@@ -329,14 +336,28 @@ void test_member(const JobRequest& job, HFILE archive) {
         pass_over_member(archive);
         return;
     }
-    g_header.running_crc = 0;
     const Progress progress = job_progress(job.total);
+    int result = check_member_data(archive, &progress, size, &file_done);
+    if (result == 1) return;
+    if (result == MEMBER_CRC_WRONG || result == MEMBER_DAMAGED_DATA) {
+        show_error_name(result == MEMBER_DAMAGED_DATA ? MSG_DAMAGED_DATA : MSG_CRC_ERROR, shown.c_str());
+        g_state.errors = true;
+        g_state.damaged++;
+    } else if (result) {
+        show_error_name((WORD)result, job.archive_path);
+        g_state.stop = true;
+    }
+}
+
+int check_member_data(HFILE archive, const Progress* progress, LONG size, LONG* file_done) {
+    const int alg = algorithm_of_tag(g_header.bytes + HDR_METHOD);
+    g_header.running_crc = 0;
     DataCopy copy{archive};
     copy.count = g_header.data_left;
     copy.crc = &g_header.running_crc;
-    copy.progress = &progress;
+    copy.progress = progress;
     copy.file_size = size;
-    copy.file_done = &file_done;
+    copy.file_done = file_done;
     BYTE head[4] = {}, tail = 0;
     copy.head = head;
     copy.tail = &tail;
@@ -344,16 +365,8 @@ void test_member(const JobRequest& job, HFILE archive) {
     DWORD moved = 0;
     int result = copy_data(copy, &moved);
     g_header.data_left -= moved;
-    if (result == 1) return;
-    if (result) {
-        show_error_name((WORD)result, job.archive_path);
-        g_state.stop = true;
-        return;
-    }
-    const bool crc_right = g_header.running_crc == g_header.stored_crc;
-    if (!crc_right || !member_layout_fits((Algorithm)alg, data_length, head, tail)) {
-        show_error_name(crc_right ? MSG_DAMAGED_DATA : MSG_CRC_ERROR, shown.c_str());
-        g_state.errors = true;
-        g_state.damaged++;
-    }
+    if (result) return result;
+    if (g_header.running_crc != g_header.stored_crc) return MEMBER_CRC_WRONG;
+    if (alg < 0 || !member_layout_fits((Algorithm)alg, data_length, head, tail)) return MEMBER_DAMAGED_DATA;
+    return MEMBER_GOOD;
 }

@@ -1048,4 +1048,94 @@ TEST_F(Kv3, QuietAndNonTerminalRunsDrawNoProgress) {
     EXPECT_NE(p.out.find("100%"), std::string::npos) << p.out;
 }
 
+// ---- kv3 salvage ------------------------------------------------------------------------------------
+
+// A damaged member is named and left out, the rest is saved into a new archive that tests clean and
+// decrypts, and the damaged archive stays as it was; an intact archive is saved whole, with status 0.
+TEST_F(Kv3, SalvageSavesWhatChecksNamesWhatIsLostAndLeavesTheArchive) {
+    make_tree();
+    write_file(c + "/src/z.txt", "zulu\n");
+    ASSERT_EQ(pw({"a", "-r", "-m", "des3", "arc.kv3", "src"}).status, 0);
+    const std::string good = read_file(c + "/arc.kv3");
+
+    Result whole = run({"salvage", "arc.kv3", "whole.kv3"});
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(read_file(c + "/whole.kv3"), good);
+    EXPECT_NE(whole.out.find("3 members saved into whole.kv3, nothing lost"), std::string::npos) << whole.out;
+
+    // One byte of sub\b.bin's data changed (its header is 37 bytes and lies behind a.txt's member).
+    std::string bad = good;
+    const size_t second = 2 + (unsigned char)bad[0] + (unsigned char)bad[7] + 256u * (unsigned char)bad[8];
+    bad[second + 2 + (unsigned char)bad[second] + 1000] ^= 0x20;
+    write_file(c + "/bad.kv3", bad);
+    Result r = run({"salvage", "bad.kv3", "new dir/saved.kv3"});
+    EXPECT_EQ(r.status, 1) << r.err; // a directory that is not there
+    EXPECT_NE(r.err.find("new dir/saved.kv3: its directory cannot be reached"), std::string::npos) << r.err;
+    mkdir((c + "/new dir").c_str(), 0700);
+    r = run({"salvage", "bad.kv3", "new dir/saved.kv3"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("kv3: src\\sub\\b.bin: not saved: its data fails its CRC"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("2 members saved"), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(c + "/bad.kv3"), bad);
+    EXPECT_EQ(members(c + "/new dir/saved.kv3"), (std::vector<std::string>{"src\\a.txt", "src\\z.txt"}));
+    Result t = run({"t", "new dir/saved.kv3"});
+    EXPECT_EQ(t.status, 0) << t.err;
+    Result x = pw({"x", "new dir/saved.kv3", "-o", "out"});
+    EXPECT_EQ(x.status, 0) << x.err;
+    EXPECT_EQ(read_file(c + "/out/src/a.txt"), read_file(c + "/src/a.txt"));
+    EXPECT_EQ(read_file(c + "/out/src/z.txt"), read_file(c + "/src/z.txt"));
+
+    // Never over a file, the damaged archive least of all.
+    r = run({"salvage", "bad.kv3", "bad.kv3"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("exists"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(c + "/bad.kv3"), bad);
+    symlink("arc.kv3", (c + "/link.kv3").c_str());
+    r = run({"salvage", "bad.kv3", "link.kv3"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read_file(c + "/arc.kv3"), good);
+    EXPECT_EQ(run({"salvage", "bad.kv3"}).status, 64);
+    EXPECT_EQ(run({"salvage", "bad.kv3", "a.kv3", "--password-file", c + "/pw"}).status, 64);
+}
+
+// ---- kv3 x -O ---------------------------------------------------------------------------------------
+
+// The plain bytes of the members, one after another on standard output, and nothing on disk; a member
+// whose CRC fails still gives its bytes, and the run ends there with status 1.
+TEST_F(Kv3, StdoutGivesThePlainBytesAndWritesNothing) {
+    make_tree();
+    write_file(c + "/src/z z.txt", "zulu\n");
+    ASSERT_EQ(pw({"a", "-r", "-m", "des2", "arc.kv3", "src"}).status, 0);
+    const std::string a = read_file(c + "/src/a.txt"), b = read_file(c + "/src/sub/b.bin"),
+                      z = read_file(c + "/src/z z.txt");
+    const std::vector<std::string> before = list_dir(c);
+
+    Result all = pw({"x", "-q", "arc.kv3", "-O"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_TRUE(all.out == a + b + z) << all.out.size();
+    EXPECT_EQ(all.err, "");
+    // Named members come in archive order, / standing for \ as elsewhere.
+    Result some = pw({"x", "arc.kv3", "src/z z.txt", "src\\a.txt", "--stdout"});
+    EXPECT_EQ(some.status, 0) << some.err;
+    EXPECT_TRUE(some.out == a + z) << some.out;
+    EXPECT_EQ(list_dir(c), before);
+
+    // sub\b.bin damaged: a's bytes, then b's (decrypted from damaged bytes), and not z's.
+    std::string bad = read_file(c + "/arc.kv3");
+    const size_t second = 2 + (unsigned char)bad[0] + (unsigned char)bad[7] + 256u * (unsigned char)bad[8];
+    bad[second + 2 + (unsigned char)bad[second] + 4000] ^= 0x01;
+    write_file(c + "/bad.kv3", bad);
+    Result r = pw({"x", "bad.kv3", "-O"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.size(), a.size() + b.size());
+    EXPECT_EQ(r.out.substr(0, a.size()), a);
+    EXPECT_NE(r.out.substr(a.size()), b);
+    EXPECT_NE(r.err.find("src\\sub\\b.bin"), std::string::npos) << r.err;
+    EXPECT_EQ(list_dir(c).size(), before.size() + 1); // bad.kv3 and nothing else
+
+    EXPECT_EQ(run({"x", "arc.kv3", "-O", "-o", "out"}).status, 64);
+    EXPECT_EQ(run({"x", "arc.kv3", "-O", "--flat"}).status, 64);
+    EXPECT_EQ(run({"a", "new.kv3", "src", "-O"}).status, 64);
+}
+
 } // namespace
