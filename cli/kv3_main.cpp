@@ -449,12 +449,12 @@ int check_target(const std::string& dir_dos, LONG total) {
     int drive = dir_dos[0] - 'A' + 1;
     set_selection_total(total);
     scan_temp_drives_for_job();
-    LONG free = free_space(drive);
+    long long free = free_space_bytes(drive);
     if (free == -1) {
         show_error(MSG_NO_DISK_INFO, " !");
         free = 0;
     }
-    LONG free_kb = free / 1024, selection_kb = total / 1024;
+    long long free_kb = free / 1024, selection_kb = total / 1024;
     bool unusable = selection_kb >= free_kb;
     if (!unusable) unusable = probe_target(drive - 1) != 1;
     g_target_free = free_kb * 1024;

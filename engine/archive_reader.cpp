@@ -138,7 +138,7 @@ static int skip_extended_headers(HFILE archive) {
     WORD next = g_header.next_size;
     while (next != 0) {
         BYTE two[2];
-        if (next < 3 || next > g_header.data_left || _llseek(archive, next - 2, SEEK_CUR) == HFILE_ERROR ||
+        if (next < 3 || next > g_header.data_left || _llseeki64(archive, next - 2, SEEK_CUR) < 0 ||
             _lread(archive, two, 2) != 2)
             return -1;
         g_header.data_left -= next;
@@ -169,7 +169,7 @@ long long srotor_length(HFILE archive) {
         return -1;
     BYTE prefix[4];
     long long n = _lread(archive, prefix, 4) == 4 ? (long long)get_le(prefix, 0, 4) : -1;
-    _llseek(archive, n < 0 ? 0 : -4, SEEK_CUR);
+    _llseeki64(archive, n < 0 ? 0 : -4, SEEK_CUR);
     return n;
 }
 

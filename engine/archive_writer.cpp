@@ -94,7 +94,8 @@ int encrypt_member(const JobRequest& job, const char* name, LONG size) {
         return 0;
     }
 
-    LONG start = _llseek(g_new_archive.pending.file, 0, SEEK_CUR);
+    // Archives grow beyond 2 GiB: positions in 64 bits.
+    const long long start = _llseeki64(g_new_archive.pending.file, 0, SEEK_CUR);
     set_header_name(name);
     std::memcpy(g_header.bytes + HDR_METHOD, algorithm_row(alg).tag, 5);
     g_header.stored_crc = 0;
@@ -121,12 +122,12 @@ int encrypt_member(const JobRequest& job, const char* name, LONG size) {
     put_le(g_header.bytes, HDR_ORIGINAL, g_saved.bytes, 4);
     put_le(g_header.bytes, HDR_TIME, (DWORD)stamp, 4);
     g_header.stored_crc = crc;
-    if (_llseek(g_new_archive.pending.file, start, SEEK_SET) != start || !write_header(g_new_archive.pending.file)) {
+    if (start < 0 || _llseeki64(g_new_archive.pending.file, start, SEEK_SET) != start || !write_header(g_new_archive.pending.file)) {
         show_error_name(MSG_WRITE_ERROR, archive_shown());
         g_state.stop = true;
         return 0;
     }
-    _llseek(g_new_archive.pending.file, 0, SEEK_END);
+    _llseeki64(g_new_archive.pending.file, 0, SEEK_END);
     if (alg == ALG_SROTOR && g_saved.bytes >= 4) g_new_archive.srotor_lengths.push_back(get_le(g_saved.head, 0, 4));
     return 1;
 }
@@ -214,7 +215,7 @@ int finish_archive(const JobRequest& job, bool merging, bool had_archive) {
         return 1;
     }
     if (merging) {
-        LONG old_size = file_size(archive_path);
+        long long old_size = file_size_64(archive_path);
         long long new_size = _filelengthi64(g_new_archive.pending.file);
         if (old_size < 0 || new_size < 0) {
             show_error_name(MSG_CANNOT_GET_ATTRIBUTES, archive_path);

@@ -27,7 +27,7 @@ struct JobRequest {
     bool new_archive = false;
     char output_dir[JOB_PATH_SIZE] = ""; // extraction target; empty: the current directory
     TempDriveRecord temp = {};           // where temporary files may go
-    LONG target_free = 0x7FFFFFFF;       // free bytes on the archive's drive
+    long long target_free = 0x7FFFFFFF;  // free bytes on the archive's drive, in 64 bits
     HWND status_window = nullptr;
     HWND list_window = nullptr;
     bool selection_list = false; // the names come from a selection list (wipe may remove emptied dirs)

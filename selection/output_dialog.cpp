@@ -22,7 +22,7 @@ namespace {
 const UINT LISTING = DDL_DIRECTORY | DDL_DRIVES | DDL_EXCLUSIVE;
 
 LONG selection_kb;
-LONG free_kb;
+long long free_kb;
 BOOL unusable;
 // Whole current directories: a directory is never cut, so the one the dialog opened in can always be
 // entered again.
@@ -38,13 +38,13 @@ void show_number(HWND dlg, int id, LONG value) {
 void refresh_target(HWND dlg) {
     unsigned drive = 0;
     _dos_getdrive(&drive);
-    LONG bytes = g_free_space_query((int)drive);
+    long long bytes = g_free_space_query((int)drive);
     if (bytes == -1) {
         show_error(MSG_NO_DISK_INFO, " !"); // "Cannot get disk characteristics"
         bytes = 0;
     }
     free_kb = bytes / 1024;
-    show_number(dlg, ID_SPACE_LEFT_KB, free_kb);
+    show_number(dlg, ID_SPACE_LEFT_KB, (LONG)std::min(free_kb, 0x7FFFFFFFLL));
     unusable = selection_kb >= free_kb;
     // The output goes to remote drives too: they are always tested.
     if (!unusable) unusable = probe_writable((int)drive - 1, GetDriveType((int)drive - 1), TRUE) != 1;
@@ -116,7 +116,7 @@ void ok(HWND dlg) {
     }
     char before[PANEL_NAME_SIZE];
     lstrcpyn(before, g_panel.output_name, sizeof before);
-    LONG free_before = g_target_free;
+    long long free_before = g_target_free;
     if (!unusable) lstrcpyn(g_panel.output_name, path.c_str(), sizeof g_panel.output_name);
     g_target_free = free_kb * 1024;
     if (change_directory(opening_dir) != 0) {
