@@ -22,31 +22,9 @@
 
 namespace {
 
-const char STATUS_CLASS[] = "KV3STATUS";
-const char FIELD_CLASS[] = "KV3FIELD";
-const char LIST_CLASS[] = "KV3LIST";
-
-// Controls of the status window that the engine addresses.
-const int FIELD_IDS[] = {IDC_STATUS_WORD,
-                         IDC_CURRENT_FILE,
-                         IDC_ARCHIVE_FILE,
-                         IDC_FILES_LEFT,
-                         IDC_BYTES_LEFT,
-                         IDC_TOTAL_DONE,
-                         IDC_FILE_DONE,
-                         IDC_TOTAL_PERCENT,
-                         IDC_FILE_PERCENT,
-                         IDC_GAUGE_FILE,
-                         IDC_GAUGE_TOTAL,
-                         373,
-                         374,
-                         375,
-                         376};
-
 struct Console {
     ConsoleSettings settings;
     bool installed = false;
-    HWND status = nullptr;
     StatusFields fields;
     bool line_drawn = false; // a progress line stands on stderr without its line end
     long long last_draw_ms = -1000;
@@ -90,105 +68,55 @@ void clear_progress_line() {
     }
 }
 
+// At most five times a second (every file of a job of small files would otherwise draw a line), and
+// at once when forced (around other lines and at the end).
 void draw_progress(bool force) {
     if (!g_console.settings.progress || g_console.fields.status.empty()) return;
     long long t = now_ms();
-    bool changed = g_console.fields.status != g_console.drawn_status ||
-                   g_console.fields.current_file != g_console.drawn_file;
-    if (!force && !changed && t - g_console.last_draw_ms < 100) return;
+    if (!force && t - g_console.last_draw_ms < 200) return;
     g_console.last_draw_ms = t;
-    g_console.drawn_status = g_console.fields.status;
-    g_console.drawn_file = g_console.fields.current_file;
     int width = terminal_width() - 1;
     write_stderr("\r" + format_progress_line(g_console.fields, width) + "\033[K");
     g_console.line_drawn = true;
 }
 
-long long as_number(const char* text) {
-    return text ? std::strtoll(text, nullptr, 10) : 0;
-}
+// ---- The engine's sink ---------------------------------------------------------------------------
 
-void field_changed(int id, const char* ansi) {
-    StatusFields& f = g_console.fields;
-    switch (id) {
-    case IDC_STATUS_WORD: f.status = kv::ansi_to_utf8(ansi ? ansi : ""); break;
-    case IDC_CURRENT_FILE: f.current_file = kv::ansi_to_utf8(ansi ? ansi : ""); break;
-    case IDC_FILES_LEFT: f.files_left = ansi ? ansi : ""; break;
-    case IDC_BYTES_LEFT: f.remaining = as_number(ansi); break;
-    case IDC_TOTAL_DONE: f.done = as_number(ansi); break;
-    case IDC_FILE_DONE: f.file_done = as_number(ansi); break;
-    case IDC_TOTAL_PERCENT: f.total_percent = static_cast<unsigned>(as_number(ansi)); break;
-    case IDC_FILE_PERCENT: f.file_percent = static_cast<unsigned>(as_number(ansi)); break;
-    default: return;
-    }
-    // A new phase or file shows at once; numbers follow at the pace of draw_progress.
+void console_status_word(const char* word) {
+    g_console.fields.status = kv::ansi_to_utf8(word ? word : "");
     draw_progress(false);
 }
 
-LRESULT FIELDWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    switch (msg) {
-    case WM_SETTEXT: {
-        LRESULT r = DefWindowProc(hwnd, msg, wp, lp);
-        field_changed(GetDlgCtrlID(hwnd), reinterpret_cast<const char*>(lp));
-        return r;
-    }
-    case GAUGE_SET_POSITION: {
-        int id = GetDlgCtrlID(hwnd);
-        if (id == IDC_GAUGE_FILE) g_console.fields.file_percent = static_cast<unsigned>(wp);
-        if (id == IDC_GAUGE_TOTAL) g_console.fields.total_percent = static_cast<unsigned>(wp);
-        return 0;
-    }
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    default: return DefWindowProc(hwnd, msg, wp, lp);
-    }
+// As korvan30's "Current file:" field shows it: ANSI, shortened to 33 characters.
+void console_current_file(const char* oem_name) {
+    char ansi[300];
+    lstrcpyn(ansi, oem_name ? oem_name : "", sizeof ansi);
+    OemToAnsi(ansi, ansi);
+    g_console.fields.current_file = kv::ansi_to_utf8(shorten_path(ansi, 33));
+    draw_progress(false);
 }
 
-LRESULT STATUSWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    switch (msg) {
-    case WM_COMMAND:
-        // Sent after every progress report: the moment korvan30's Cancel button would be seen.
-        if (wp == CMD_ANIMATION_STEP) {
-            console_poll_interrupt();
-            draw_progress(false);
-        }
-        return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    default: return DefWindowProc(hwnd, msg, wp, lp);
-    }
+void console_files_left(LONG count) {
+    g_console.fields.files_left = std::to_string(count);
 }
 
-LRESULT LISTWNDPROC(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    switch (msg) {
-    case LB_ADDSTRING: {
-        static LRESULT count = 0;
-        if (g_console.on_line) g_console.on_line(reinterpret_cast<const char*>(lp), g_console.line_context);
-        return count++;
-    }
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    default: return DefWindowProc(hwnd, msg, wp, lp);
-    }
+void console_progress(const ProgressFigures& f) {
+    StatusFields& fields = g_console.fields;
+    fields.remaining = f.remaining;
+    fields.done = f.done;
+    fields.file_done = f.file_done;
+    fields.total_percent = f.total_percent;
+    fields.file_percent = f.file_percent;
+    draw_progress(false);
 }
 
-bool register_class(const char* name, WNDPROC proc) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = proc;
-    wc.lpszClassName = name;
-    return RegisterClass(&wc) != 0;
+void console_list_line(const char* line) {
+    if (g_console.on_line) g_console.on_line(line, g_console.line_context);
+}
+
+// Ctrl-C stops the job as Cancel does in korvan30.
+bool console_stop_asked() {
+    return g_interrupts != 0;
 }
 
 // The text of the box, as the box would show it (the message buffer holds ANSI text).
@@ -307,36 +235,27 @@ void console_presenter_install(const ConsoleSettings& settings) {
     g_console.settings = settings;
     if (g_console.installed) return;
     g_console.installed = true;
-    // The engine's windows never show: KV_HEADLESS makes the layer pick its headless display.
+    // kv3 opens no window; should the layer ever need a display, KV_HEADLESS keeps it off the desktop.
     setenv("KV_HEADLESS", "1", 1);
-    register_class(STATUS_CLASS, STATUSWNDPROC);
-    register_class(FIELD_CLASS, FIELDWNDPROC);
-    register_class(LIST_CLASS, LISTWNDPROC);
     g_presenter.information = console_information;
     g_presenter.warning = console_warning;
     g_presenter.question = console_question;
     g_presenter.notice = console_notice;
-    // The engine lets windows run after reports and after every merged member: the moments at which
-    // korvan30's Cancel button is seen.
-    g_presenter.pump = console_poll_interrupt;
+    g_presenter.status_word = console_status_word;
+    g_presenter.current_file = console_current_file;
+    g_presenter.files_left = console_files_left;
+    g_presenter.progress = console_progress;
+    g_presenter.list_line = console_list_line;
+    g_presenter.stop_asked = console_stop_asked;
 }
 
-HWND console_status_window() {
-    if (g_console.status) return g_console.status;
-    HWND w = CreateWindow(STATUS_CLASS, "Status Information", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                          nullptr, nullptr);
-    for (int id : FIELD_IDS)
-        CreateWindow(FIELD_CLASS, "", WS_CHILD, 0, 0, 1, 1, w,
-                     reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), nullptr, nullptr);
-    g_console.status = w;
+void console_job_start() {
     g_console.fields = StatusFields{};
-    return w;
 }
 
-HWND console_list_window(void (*on_line)(const char*, void*), void* context) {
+void console_listing(void (*on_line)(const char*, void*), void* context) {
     g_console.on_line = on_line;
     g_console.line_context = context;
-    return CreateWindow(LIST_CLASS, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 }
 
 void console_line(const std::string& utf8) {
@@ -374,8 +293,4 @@ void console_catch_interrupt() {
 
 bool console_interrupted() {
     return g_interrupts != 0;
-}
-
-void console_poll_interrupt() {
-    if (g_interrupts) g_state.stop = true;
 }

@@ -1,10 +1,11 @@
-// The console presenter: kv3's stand-in for korvan30's status dialog, list box and message boxes.
-// The engine writes into a status window and a list window and opens boxes exactly as it does in
-// korvan30; here those windows and boxes turn into terminal output:
-//   - status fields and gauges -> one progress line on stderr (only when stderr is a terminal)
-//   - Information box          -> one line on stderr
-//   - Warning / Question box   -> a question on the terminal, or the answer of -y / -n
-//   - list window lines        -> handed to a callback (kv3 l prints them on stdout)
+// The console presenter: kv3's side of the engine's sink (engine/presenter.h), where korvan30 has its
+// status dialog, list box and message boxes. No window is made:
+//   - status word, file, counts    -> one progress line on stderr (only when stderr is a terminal),
+//                                     drawn at most five times a second
+//   - Information box              -> one line on stderr
+//   - Warning / Question box       -> a question on the terminal, or the answer of -y / -n
+//   - listing lines                -> handed to a callback (kv3 l prints them on stdout)
+//   - the stop test                -> Ctrl-C
 #pragma once
 #include "cli/kv3_args.h"
 #include "win/types.h"
@@ -16,14 +17,13 @@ struct ConsoleSettings {
     Kv3Answer answer = KV3_ASK; // -y / -n
 };
 
-// Installs the boxes into the engine's presenter table and registers the window classes; forces the
-// headless display back-end (kv3 never opens a window on the desktop). Call once, before any job.
+// Installs the sink's hooks. Call once, before any job.
 void console_presenter_install(const ConsoleSettings& settings);
 
-// The status window a job writes into (a hidden window with children 240..266 and 373..376).
-HWND console_status_window();
-// A list window whose LB_ADDSTRING lines go to the callback (OEM/ANSI text as the engine makes it).
-HWND console_list_window(void (*on_line)(const char* line, void* context), void* context);
+// A new job: the progress line starts empty.
+void console_job_start();
+// Where the listing lines of the next jobs go (OEM text as the engine makes it).
+void console_listing(void (*on_line)(const char* line, void* context), void* context);
 
 // A line for the user on stderr (UTF-8), drawn so that it does not mix with the progress line.
 void console_line(const std::string& utf8);
@@ -39,5 +39,3 @@ void console_reset_counts();
 // the program at once. true once a stop was asked for.
 void console_catch_interrupt();
 bool console_interrupted();
-// Passes a pending Ctrl-C on to the job's stop flag; the status window does this after every report.
-void console_poll_interrupt();

@@ -465,14 +465,8 @@ int check_target(const std::string& dir_dos, LONG total) {
     return 0;
 }
 
-// The status window as the status dialog prepares it for a job.
-void open_status(const std::string& archive_dos, Algorithm algorithm) {
-    HWND status = console_status_window();
-    g_job.status_window = status;
-    std::string ansi = archive_dos;
-    OemToAnsi(ansi.data(), ansi.data());
-    SetDlgItemText(status, IDC_ARCHIVE_FILE, ansi.c_str());
-    CheckRadioButton(status, ALGORITHM_FIRST_BUTTON, ALGORITHM_LAST_BUTTON, algorithm_row(algorithm).button);
+// A job starts as the status dialog starts it: flags cleared, the progress line empty.
+void open_status() {
     g_state.stop = false;
     g_state.errors = false;
     console_reset_counts();
@@ -621,7 +615,7 @@ int command_add() {
     g_job.merge = merge;
     g_job.new_archive = new_archive;
     g_job.selection_list = g_from_tree;
-    open_status(archive_dos, algorithm);
+    open_status();
     int stopped = run_archive_job('A', filled_request());
     return job_result(stopped);
 }
@@ -679,8 +673,7 @@ int command_list() {
     std::string archive_dos;
     if (int rc = open_archive_path(archive_dos)) return rc;
     if (int rc = check_archive(archive_dos)) return rc;
-    g_job.list_window = console_list_window(print_line, nullptr);
-    g_job.status_window = nullptr;
+    console_listing(print_line, nullptr);
     console_reset_counts();
     run_archive_job('L', filled_request());
     std::fflush(stdout);
@@ -694,7 +687,7 @@ int command_test() {
     if (int rc = open_archive_path(archive_dos)) return rc;
     if (int rc = check_archive(archive_dos)) return rc;
     console_reset_counts();
-    open_status(archive_dos, current_algorithm());
+    open_status();
     // The progress total: the archive's length, clipped to what the job counters hold.
     long long length = -1;
     HFILE f = _lopen(g_job.archive_path, OF_READ);
@@ -734,8 +727,7 @@ int command_extract() {
 
     // The members, as the decrypt dialog lists them; names and packed sizes come back out of the lines.
     Listing listing;
-    g_job.list_window = console_list_window(keep_line, &listing);
-    g_job.status_window = nullptr;
+    console_listing(keep_line, &listing);
     console_reset_counts();
     run_archive_job('L', filled_request());
     // A header the listing could not read is an error of this run too, even when every member
@@ -825,9 +817,9 @@ int command_extract() {
     g_job.sizes = member_sizes.data();
     g_job.count = static_cast<WORD>(names.size());
     g_job.total = total;
-    g_job.list_window = nullptr;
+    console_listing(nullptr, nullptr);
     if (g_args.flat) g_settings.CDR = 0;
-    open_status(archive_dos, algorithm);
+    open_status();
     int stopped = run_archive_job('X', filled_request());
     return job_result(stopped);
 }
@@ -871,7 +863,7 @@ int command_wipe() {
         trees.push_back(t.c_str());
     g_job.trees = trees.empty() ? nullptr : trees.data();
     g_job.tree_count = static_cast<WORD>(trees.size());
-    open_status("", current_algorithm());
+    open_status();
     if (console_interrupted()) return KV3_EXIT_STOPPED;
     int stopped = run_wipe_job(filled_request());
     return job_result(stopped);

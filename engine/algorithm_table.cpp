@@ -5,17 +5,20 @@
 #include <cstring>
 
 static CipherResult srotor_member(HFILE in, HFILE out, char* key, int direction, LONG file_size,
-                                  const Progress& p) {
-    return direction ? srotor_encrypt(in, out, key, file_size, p) : srotor_decrypt(in, out, key, file_size, p);
+                                  const Progress& p, const MemberFrame& f) {
+    return direction ? srotor_encrypt(in, out, key, file_size, p, f) : srotor_decrypt(in, out, key, file_size, p, f);
 }
-static CipherResult des1_member(HFILE in, HFILE out, char* key, int direction, LONG file_size, const Progress& p) {
-    return des_transform(1, in, out, key, direction, file_size, p);
+static CipherResult des1_member(HFILE in, HFILE out, char* key, int direction, LONG file_size, const Progress& p,
+                                const MemberFrame& f) {
+    return des_transform(1, in, out, key, direction, file_size, p, f);
 }
-static CipherResult des2_member(HFILE in, HFILE out, char* key, int direction, LONG file_size, const Progress& p) {
-    return des_transform(2, in, out, key, direction, file_size, p);
+static CipherResult des2_member(HFILE in, HFILE out, char* key, int direction, LONG file_size, const Progress& p,
+                                const MemberFrame& f) {
+    return des_transform(2, in, out, key, direction, file_size, p, f);
 }
-static CipherResult des3_member(HFILE in, HFILE out, char* key, int direction, LONG file_size, const Progress& p) {
-    return des_transform(3, in, out, key, direction, file_size, p);
+static CipherResult des3_member(HFILE in, HFILE out, char* key, int direction, LONG file_size, const Progress& p,
+                                const MemberFrame& f) {
+    return des_transform(3, in, out, key, direction, file_size, p, f);
 }
 
 const AlgorithmRow ALGORITHMS[ALGORITHM_COUNT] = {

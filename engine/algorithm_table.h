@@ -2,15 +2,17 @@
 // and kv3 know about an algorithm. A new algorithm is a new row (and its key buffer, when its key
 // length is new).
 #pragma once
+#include "engine/block_stream.h"
 #include "engine/cipher_result.h"
 #include "engine/key_buffers.h"
 #include "engine/progress.h"
 #include "win/types.h"
 #include <cstddef>
 
-// Runs the algorithm's cipher from in to out (direction 1 encrypt, 0 decrypt) with its key buffer.
+// Runs the algorithm's cipher from in to out (direction 1 encrypt, 0 decrypt) with its key buffer;
+// frame says where the member ends in the input and which CRCs are taken on the way.
 typedef CipherResult (*MemberTransform)(HFILE in, HFILE out, char* key, int direction, LONG file_size,
-                                        const Progress& progress);
+                                        const Progress& progress, const MemberFrame& frame);
 
 struct AlgorithmRow {
     Algorithm algorithm;

@@ -15,7 +15,6 @@
 #include "win/host_files.h"
 #include "win/kernel.h"
 #include "win/timelib.h"
-#include "win/user.h"
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -23,10 +22,7 @@
 
 void list_member(const JobRequest& job, HFILE archive) {
     const char* line = format_listing_line();
-    if (job.list_window)
-        SendMessage(job.list_window, LB_ADDSTRING, 0, (LPARAM)line);
-    else if (g_presenter.list_line)
-        g_presenter.list_line(line);
+    if (g_presenter.list_line) g_presenter.list_line(line);
     pass_over_data(archive);
 }
 
@@ -147,6 +143,16 @@ static int skip_extended_headers(HFILE archive) {
     return 0;
 }
 
+// The first four bytes (as many as there are) and the last byte of the member data that starts at
+// start, leaving the archive there.
+static bool peek_member_ends(HFILE archive, long long start, DWORD length, BYTE* head, BYTE* tail) {
+    if (length == 0) return true;
+    const UINT n = length < 4 ? (UINT)length : 4u;
+    if (_lread(archive, head, n) != n) return false;
+    if (_llseeki64(archive, start + length - 1, SEEK_SET) < 0 || _lread(archive, tail, 1) != 1) return false;
+    return _llseeki64(archive, start, SEEK_SET) == start;
+}
+
 long long pass_over_member(HFILE archive, bool turn, int* failed) {
     long long n = -1;
     int alg = algorithm_of_tag(g_header.bytes + HDR_METHOD);
@@ -221,54 +227,59 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
         kv_pending_discard(&out);
         return;
     }
-    // The stored bytes go into a work file under the CRC; only bytes whose CRC is right are decrypted
-    // into the output.
-    KvPending work;
-    if (create_work_file(job.temp.first_drive, g_header.data_left, &work) != 0) {
-        kv_pending_discard(&out);
-        g_state.stop = true;
-        return;
-    }
-    DataCopy copy{archive, work.file};
-    copy.count = g_header.data_left;
-    copy.crc = &g_header.running_crc;
-    BYTE head[4] = {}, tail = 0;
-    copy.head = head;
-    copy.tail = &tail;
+    // The stored bytes are decrypted straight out of the archive into the output, which is written
+    // beside its final name and takes it only when the whole member was read, decrypted and its CRC
+    // found right; no work file holds the stored bytes in between. A member whose layout cannot be
+    // decrypted is found first from its first and last bytes, and reads are checked under the CRC.
     const DWORD data_length = g_header.data_left;
-    DWORD moved = 0;
-    int failed = copy_data(copy, &moved);
-    g_header.data_left -= moved;
-    if (failed) {
-        show_error_name((WORD)failed, failed == MSG_READ_ERROR ? job.archive_path : "work file");
+    const long long data_start = _llseeki64(archive, 0, SEEK_CUR); // archives grow beyond 2 GiB
+    BYTE head[4] = {}, tail = 0;
+    if (data_start < 0 || !peek_member_ends(archive, data_start, data_length, head, &tail)) {
+        show_error_name(MSG_READ_ERROR, job.archive_path);
         g_state.stop = true;
-        drop_work_file(&work);
         kv_pending_discard(&out);
         return;
     }
     if (g_presenter.member_algorithm) g_presenter.member_algorithm((Algorithm)alg);
-    if (job.status_window) CheckRadioButton(job.status_window, ALGORITHM_FIRST_BUTTON, ALGORITHM_LAST_BUTTON, ALGORITHMS[alg].button);
+    CipherResult r = CIPHER_DAMAGED;
+    DWORD read = 0;
+    if (member_layout_fits((Algorithm)alg, data_length, head, tail)) {
+        set_status_word("Decrypting");
+        MemberFrame frame = crc_frame();
+        frame.in_limit = data_length;
+        frame.in_crc = &g_header.running_crc;
+        frame.in_count = &read;
+        r = run_transform(archive, out.file, 0, (Algorithm)alg, job.keys, size, job_progress(job.total), frame);
+        g_header.data_left -= read;
+        if (r == CIPHER_STOPPED) {
+            kv_pending_discard(&out); // a partial output is never left behind
+            return;
+        }
+    }
+    // The rest of a member the transform did not read still counts for its CRC, which is what a
+    // failure is judged by first: a wrong CRC means damaged stored bytes, whatever else went wrong.
+    if (r != CIPHER_READ_FAILED && g_header.data_left > 0) {
+        DataCopy rest{archive};
+        rest.count = g_header.data_left;
+        rest.crc = &g_header.running_crc;
+        DWORD moved = 0;
+        if (copy_data(rest, &moved) != 0) r = CIPHER_READ_FAILED;
+        g_header.data_left -= moved;
+    }
+    if (r == CIPHER_READ_FAILED) {
+        show_error_name(MSG_READ_ERROR, job.archive_path);
+        g_state.stop = true;
+        kv_pending_discard(&out);
+        return;
+    }
     const bool crc_right = g_header.running_crc == g_header.stored_crc;
-    if (!crc_right || !member_layout_fits((Algorithm)alg, data_length, head, tail)) {
-        show_error_name(crc_right ? MSG_DAMAGED_DATA : MSG_CRC_ERROR, shown.c_str());
+    if (!crc_right || r != CIPHER_DONE) {
+        if (!crc_right || r == CIPHER_DAMAGED)
+            show_error_name(crc_right ? MSG_DAMAGED_DATA : MSG_CRC_ERROR, shown.c_str());
+        else
+            report_transform_failure(r, shown.c_str(), output_name);
         g_state.stop = true;
-        drop_work_file(&work);
         kv_pending_discard(&out);
-        return;
-    }
-    if (_llseek(work.file, 0, SEEK_SET) != 0) {
-        show_error_name(MSG_READ_ERROR, "work file");
-        g_state.stop = true;
-        drop_work_file(&work);
-        kv_pending_discard(&out);
-        return;
-    }
-    set_status_word("Decrypting");
-    transform_member(work.file, out.file, 0, (Algorithm)alg, job.keys, size, job_progress(job.total), stored,
-                     output_name);
-    drop_work_file(&work);
-    if (g_state.stop) {
-        kv_pending_discard(&out); // a partial output is never left behind
         return;
     }
     // Members dated before 1980 get the earliest DOS time, 1980-01-01 00:00:00.

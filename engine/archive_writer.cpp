@@ -18,28 +18,10 @@
 #include <string>
 
 
-// The work file goes into the archive in 64 KiB pieces whose ends fall on 64 KiB boundaries of the
-// archive, the first one short by the header's offset, so that no page of the archive is written twice.
 // The archive the job writes, which messages about the new archive name.
 static const char* archive_shown() {
     return g_state.archive_name && g_state.archive_name[0] ? g_state.archive_name : "new archive";
 }
-
-void save_work_file(HFILE work) {
-    g_saved.bytes = 0;
-    g_header.running_crc = 0;
-    DataCopy copy{work, g_new_archive.pending.file};
-    copy.to_end = true;
-    copy.crc = &g_header.running_crc;
-    copy.piece_size = 65536;
-    copy.aligned = true;
-    copy.head = g_saved.head;
-    if (int failed = copy_data(copy, &g_saved.bytes)) {
-        show_error_name((WORD)failed, failed == MSG_READ_ERROR ? "work file" : archive_shown());
-        g_state.stop = true;
-    }
-}
-
 
 // A name below the starting directory is reached from its open handle one directory at a time, never
 // through a link (another process may swap a directory for one while the job runs); the file itself
@@ -78,56 +60,42 @@ int encrypt_member(const JobRequest& job, const char* name, LONG size) {
     long stamp = 0;
     if (_dos_getftime(in, &date, &time) == 0) stamp = kv_dos_to_unix((WORD)date, (WORD)time);
 
-    KvPending work;
-    if (create_work_file(job.temp.first_drive, length + 16, &work) != 0) {
+    // The member goes straight into the new archive behind its header, its CRC and length taken as it
+    // is written: the new archive is the job's own temporary file, and a member that does not end
+    // well takes the whole new archive with it (the job stops), so no work file stands in between.
+    HFILE archive = g_new_archive.pending.file;
+    Algorithm alg = job.algorithm;
+    const long long start = _llseeki64(archive, 0, SEEK_CUR); // archives grow beyond 2 GiB
+    set_header_name(name);
+    std::memcpy(g_header.bytes + HDR_METHOD, algorithm_row(alg).tag, 5);
+    g_header.stored_crc = 0;
+    if (start < 0 || !write_header(archive)) {
         _lclose(in);
+        show_error_name(MSG_WRITE_ERROR, archive_shown());
         g_state.stop = true;
         return 0;
     }
     set_status_word("Encrypting");
-    Algorithm alg = job.algorithm;
-    std::string work_shown = "work file in " + work.shown;
-    transform_member(in, work.file, 1, alg, job.keys, size, job_progress(job.total), name, work_shown.c_str());
+    WORD crc = 0;
+    g_saved.bytes = 0;
+    MemberFrame frame = crc_frame();
+    frame.out_crc = &crc;
+    frame.out_count = &g_saved.bytes;
+    frame.out_head = g_saved.head;
+    transform_member(in, archive, 1, alg, job.keys, size, job_progress(job.total), name, archive_shown(), frame);
     _lclose(in);
-    if (g_state.stop) {
-        drop_work_file(&work);
-        return 0;
-    }
-
-    // Archives grow beyond 2 GiB: positions in 64 bits.
-    const long long start = _llseeki64(g_new_archive.pending.file, 0, SEEK_CUR);
-    set_header_name(name);
-    std::memcpy(g_header.bytes + HDR_METHOD, algorithm_row(alg).tag, 5);
-    g_header.stored_crc = 0;
-    if (!write_header(g_new_archive.pending.file)) {
-        show_error_name(MSG_WRITE_ERROR, archive_shown());
-        g_state.stop = true;
-        drop_work_file(&work);
-        return 0;
-    }
-    g_header.running_crc = 0;
-    if (_llseek(work.file, 0, SEEK_SET) != 0) {
-        show_error_name(MSG_READ_ERROR, "work file");
-        g_state.stop = true;
-        drop_work_file(&work);
-        return 0;
-    }
-    set_status_word("Saving");
-    save_work_file(work.file);
-    WORD crc = g_header.running_crc;
-    drop_work_file(&work);
     if (g_state.stop) return 0;
 
     put_le(g_header.bytes, HDR_PACKED, g_saved.bytes, 4);
     put_le(g_header.bytes, HDR_ORIGINAL, g_saved.bytes, 4);
     put_le(g_header.bytes, HDR_TIME, (DWORD)stamp, 4);
     g_header.stored_crc = crc;
-    if (start < 0 || _llseeki64(g_new_archive.pending.file, start, SEEK_SET) != start || !write_header(g_new_archive.pending.file)) {
+    if (_llseeki64(archive, start, SEEK_SET) != start || !write_header(archive)) {
         show_error_name(MSG_WRITE_ERROR, archive_shown());
         g_state.stop = true;
         return 0;
     }
-    _llseeki64(g_new_archive.pending.file, 0, SEEK_END);
+    _llseeki64(archive, 0, SEEK_END);
     if (alg == ALG_SROTOR && g_saved.bytes >= 4) g_new_archive.srotor_lengths.push_back(get_le(g_saved.head, 0, 4));
     return 1;
 }
@@ -138,7 +106,7 @@ void new_files_phase(const JobRequest& job) {
         if (g_state.stop) return;
         LONG size = job.sizes[i];
         g_state.files_left--;
-        set_status_number(IDC_FILES_LEFT, g_state.files_left);
+        show_files_left(g_state.files_left);
         if (size > 0) {
             if (encrypt_member(job, job.names[i], size)) {
                 g_state.processed++;

@@ -8,8 +8,6 @@ void new_files_phase(const JobRequest& job);
 int encrypt_member(const JobRequest& job, const char* name, LONG size);
 // Copies the member whose header was just read, as it stands, into the new archive.
 void copy_member(HFILE old_archive);
-// Moves a finished work file into the new archive under the CRC.
-void save_work_file(HFILE work);
 // 0 finished (or nothing to finish), 1 the job takes its stop path. had_archive: an archive stood at
 // the path when the job began (else the new one replaces none).
 int finish_archive(const JobRequest& job, bool merging, bool had_archive);

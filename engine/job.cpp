@@ -14,23 +14,19 @@
 #include "win/dos.h"
 #include "win/host_files.h"
 #include "win/kernel.h"
-#include "win/user.h"
 #include <cstring>
 
-static HCURSOR wait_cursor(const JobRequest& job) {
-    if (!job.status_window) return nullptr;
-    return SetCursor(LoadCursor(nullptr, IDC_WAIT));
-}
-static void restore_cursor(const JobRequest& job, HCURSOR c) {
-    if (job.status_window) SetCursor(c);
+// The hourglass while the job finishes or gives up an archive.
+static void busy(bool on) {
+    if (g_presenter.busy) g_presenter.busy(on);
 }
 
 static int stop_path(const JobRequest& job, char mode, HFILE old_archive) {
     if (mode == 'A') {
         g_state.stop = true;
-        HCURSOR saved = wait_cursor(job);
+        busy(true);
         kv_pending_discard(&g_new_archive.pending); // unnamed, or removed: nothing is left of it
-        restore_cursor(job, saved);
+        busy(false);
     }
     if (old_archive != HFILE_ERROR) _lclose(old_archive);
     g_state.archive_name = nullptr;
@@ -101,7 +97,6 @@ int run_archive_job(char mode, const JobRequest& request) {
         }
     } job_end;
     JobRequest job = request; // the temporary-drive choice below is this job's own
-    g_state.status_window = job.status_window;
     g_state.pump_every_report = job.settings.IMR != 0;
     const char* archive_path = job.archive_path;
     if (mode == 'A') {
@@ -221,7 +216,7 @@ int run_archive_job(char mode, const JobRequest& request) {
                 LONG size = job.sizes ? job.sizes[extracted] : 0;
                 extracted++;
                 g_state.files_left--;
-                set_status_number(IDC_FILES_LEFT, g_state.files_left);
+                show_files_left(g_state.files_left);
                 decrypt_member(job, old_archive, size);
                 if (extracted >= job.count) member_phase = false;
                 if (g_state.stop) return stop_path(job, mode, old_archive);
@@ -241,14 +236,14 @@ int run_archive_job(char mode, const JobRequest& request) {
         if (mode == 'A') return stop_path(job, mode, old_archive);
     }
 
-    HCURSOR saved = wait_cursor(job);
+    busy(true);
     // The old archive (and with it the update lock) is closed only once the new one is in its place.
     if (mode == 'A' && finish_archive(job, job.merge && old_archive != HFILE_ERROR, had_archive)) {
-        restore_cursor(job, saved);
+        busy(false);
         return stop_path(job, mode, old_archive);
     }
     if (old_archive != HFILE_ERROR) _lclose(old_archive);
     g_state.archive_name = nullptr;
-    restore_cursor(job, saved);
+    busy(false);
     return 0;
 }

@@ -28,8 +28,6 @@ struct JobRequest {
     char output_dir[JOB_PATH_SIZE] = ""; // extraction target; empty: the current directory
     TempDriveRecord temp = {};           // where temporary files may go
     long long target_free = 0x7FFFFFFF;  // free bytes on the archive's drive, in 64 bits
-    HWND status_window = nullptr;
-    HWND list_window = nullptr;
     bool selection_list = false; // the names come from a selection list (wipe may remove emptied dirs)
     // Wipe: the directory trees the names were collected from (DOS paths). Emptied directories are
     // then removed up to and including these, never above; without them, up to the current directory.

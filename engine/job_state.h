@@ -24,9 +24,8 @@ struct JobState {
     bool bad_header = false;
     // The archive the job reads, for messages that name it.
     const char* archive_name = nullptr;
-    // Taken from the request when a job starts: where progress and status words go, and the "IMR"
-    // option (pump at every report, else at every 11th).
-    HWND status_window = nullptr;
+    // Taken from the request when a job starts: the "IMR" option (pump at every report, else at every
+    // 11th).
     bool pump_every_report = true;
     // S-Rotor's key as it has turned over the S-Rotor members the job has read, passed or written so
     // far, starting from the password: the members one job writes form a chain and decrypt only along
@@ -61,12 +60,15 @@ extern SavedMember g_saved;
 
 // Switches of the engine that tests and benchmarks turn (each through its own call): which CRC-16
 // routine runs, from which member size S-Rotor turns its rotor on a worker thread, and which keystream
-// routine S-Rotor takes; 0 is "by the machine" for both variants. The bytes a job writes are the same
+// routine S-Rotor takes, and from which member size and on how many worker threads DES enciphers; 0 is
+// "by the machine" for the variants and the threads. The bytes a job writes are the same
 // whatever they say. reset_engine_state leaves them: a benchmark chooses them once for all its jobs.
 struct EngineSwitches {
     int crc_variant = 0;
     long srotor_ahead_from_blocks = 2048; // members of fewer blocks go on the job thread (a thread costs more)
     int srotor_wide_variant = 0;
+    long des_workers_from_bytes = 1l << 20; // DES members of fewer bytes are enciphered on the job thread
+    int des_worker_threads = 0;            // at most this many workers; 0: by the machine
 };
 extern EngineSwitches g_switches;
 

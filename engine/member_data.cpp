@@ -14,21 +14,33 @@ static WORD failure_message(CipherResult r) {
     }
 }
 
+CipherResult run_transform(HFILE in, HFILE out, int direction, Algorithm alg, const KeyBuffers& keys,
+                           LONG file_size, const Progress& progress, const MemberFrame& frame) {
+    if ((unsigned)alg >= ALGORITHM_COUNT) return CIPHER_READ_FAILED;
+    const AlgorithmRow& row = ALGORITHMS[alg];
+    // A cipher that does not turn its key only reads it.
+    char* key = row.turns_key ? g_state.srotor_key : const_cast<char*>(key_of(keys, alg));
+    return row.transform(in, out, key, direction, file_size, progress, frame);
+}
+
+void report_transform_failure(CipherResult r, const char* in_name, const char* out_name) {
+    WORD number = failure_message(r);
+    show_error_name(number, number == MSG_WRITE_ERROR ? out_name : in_name);
+    g_state.stop = true;
+}
+
 CipherResult transform_member(HFILE in, HFILE out, int direction, Algorithm alg, const KeyBuffers& keys,
-                              LONG file_size, const Progress& progress, const char* in_name, const char* out_name) {
-    CipherResult r = CIPHER_READ_FAILED;
-    if ((unsigned)alg < ALGORITHM_COUNT) {
-        const AlgorithmRow& row = ALGORITHMS[alg];
-        // A cipher that does not turn its key only reads it.
-        char* key = row.turns_key ? g_state.srotor_key : const_cast<char*>(key_of(keys, alg));
-        r = row.transform(in, out, key, direction, file_size, progress);
-    }
-    if (r < 0) {
-        WORD number = failure_message(r);
-        show_error_name(number, number == MSG_WRITE_ERROR ? out_name : in_name);
-        g_state.stop = true;
-    }
+                              LONG file_size, const Progress& progress, const char* in_name, const char* out_name,
+                              const MemberFrame& frame) {
+    CipherResult r = run_transform(in, out, direction, alg, keys, file_size, progress, frame);
+    if (r < 0) report_transform_failure(r, in_name, out_name);
     return r;
+}
+
+MemberFrame crc_frame() {
+    MemberFrame f;
+    f.crc_update = crc16_update;
+    return f;
 }
 
 int copy_data(const DataCopy& c, DWORD* moved) {

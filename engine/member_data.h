@@ -1,6 +1,7 @@
 // Member data between files: the cipher of each algorithm, the one copy through the copy buffer (with
 // the CRC taken on the way when asked), and the pass over data that is not wanted.
 #pragma once
+#include "engine/block_stream.h"
 #include "engine/cipher_result.h"
 #include "engine/key_buffers.h"
 #include "engine/progress.h"
@@ -11,7 +12,16 @@
 // written completely must not be stored: a failure shows its message with the name of the file
 // concerned (in_name, out_name: OEM) and stops the job.
 CipherResult transform_member(HFILE in, HFILE out, int direction, Algorithm alg, const KeyBuffers& keys, LONG file_size,
-                              const Progress& progress, const char* in_name, const char* out_name);
+                              const Progress& progress, const char* in_name, const char* out_name,
+                              const MemberFrame& frame = MemberFrame{});
+// The same without a message: the caller reports a failure (report_transform_failure) when it has
+// weighed it against what else it knows of the member.
+CipherResult run_transform(HFILE in, HFILE out, int direction, Algorithm alg, const KeyBuffers& keys,
+                           LONG file_size, const Progress& progress, const MemberFrame& frame);
+// Shows the message of a failed transform and stops the job.
+void report_transform_failure(CipherResult r, const char* in_name, const char* out_name);
+// The member format's CRC, for a transform's frame.
+MemberFrame crc_frame();
 
 #define COPY_BUFFER_SIZE 8192
 

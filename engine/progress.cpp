@@ -1,9 +1,8 @@
-// Progress reports, message pumping during a job, and the shortening of long paths for display.
+// Progress reports to the sink, message pumping during a job, and the shortening of long paths.
 #include "engine/progress.h"
 #include "engine/job_state.h"
 #include "engine/presenter.h"
 #include "win/kernel.h"
-#include "win/user.h"
 #include <cstdio>
 #include <cstring>
 
@@ -11,26 +10,16 @@ Progress job_progress(LONG total) {
     return Progress{total, &g_state.remaining, &g_state.done};
 }
 
-void set_status_text(int control, const char* text) {
-    if (g_state.status_window) SetDlgItemText(g_state.status_window, control, text);
-}
-
 void set_status_word(const char* word) {
-    set_status_text(IDC_STATUS_WORD, word);
+    if (g_presenter.status_word) g_presenter.status_word(word);
 }
 
-void set_status_number(int control, long value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%ld", value);
-    set_status_text(control, text);
+void show_files_left(LONG count) {
+    if (g_presenter.files_left) g_presenter.files_left(count);
 }
 
 void show_current_file(const char* oem_name) {
-    if (!g_state.status_window) return;
-    char ansi[300];
-    lstrcpyn(ansi, oem_name, sizeof ansi);
-    OemToAnsi(ansi, ansi);
-    set_status_text(IDC_CURRENT_FILE, shorten_path(ansi, 33));
+    if (g_presenter.current_file) g_presenter.current_file(oem_name);
 }
 
 static unsigned percent(LONG part, LONG whole) {
@@ -39,23 +28,11 @@ static unsigned percent(LONG part, LONG whole) {
 }
 
 int report_progress(LONG total, LONG remaining, LONG done, LONG file_size, LONG file_done) {
-    HWND status = g_state.status_window;
-    if (status) {
-        set_status_number(IDC_BYTES_LEFT, remaining);
-        set_status_number(IDC_FILE_DONE, file_done);
-        set_status_number(IDC_TOTAL_DONE, done);
-        unsigned total_pct = percent(done, total);
-        unsigned file_pct = percent(file_done, file_size);
-        char text[16];
-        std::snprintf(text, sizeof text, "%u", total_pct);
-        SetDlgItemText(status, IDC_TOTAL_PERCENT, text);
-        std::snprintf(text, sizeof text, "%u", file_pct);
-        SetDlgItemText(status, IDC_FILE_PERCENT, text);
-        SendDlgItemMessage(status, IDC_GAUGE_FILE, GAUGE_SET_POSITION, file_pct, 0);
-        SendDlgItemMessage(status, IDC_GAUGE_TOTAL, GAUGE_SET_POSITION, total_pct, 0);
-        SendMessage(status, WM_COMMAND, CMD_ANIMATION_STEP, 0);
+    if (g_presenter.progress) {
+        ProgressFigures f{total, remaining, done, file_size, file_done, percent(done, total),
+                          percent(file_done, file_size)};
+        g_presenter.progress(f);
     }
-    if (g_presenter.progress) g_presenter.progress(total, remaining, done, file_size, file_done);
     g_report_count++;
     if (g_state.pump_every_report) {
         yield_to_windows();
@@ -68,14 +45,9 @@ int report_progress(LONG total, LONG remaining, LONG done, LONG file_size, LONG 
 
 void yield_to_windows() {
     g_yield_count++;
+    // korvan30's pump dispatches the pending messages as long as the job is not stopped.
     if (g_presenter.pump) g_presenter.pump();
-    // Pumping inside a message that another task sent would let that task run on with half an answer.
-    if (InSendMessage()) return;
-    MSG msg;
-    while (!g_state.stop && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
+    if (g_presenter.stop_asked && g_presenter.stop_asked()) g_state.stop = true;
 }
 
 const char* shorten_path(const char* path, int width) {

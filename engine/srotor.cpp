@@ -227,7 +227,8 @@ long srotor_set_ahead_from(long blocks) {
     return before;
 }
 
-CipherResult srotor_encrypt(HFILE in, HFILE out, char* key, LONG file_size, const Progress& progress) {
+CipherResult srotor_encrypt(HFILE in, HFILE out, char* key, LONG file_size, const Progress& progress,
+                            const MemberFrame& frame) {
     static BYTE block[1024];
     SRotorKey st{(BYTE*)key, (int)strnlen(key, 8), 0};
     if (st.length < 1) return CIPHER_READ_FAILED;
@@ -236,7 +237,7 @@ CipherResult srotor_encrypt(HFILE in, HFILE out, char* key, LONG file_size, cons
     DWORD n = (DWORD)end;
     BYTE len[4] = {(BYTE)n, (BYTE)(n >> 8), (BYTE)(n >> 16), (BYTE)(n >> 24)};
     stream_open(in_stream, in);
-    stream_open(out_stream, out);
+    stream_open_out(out_stream, out, frame);
     if (!stream_write(out_stream, len, 4)) return CIPHER_WRITE_FAILED;
     srotor_seed(n % 65536);
     st.p = (int)(n % (DWORD)st.length);
@@ -265,12 +266,15 @@ CipherResult srotor_encrypt(HFILE in, HFILE out, char* key, LONG file_size, cons
     return progress.report(file_size, member) ? CIPHER_STOPPED : CIPHER_DONE;
 }
 
-CipherResult srotor_decrypt(HFILE in, HFILE out, char* key, LONG file_size, const Progress& progress) {
+CipherResult srotor_decrypt(HFILE in, HFILE out, char* key, LONG file_size, const Progress& progress,
+                            const MemberFrame& frame) {
     static BYTE block[1024];
     SRotorKey st{(BYTE*)key, (int)strnlen(key, 8), 0};
     if (st.length < 1) return CIPHER_READ_FAILED;
+    stream_open_in(in_stream, in, frame);
+    stream_open_out(out_stream, out, frame);
     BYTE len[4];
-    UINT got = _lread(in, len, 4);
+    UINT got = stream_read(in_stream, len, 4);
     if (got == 0) // nothing stored: an empty member
         return progress.report(file_size, 0) ? CIPHER_STOPPED : CIPHER_DONE;
     if (got != 4) return CIPHER_READ_FAILED;
@@ -279,8 +283,6 @@ CipherResult srotor_decrypt(HFILE in, HFILE out, char* key, LONG file_size, cons
     progress.count(4);
     LONG member = 4;
     DWORD left = n;
-    stream_open(in_stream, in);
-    stream_open(out_stream, out);
     Rotor rotor(st, n / 128 + (n % 128 != 0));
     int blocks = 0;
     for (;;) {

@@ -1,5 +1,6 @@
 // S-Rotor, the program's own XOR stream cipher over 128-byte blocks in a 1024-step grid.
 #pragma once
+#include "engine/block_stream.h"
 #include "engine/cipher_result.h"
 #include "engine/progress.h"
 #include "win/types.h"
@@ -14,8 +15,11 @@ void srotor_step(BYTE* x, SRotorKey* key);
 // One block: 1024 steps over the 32 x 32 grid of the 1024-byte buffer.
 void srotor_block(BYTE* buffer, SRotorKey* key);
 // The key turns in place. The bytes read are counted into progress and reported against file_size.
-CipherResult srotor_encrypt(HFILE in, HFILE out, char* key, LONG file_size, const Progress& progress);
-CipherResult srotor_decrypt(HFILE in, HFILE out, char* key, LONG file_size, const Progress& progress);
+// frame: where the member ends in the input and the CRCs taken on the way (none by default).
+CipherResult srotor_encrypt(HFILE in, HFILE out, char* key, LONG file_size, const Progress& progress,
+                            const MemberFrame& frame = MemberFrame{});
+CipherResult srotor_decrypt(HFILE in, HFILE out, char* key, LONG file_size, const Progress& progress,
+                            const MemberFrame& frame = MemberFrame{});
 
 // Turns the key as decrypting a member of plain length n stored in `blocks` blocks would, without
 // any data: the members of an S-Rotor chain that a job passes over still move the key on for the ones

@@ -11,7 +11,6 @@
 #include "win/dos.h"
 #include "win/host_files.h"
 #include "win/kernel.h"
-#include "win/user.h"
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -29,10 +28,7 @@ static int ask_write_protected(const char* name) {
     OemToAnsi(ansi, ansi);
     set_message(ansi);
     append_message(text);
-    HWND status = g_state.status_window;
-    if (status) EnableWindow(status, FALSE);
     int answer = show_question_box();
-    if (status) EnableWindow(status, TRUE);
     return answer;
 }
 
@@ -117,10 +113,7 @@ static int ask_other_names(const char* name) {
     OemToAnsi(ansi, ansi);
     set_message(ansi);
     append_message(message_text(MSG_OTHER_NAMES));
-    HWND status = g_state.status_window;
-    if (status) EnableWindow(status, FALSE);
     int answer = show_warning_box();
-    if (status) EnableWindow(status, TRUE);
     return answer;
 }
 
@@ -405,7 +398,6 @@ int run_wipe_job(const JobRequest& job) {
     const LONG* sizes = job.sizes;
     const WORD count = job.count;
     const Progress progress = job_progress(job.total);
-    g_state.status_window = job.status_window;
     g_state.pump_every_report = job.settings.IMR != 0;
     g_state.files_left = count;
     g_state.remaining = job.total;
@@ -445,7 +437,7 @@ int run_wipe_job(const JobRequest& job) {
     for (WORD i = 0; i < count && !g_state.stop; i++) {
         LONG size = sizes[i];
         g_state.files_left--;
-        set_status_number(IDC_FILES_LEFT, g_state.files_left);
+        show_files_left(g_state.files_left);
         show_current_file(names[i]);
         if (job.settings.DNW) {
             if (simple_delete(names[i], size, progress)) return 1;

@@ -187,10 +187,15 @@ void set_oem_text(HWND dlg, int id, LPCSTR oem) {
     SetDlgItemText(dlg, id, ansi.c_str());
 }
 
+// The listing's lines go into the upper list.
+HWND listing_box;
+void add_listing_line(const char* line) {
+    SendMessage(listing_box, LB_ADDSTRING, 0, (LPARAM)line);
+}
+
 void list_archive(HWND dlg) {
     HCURSOR saved = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     JobRequest request;
-    request.list_window = GetDlgItem(dlg, ID_UPPER_LIST);
     char oem[PANEL_NAME_SIZE];
     AnsiToOem(g_panel.input_name, oem);
     if (std::strlen(oem) >= JOB_PATH_SIZE) { // listed whole or not at all
@@ -199,7 +204,12 @@ void list_archive(HWND dlg) {
         return;
     }
     lstrcpyn(request.archive_path, oem, JOB_PATH_SIZE);
+    listing_box = GetDlgItem(dlg, ID_UPPER_LIST);
+    void (*before)(const char*) = g_presenter.list_line;
+    g_presenter.list_line = add_listing_line;
     run_archive_job('L', request);
+    g_presenter.list_line = before;
+    listing_box = nullptr;
     SetCursor(saved);
 }
 

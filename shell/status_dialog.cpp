@@ -15,6 +15,7 @@
 #include "win/user.h"
 #include "engine/program_records.h"
 #include "jobs/job_preparation.h"
+#include <cstdio>
 #include <initializer_list>
 
 HWND g_status_dialog = nullptr;
@@ -25,6 +26,7 @@ static HBITMAP pictures[9]; // 100-105 animation, 106/107 end pictures, 108 canc
 static int frame_a, frame_b;
 static HCURSOR saved_cursor;
 static bool job_running;
+static bool cancel_asked; // Cancel confirmed: the job stops at its next pump
 
 enum { IDC_PICTURE_LEFT = 905, IDC_PICTURE_RIGHT = 906 };
 
@@ -100,9 +102,91 @@ static bool set_loaded_text(HWND dlg, int control, UINT id) {
     return true;
 }
 
+// ---- The engine's sink: what the job tells, in the dialog's controls ---------------------------------
+
+static void show_number(int control, long value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%ld", value);
+    SetDlgItemText(g_status_dialog, control, text);
+}
+
+static void show_status_word(const char* word) {
+    SetDlgItemText(g_status_dialog, IDC_STATUS_WORD, word);
+}
+
+static void show_file(const char* oem_name) {
+    char ansi[300];
+    lstrcpyn(ansi, oem_name, sizeof ansi);
+    OemToAnsi(ansi, ansi);
+    SetDlgItemText(g_status_dialog, IDC_CURRENT_FILE, shorten_path(ansi, 33));
+}
+
+static void show_files_left_count(LONG count) {
+    show_number(IDC_FILES_LEFT, count);
+}
+
+static void show_progress(const ProgressFigures& f) {
+    HWND dlg = g_status_dialog;
+    show_number(IDC_BYTES_LEFT, f.remaining);
+    show_number(IDC_FILE_DONE, f.file_done);
+    show_number(IDC_TOTAL_DONE, f.done);
+    char text[16];
+    std::snprintf(text, sizeof text, "%u", f.total_percent);
+    SetDlgItemText(dlg, IDC_TOTAL_PERCENT, text);
+    std::snprintf(text, sizeof text, "%u", f.file_percent);
+    SetDlgItemText(dlg, IDC_FILE_PERCENT, text);
+    SendDlgItemMessage(dlg, IDC_GAUGE_FILE, GAUGE_SET_POSITION, f.file_percent, 0);
+    SendDlgItemMessage(dlg, IDC_GAUGE_TOTAL, GAUGE_SET_POSITION, f.total_percent, 0);
+    SendMessage(dlg, WM_COMMAND, CMD_ANIMATION_STEP, 0);
+}
+
 // The member being extracted shows its algorithm, which becomes the program's current one.
 static void show_member_algorithm(Algorithm a) {
     set_current_algorithm(a);
+    CheckRadioButton(g_status_dialog, ALGORITHM_FIRST_BUTTON, ALGORITHM_LAST_BUTTON, algorithm_row(a).button);
+}
+
+// Lets the program's windows run; the Cancel button among them. Pumping inside a message that another
+// task sent would let that task run on with half an answer.
+static Presenter sink_before; // the hooks the dialog found, back in place when the job ends
+
+static void pump_messages() {
+    if (sink_before.pump) sink_before.pump(); // one installed before the dialog (a test's) runs too
+    if (InSendMessage()) return;
+    MSG msg;
+    while (!g_state.stop && !cancel_asked && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+static bool cancel_was_asked() {
+    return cancel_asked;
+}
+
+static void show_busy(bool on) {
+    static HCURSOR before;
+    if (on)
+        before = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    else
+        SetCursor(before);
+}
+
+static void install_sink() {
+    sink_before = g_presenter;
+    g_presenter.status_word = show_status_word;
+    g_presenter.current_file = show_file;
+    g_presenter.files_left = show_files_left_count;
+    g_presenter.progress = show_progress;
+    g_presenter.member_algorithm = show_member_algorithm;
+    g_presenter.pump = pump_messages;
+    g_presenter.stop_asked = cancel_was_asked;
+    g_presenter.busy = show_busy;
+}
+
+// The job's hooks go with the job; the boxes stay.
+static void remove_sink() {
+    g_presenter = sink_before;
 }
 
 // The archive path is OEM, as the engine takes it; names are shown in ANSI.
@@ -126,7 +210,8 @@ static void run_job(HWND dlg, int command) {
     }
     saved_cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     g_state.stop = false;
-    g_presenter.member_algorithm = show_member_algorithm;
+    cancel_asked = false;
+    install_sink();
     job_running = true;
     switch (command) {
     case JOB_WIPE:
@@ -138,6 +223,9 @@ static void run_job(HWND dlg, int command) {
     case JOB_DECRYPT: run_archive_job('X', filled_request()); break;
     }
     job_running = false;
+    remove_sink();
+    // A Cancel confirmed after the job's last pump (in a box the job showed) still stops it.
+    if (cancel_asked) g_state.stop = true;
     SetCursor(saved_cursor);
     SendMessage(dlg, WM_COMMAND, g_state.stop ? CMD_JOB_STOPPED : CMD_JOB_DONE, 0);
     if (HWND cancel = GetDlgItem(dlg, IDCANCEL)) DestroyWindow(cancel);
@@ -156,7 +244,6 @@ BOOL STATUSDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         frame_a = 0;
         frame_b = 3;
         g_status_dialog = dlg;
-        g_job.status_window = dlg;
         EnableWindow(GetDlgItem(dlg, IDOK), FALSE);
         EnableWindow(GetDlgItem(dlg, IDCANCEL), TRUE);
         // OK and Cancel share one place: while the job runs, Cancel lies on top, to be seen and clicked.
@@ -203,9 +290,9 @@ BOOL STATUSDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
             if (job_running) {
                 if (load_string(118, g_message, sizeof g_message) <= 0) {
                     show_error(MSG_NO_STRING, " !");
-                    g_state.stop = true;
+                    cancel_asked = true;
                 } else if (show_warning_box()) {
-                    g_state.stop = true;
+                    cancel_asked = true;
                 }
             }
             return TRUE;
@@ -214,7 +301,6 @@ BOOL STATUSDLGPROC(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
                 delete_pictures();
                 g_job_command = 0;
                 g_status_dialog = nullptr;
-                g_job.status_window = nullptr;
                 EndDialog(dlg, 0);
             }
             return TRUE;

@@ -11,6 +11,23 @@
 #define STATUS_TIMER 332
 #define STATUS_TEMPLATE 7
 
+// Controls of the status dialog, which show what the job tells (the dialog is the engine's sink).
+enum {
+    IDC_STATUS_WORD = 258,
+    IDC_CURRENT_FILE = 240,
+    IDC_ARCHIVE_FILE = 241,
+    IDC_FILES_LEFT = 259,
+    IDC_BYTES_LEFT = 260,
+    IDC_TOTAL_DONE = 261,
+    IDC_FILE_DONE = 262,
+    IDC_TOTAL_PERCENT = 263,
+    IDC_FILE_PERCENT = 264,
+    IDC_GAUGE_FILE = 265,
+    IDC_GAUGE_TOTAL = 266,
+};
+#define CMD_ANIMATION_STEP 330
+#define GAUGE_SET_POSITION (1024 + 2)
+
 extern HWND g_status_dialog;
 extern int g_job_command; // 325, 326, 327; 0 when no dialog is open
 

@@ -319,11 +319,6 @@ TEST_F(Reader, TestModeTable) {
         at.push_back(p);
     ASSERT_EQ(at.size(), 3u);
 
-    kv::user::reset();
-    HWND dlg = CreateWindow("STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(dlg, nullptr);
-    CreateWindow("STATIC", "", WS_CHILD, 0, 0, 200, 10, dlg, (HMENU)(std::uintptr_t)IDC_CURRENT_FILE, nullptr,
-                 nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Bytes b = original;
@@ -333,18 +328,10 @@ TEST_F(Reader, TestModeTable) {
         g_rec = Recorder{};
         next_job();
         set_passwords("", "", ""); // no key
-        g_job.status_window = dlg;
-        SetDlgItemText(dlg, IDC_CURRENT_FILE, "");
         g_job.total = (LONG)b.size();
-        std::vector<std::string> shown;
-        g_rec.on_report = [&] {
-            char buf[64] = "";
-            GetDlgItemText(dlg, IDC_CURRENT_FILE, buf, sizeof buf);
-            if (shown.empty() || shown.back() != buf) shown.push_back(buf);
-        };
         lstrcpyn(g_job.archive_path, "D:\\ARC.KV3", sizeof g_job.archive_path);
         EXPECT_EQ(run_archive_job('T', filled_request()), c.result);
-        g_job.status_window = nullptr;
+        const std::vector<std::string>& shown = g_rec.files;
         EXPECT_EQ(g_rec.infos, c.infos);
         EXPECT_EQ(g_state.damaged, c.damaged);
         EXPECT_EQ(g_state.errors, c.damaged > 0);
@@ -362,8 +349,6 @@ TEST_F(Reader, TestModeTable) {
         EXPECT_EQ(list_dir("E:\\OUT"), before_e);
         EXPECT_TRUE(temp_files().empty());
     }
-    DestroyWindow(dlg);
-    kv::user::reset();
 }
 
 // A DES I archive with an S-Rotor member merged in later: in one extraction the S-Rotor member turns

@@ -158,7 +158,7 @@ TEST_F(Writer, TemporaryFilesAreOwnerOnly) {
         }
     };
     encrypt("D:\\OUT.KV3", {"A"}, ALG_DES1);
-    EXPECT_GE(seen.size(), 2u); // the new archive and the work file
+    EXPECT_GE(seen.size(), 1u); // the new archive (members go straight into it)
 }
 
 TEST_F(Writer, TooLargeFileIsRefused) {
@@ -223,7 +223,7 @@ TEST_F(Writer, DiskFullKeepsOldArchive) {
     EXPECT_EQ(encrypt("F:\\OUT.KV3", {"HUGE"}, ALG_DES1, true), 1);
     EXPECT_EQ(read_file_host(mnt + "/OUT.KV3"), old);
     ASSERT_FALSE(g_rec.infos.empty());
-    EXPECT_EQ(g_rec.infos[0], "Error writing file: work file in F:\\");
+    EXPECT_EQ(g_rec.infos[0], "Error writing file: F:\\OUT.KV3"); // the member goes straight into it
     std::vector<std::string> left;
     for (auto& e : std::filesystem::directory_iterator(mnt))
         left.push_back(e.path().filename().string());

@@ -212,3 +212,70 @@ TEST_F(DesTransform, StopAtAReportLeavesTheReadsBeforeIt) {
         g_rec.on_report = nullptr;
     }
 }
+
+// Worker threads encipher the chunks of a large member while the job thread reads ahead: the member
+// data, the reports (their number and the job's figures at each) and what a stop at a report leaves
+// are those of the job thread alone, around the chunks and the ring of chunks read ahead, both ways.
+TEST_F(DesTransform, WorkerThreadsGiveTheSameBytesReportsAndStops) {
+    struct Workers {
+        long from;
+        int threads;
+        Workers(long f, int t) : from(des_set_workers_from(f)), threads(des_set_worker_threads(t)) {}
+        ~Workers() {
+            des_set_workers_from(from);
+            des_set_worker_threads(threads);
+        }
+    };
+    std::vector<LONG> figures;
+    g_rec.on_report = [&] { figures.push_back(g_state.done); };
+    kv::display::headless::set_ms(3000 + 610);
+    const std::size_t chunk = 65536;
+    const char* key = "Workers-of-24-bytes-key!";
+    for (std::size_t n : {std::size_t(1), chunk - 3, chunk * 16, chunk * 16 + 9, chunk * 37 + 100}) {
+        const Bytes plain = pattern_bytes(n, (unsigned)n);
+        for (int variant = 1; variant <= 3; variant++) {
+            SCOPED_TRACE("DES " + std::to_string(variant) + ", " + std::to_string(n) + " bytes");
+            const long every = variant == 1 ? 5 : variant == 2 ? 3 : 2;
+            Bytes alone[2], ahead[2];
+            std::vector<LONG> alone_figures[2], ahead_figures[2];
+            for (int with : {0, 1}) {
+                Workers w(with ? 0 : 0x7FFFFFFF, 3);
+                figures.clear();
+                (with ? ahead : alone)[1] = run(variant, plain, key, 1);
+                (with ? ahead_figures : alone_figures)[1] = figures;
+                figures.clear();
+                (with ? ahead : alone)[0] = run(variant, (with ? ahead : alone)[1], key, 0);
+                (with ? ahead_figures : alone_figures)[0] = figures;
+            }
+            EXPECT_TRUE(ahead[1] == alone[1]);
+            EXPECT_TRUE(ahead[0] == plain);
+            EXPECT_TRUE(alone[0] == plain);
+            EXPECT_EQ(ahead_figures[1], alone_figures[1]);
+            EXPECT_EQ(ahead_figures[0], alone_figures[0]);
+
+            // Stopped early (within the first ring of chunks) and late (beyond it).
+            const long reports = (long)((n + 511) / 512 / every);
+            for (long stop_at : {3L, reports * 2 / 3}) {
+                if (stop_at < 1 || stop_at > reports) continue;
+                Bytes part[2][2];
+                for (int with : {0, 1}) {
+                    Workers w(with ? 0 : 0x7FFFFFFF, 3);
+                    for (int direction : {1, 0}) {
+                        g_rec.reports = 0;
+                        g_rec.on_report = [&] {
+                            if (g_rec.reports == stop_at) g_state.stop = true;
+                        };
+                        part[with][direction] =
+                            run(variant, direction ? plain : alone[1], key, direction, CIPHER_STOPPED);
+                        g_state.stop = false;
+                    }
+                }
+                EXPECT_TRUE(part[1][1] == part[0][1]) << "stopped at report " << stop_at;
+                EXPECT_TRUE(part[1][0] == part[0][0]) << "stopped at report " << stop_at;
+                EXPECT_FALSE(part[0][1].empty() && stop_at > 1);
+            }
+            g_rec.on_report = [&] { figures.push_back(g_state.done); };
+        }
+    }
+    g_rec.on_report = nullptr;
+}

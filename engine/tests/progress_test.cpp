@@ -68,36 +68,25 @@ TEST(ShortenPath, AlwaysEndsWithinWidth) {
                                                         "NNNNNNN");
 }
 
-// The report's figures in the status dialog's fields, with a stand-in dialog of static controls.
-TEST_F(ProgressReport, FieldsAndPercentages) {
-    kv::user::reset();
-    HWND dlg = CreateWindow("STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(dlg, nullptr);
-    for (int id = 258; id <= 264; id++)
-        CreateWindow("STATIC", "", WS_CHILD, 0, 0, 50, 10, dlg, (HMENU)(std::uintptr_t)id, nullptr, nullptr);
-    g_state.status_window = dlg;
-    auto text = [&](int id) {
-        char buf[64] = "";
-        GetDlgItemText(dlg, id, buf, sizeof buf);
-        return std::string(buf);
-    };
+// The report's figures as the sink gets them: the counts, and the percentages by integer division with
+// 100 for a divisor of 0.
+TEST_F(ProgressReport, FiguresAndPercentages) {
     struct {
         LONG total, remaining, done, file_size, file_done;
-        const char *total_pct, *file_pct;
+        unsigned total_pct, file_pct;
     } cases[] = {
-        {200, 150, 50, 30, 10, "25", "33"},
-        {0, 0, 0, 0, 0, "100", "100"},
-        {1000, 1, 999, 7, 7, "99", "100"},
+        {200, 150, 50, 30, 10, 25, 33},
+        {0, 0, 0, 0, 0, 100, 100},
+        {1000, 1, 999, 7, 7, 99, 100},
     };
     for (auto c : cases) {
         report_progress(c.total, c.remaining, c.done, c.file_size, c.file_done);
-        EXPECT_EQ(text(IDC_BYTES_LEFT), std::to_string(c.remaining));
-        EXPECT_EQ(text(IDC_TOTAL_DONE), std::to_string(c.done));
-        EXPECT_EQ(text(IDC_FILE_DONE), std::to_string(c.file_done));
-        EXPECT_EQ(text(IDC_TOTAL_PERCENT), c.total_pct);
-        EXPECT_EQ(text(IDC_FILE_PERCENT), c.file_pct);
+        EXPECT_EQ(g_rec.last.total, c.total);
+        EXPECT_EQ(g_rec.last.remaining, c.remaining);
+        EXPECT_EQ(g_rec.last.done, c.done);
+        EXPECT_EQ(g_rec.last.file_size, c.file_size);
+        EXPECT_EQ(g_rec.last.file_done, c.file_done);
+        EXPECT_EQ(g_rec.last.total_percent, c.total_pct);
+        EXPECT_EQ(g_rec.last.file_percent, c.file_pct);
     }
-    g_state.status_window = nullptr;
-    DestroyWindow(dlg);
-    kv::user::reset();
 }

@@ -171,7 +171,8 @@ TEST_F(Robust, NamedTemporariesWhereUnnamedOnesAreNotPossible) {
         archive |= n.rfind("~KV3-new-archive-", 0) == 0;
         extracting |= n.rfind("~KV3-extracting-", 0) == 0;
     }
-    EXPECT_TRUE(work && archive && extracting);
+    EXPECT_TRUE(archive && extracting);
+    EXPECT_FALSE(work); // members go straight into the archive and out of it
 
     pid_t pid = fork();
     if (pid == 0) {

@@ -41,8 +41,9 @@ static int rec_question() {
 static void rec_line(const char* line) {
     g_rec.lines.push_back(line);
 }
-static void rec_progress(LONG, LONG, LONG, LONG, LONG) {
+static void rec_progress(const ProgressFigures& f) {
     g_rec.reports++;
+    g_rec.last = f;
     if (g_rec.on_report) g_rec.on_report();
 }
 static void rec_pump() {
@@ -59,6 +60,10 @@ const JobRequest& filled_request() {
     g_job.temp = g_temp_drives;
     g_job.target_free = g_target_free;
     return g_job;
+}
+
+static void rec_current_file(const char* oem_name) {
+    if (g_rec.files.empty() || g_rec.files.back() != oem_name) g_rec.files.push_back(oem_name);
 }
 
 // The member's algorithm becomes the current one, as korvan30's status dialog makes it.
@@ -79,8 +84,16 @@ void EngineTest::SetUp() {
     _chdir("D:\\SRC");
 
     g_rec = Recorder{};
-    g_presenter = Presenter{rec_information, rec_warning, rec_question, rec_line, rec_progress, rec_pump, rec_notice,
-                           rec_member_algorithm};
+    g_presenter = Presenter{};
+    g_presenter.information = rec_information;
+    g_presenter.warning = rec_warning;
+    g_presenter.question = rec_question;
+    g_presenter.list_line = rec_line;
+    g_presenter.progress = rec_progress;
+    g_presenter.pump = rec_pump;
+    g_presenter.notice = rec_notice;
+    g_presenter.member_algorithm = rec_member_algorithm;
+    g_presenter.current_file = rec_current_file;
     g_temp_drives = TempDriveRecord{4, 5, 100000000, 100000000};
     set_passwords("secret", "secret", "secret");
 }

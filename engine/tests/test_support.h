@@ -30,6 +30,8 @@ struct Recorder {
     std::deque<int> question_answers; // 0 yes, 1 no, 2 all; empty: yes
     std::vector<std::string> lines;   // listing lines
     long reports = 0;
+    ProgressFigures last = {};          // the last report's figures
+    std::vector<std::string> files;     // the current files the job told, OEM, each change once
     std::function<void()> on_report; // may set g_state.stop
     std::function<void()> on_pump;
 };

@@ -292,6 +292,8 @@ int qpCopy(LPCSTR source, LPCSTR dest, COPYEVENTPROC events) {
                     } else if (!diskDirectory(disk, dir, sizeof dir)) {
                         dir[0] = 0;
                     }
+                    // A bare name was looked for in the current directory: the prompt names it.
+                    if (!dir[0] && src[0] && !_getcwd(dir, sizeof dir)) dir[0] = 0;
                     int a = events(EV_DISK, (unsigned char)disk, dir);
                     if (a == 2) {
                         rememberTyped(disk, dir);

@@ -41,10 +41,13 @@ bool argument(LPCSTR text, bool alwaysQuoted, std::string& out) {
     return true;
 }
 
-// Says that a name could not be put into a command (string 441 formatted with it, shown in ANSI).
-void refuse(LPCSTR name) {
+#define REFUSED_CONTROL 441 // the name holds a control character
+#define REFUSED_LENGTH 442  // the command would not fit its buffer
+
+// Says that a name could not be put into a command (string why formatted with it, shown in ANSI).
+void refuse(LPCSTR name, UINT why) {
     char format[256], shown[256], text[512], caption[128];
-    if (LoadString(g_instance, 441, format, sizeof format) <= 0) format[0] = 0;
+    if (LoadString(g_instance, why, format, sizeof format) <= 0) format[0] = 0;
     std::string printable;
     for (const unsigned char* p = (const unsigned char*)name; *p && printable.size() < 120; p++)
         printable += *p < 0x20 || *p == 0x7F ? '?' : (char)*p;
@@ -59,8 +62,12 @@ void refuse(LPCSTR name) {
 bool sendNamed(HWND server, LPCSTR format, LPCSTR name) {
     std::string arg;
     char cmd[128];
-    if (!argument(name, false, arg) || !formatCommand(cmd, sizeof cmd, format, arg.c_str())) {
-        refuse(name);
+    if (!argument(name, false, arg)) {
+        refuse(name, REFUSED_CONTROL);
+        return false;
+    }
+    if (!formatCommand(cmd, sizeof cmd, format, arg.c_str())) {
+        refuse(name, REFUSED_LENGTH);
         return false;
     }
     ddeExec(server, cmd);
@@ -226,12 +233,12 @@ int buildGroups(HWND owner) {
                 std::string p, t, i;
                 char cmd[200];
                 if (!argument(programPath, false, p) || !argument(iconPath, false, i)) {
-                    refuse(programPath);
+                    refuse(programPath, REFUSED_CONTROL);
                 } else if (!argument(title, true, t)) {
-                    refuse(title);
+                    refuse(title, REFUSED_CONTROL);
                 } else if (!formatCommand(cmd, sizeof cmd, "[additem(%s,%s,%s,%d)]", p.c_str(), t.c_str(), i.c_str(),
                                           iconIndex)) {
-                    refuse(title);
+                    refuse(title, REFUSED_LENGTH);
                 } else {
                     send(g_progman, cmd);
                 }

@@ -86,6 +86,24 @@ TEST_F(CopyEngine, DiskPassesTakeDiskOneFirstThenTheOthersInScriptOrder) {
     EXPECT_EQ(rec.log.back().code, EV_END);
 }
 
+// An entry without a disk prefix is copied from its path as written (the current directory here),
+// not from disk 1's directory; when it is missing, disk 1 is asked for at that directory.
+TEST_F(CopyEngine, EntryWithoutDiskPrefixIsItsPathAsWritten) {
+    script("[Disketten]\n1=.\\DISK1\n[Files]\nREADME.TXT\nSUB\\NOTE.TXT\nMISSING.TXT\n");
+    write(a + "/README.TXT", "as written");
+    write(a + "/DISK1/README.TXT", "decoy");
+    write(a + "/SUB/NOTE.TXT", "note");
+    write(a + "/DISK1/SUB/NOTE.TXT", "decoy");
+    rec.answers[EV_ERROR] = {1}; // Ignore the missing one
+    EXPECT_EQ(copy("#Files", "0:"), 0);
+    EXPECT_EQ(read(c + "/KORVAN/README.TXT"), "as written");
+    EXPECT_EQ(read(c + "/KORVAN/NOTE.TXT"), "note");
+    auto disk = std::find_if(rec.log.begin(), rec.log.end(), [](const Event& e) { return e.code == EV_DISK; });
+    ASSERT_NE(disk, rec.log.end());
+    EXPECT_EQ(disk->value, '1');
+    EXPECT_EQ(disk->text, "A:\\") << "the current directory, where MISSING.TXT was looked for";
+}
+
 TEST_F(CopyEngine, PassOrderOverDigitsLettersAndDiskZero) {
     script("[Disketten]\n1=A:\\D1\n2=A:\\D2\nb=A:\\DB\nA=A:\\DA\n[Files]\n0:Z.TXT\nb:B.TXT\n2:T.TXT\nA:A.TXT\n");
     write(c + "/KORVAN/Z.TXT", "z");

@@ -128,7 +128,9 @@ TEST_F(Groups, CommandLongerThanItsBufferIsNotSent) {
     kv::scripted::User user(s);
     EXPECT_EQ(buildGroups(nullptr), 1);
     EXPECT_TRUE(user.finished()) << user.report();
-    EXPECT_NE(said.find(std::string(100, 'T')), std::string::npos) << "the item is named: " << said;
+    EXPECT_NE(said.find(std::string(100, 'T') + " into the program group: its command would be too long"),
+              std::string::npos)
+        << "the item is named: " << said;
     std::vector<std::string> items;
     for (auto& c : server.commands)
         if (c.rfind("[additem(", 0) == 0) items.push_back(c);
@@ -146,7 +148,8 @@ TEST_F(Groups, ControlCharacterIsRefusedWithAMessage) {
     kv::scripted::User user(s);
     EXPECT_EQ(buildGroups(nullptr), 1);
     EXPECT_TRUE(user.finished()) << user.report();
-    EXPECT_NE(said.find("Tab?here"), std::string::npos) << said;
+    EXPECT_NE(said.find("Tab?here into the program group: the name holds a control character"), std::string::npos)
+        << said;
     std::vector<std::string> items;
     for (auto& c : server.commands)
         if (c.rfind("[additem(", 0) == 0) items.push_back(c);

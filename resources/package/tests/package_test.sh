@@ -40,6 +40,9 @@ done
 [ -f "$root/usr/lib/korvan/libciphra.so" ] || fail "no libciphra.so beside the programs"
 cmp -s "$root/usr/lib/korvan/KORVAN3U.HLP" "$build/bin/KORVAN3U.HLP" || fail "no help file beside korvan30"
 desktop-file-validate "$root/usr/share/applications/korvan30.desktop" || fail "desktop entry"
+# The entry names the program where the package puts it, not where it was staged.
+grep -qx 'Exec="/usr/bin/korvan30" %f' "$root/usr/share/applications/korvan30.desktop" ||
+  fail "desktop entry: $(grep ^Exec= "$root/usr/share/applications/korvan30.desktop")"
 grep -q 'type="application/x-korvan-archive"' "$root/usr/share/mime/packages/korvan30.xml" || fail "MIME type"
 for size in 16 32 64 128 256; do
   file "$root/usr/share/icons/hicolor/${size}x${size}/apps/korvan30.png" | grep -q "PNG image data, $size x $size" ||

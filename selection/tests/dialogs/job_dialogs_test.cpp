@@ -290,7 +290,7 @@ TEST_F(DecryptFiles, ListsTheArchiveAndOkTakesMembersWithTheirSizes) {
     EXPECT_EQ(sel[0], (std::pair<std::string, LONG>{"DIR\\THREE.TXT", listed(0)}));
     EXPECT_EQ(sel[1], (std::pair<std::string, LONG>{"TWO.TXT", listed(2)}));
     EXPECT_EQ(g_selection.total, listed(0) + listed(2));
-    EXPECT_EQ(g_job.list_window, nullptr); // the listing's window is not left behind
+    EXPECT_EQ(g_presenter.list_line, nullptr); // the listing's hook is not left behind
 }
 
 TEST_F(DecryptFiles, ForeignFileListsNothingAndSaysSo) {

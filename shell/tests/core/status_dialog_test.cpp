@@ -286,6 +286,7 @@ TEST_F(StatusDialog, FailedArchiveJobEndsCanceled) {
 TEST_F(StatusDialog, MidJobShowsTheCurrentFileAndPercentages) {
     encrypt_job({"A.TXT", "B.TXT", "C.TXT", "D.TXT"}, 40000);
     static std::string current, total_percent;
+    static long left, done, file_percent, gauge_file, gauge_total;
     static bool shot, cancel_on_top;
     current.clear();
     total_percent.clear();
@@ -296,6 +297,11 @@ TEST_F(StatusDialog, MidJobShowsTheCurrentFileAndPercentages) {
         shot = true;
         current = text_of(g_status_dialog, ID_NAME_FIELD);
         total_percent = text_of(g_status_dialog, ID_PERCENT_TOTAL);
+        left = std::atol(text_of(g_status_dialog, IDC_BYTES_LEFT).c_str());
+        done = std::atol(text_of(g_status_dialog, IDC_TOTAL_DONE).c_str());
+        file_percent = std::atol(text_of(g_status_dialog, IDC_FILE_PERCENT).c_str());
+        gauge_file = (long)SendDlgItemMessage(g_status_dialog, IDC_GAUGE_FILE, 1024 + 3, 0, 0);
+        gauge_total = (long)SendDlgItemMessage(g_status_dialog, IDC_GAUGE_TOTAL, 1024 + 3, 0, 0);
         // OK and Cancel share their place; a click there during the job must reach Cancel.
         HWND cancel = GetDlgItem(g_status_dialog, IDCANCEL);
         RECT r;
@@ -324,6 +330,11 @@ TEST_F(StatusDialog, MidJobShowsTheCurrentFileAndPercentages) {
     int percent = std::atoi(total_percent.c_str());
     EXPECT_GE(percent, 40) << total_percent;
     EXPECT_LE(percent, 75) << total_percent;
+    // The report's numbers as the fields and gauges show them.
+    EXPECT_EQ(left + done, (long)g_job.total);
+    EXPECT_EQ(percent, (int)(done * 100 / g_job.total));
+    EXPECT_EQ(gauge_total, percent);
+    EXPECT_EQ(gauge_file, file_percent);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "engine/progress.h"
 #include "platform/testing/mounts.h"
 #include "resources/korvan30_ids.h"
+#include "shell/status_dialog.h"
 #include "win/dos.h"
 #include "win/user.h"
 #include <cstdlib>

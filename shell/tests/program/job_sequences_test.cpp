@@ -8,6 +8,7 @@
 #include "display/display.h"
 #include "resources/korvan30_ids.h"
 #include "selection/selection_list.h"
+#include "shell/status_dialog.h"
 #include "shell/job_sequences.h"
 #include "shell/main_window.h"
 #include "win/dos.h"
@@ -537,9 +538,9 @@ TEST_F(ProgramTest, CancelledSelectionJobResetsThePanel) {
             SetDlgItemText(g_program.main_panel, ID_NAME_FIELD, ">> Selection List <<");
             // The first report of the job presses Cancel, as a person would while it runs.
             g_presenter.pump = [] {
-                if (!posted && g_state.status_window) {
+                if (!posted && g_status_dialog) {
                     posted = true;
-                    PostMessage(g_state.status_window, WM_COMMAND, IDCANCEL, 0);
+                    PostMessage(g_status_dialog, WM_COMMAND, IDCANCEL, 0);
                 }
             };
         })
