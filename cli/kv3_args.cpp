@@ -14,7 +14,8 @@ namespace {
 constexpr unsigned bit(Kv3Command c) {
     return 1u << c;
 }
-constexpr unsigned ALL = bit(KV3_ADD) | bit(KV3_LIST) | bit(KV3_TEST) | bit(KV3_EXTRACT) | bit(KV3_WIPE);
+constexpr unsigned ALL =
+    bit(KV3_ADD) | bit(KV3_LIST) | bit(KV3_TEST) | bit(KV3_EXTRACT) | bit(KV3_WIPE) | bit(KV3_SALVAGE);
 constexpr unsigned CRYPT = bit(KV3_ADD) | bit(KV3_EXTRACT);
 constexpr unsigned ASKING = bit(KV3_ADD) | bit(KV3_EXTRACT) | bit(KV3_WIPE);
 
@@ -67,6 +68,7 @@ Kv3Command command_from_word(const std::string& w) {
     if (w == "t") return KV3_TEST;
     if (w == "x") return KV3_EXTRACT;
     if (w == "wipe") return KV3_WIPE;
+    if (w == "salvage") return KV3_SALVAGE;
     return KV3_NONE;
 }
 
@@ -77,6 +79,7 @@ const char* command_word(Kv3Command c) {
     case KV3_TEST: return "t";
     case KV3_EXTRACT: return "x";
     case KV3_WIPE: return "wipe";
+    case KV3_SALVAGE: return "salvage";
     default: return "";
     }
 }
@@ -158,7 +161,7 @@ int parse_kv3_args(int argc, const char* const* argv, Kv3Args& args, std::string
             return 0;
         }
 
-    if (operands.empty()) return fail(error, "no command given (a, l, t, x or wipe)");
+    if (operands.empty()) return fail(error, "no command given (a, l, t, x, wipe or salvage)");
     args.command = command_from_word(operands.front());
     if (args.command == KV3_NONE) return fail(error, "unknown command '" + operands.front() + "'");
     operands.erase(operands.begin());
@@ -231,6 +234,9 @@ int parse_kv3_args(int argc, const char* const* argv, Kv3Args& args, std::string
     case KV3_WIPE:
         if (operands.empty()) return fail(error, "'wipe' needs at least one file or directory");
         break;
+    case KV3_SALVAGE:
+        if (operands.size() != 2) return fail(error, "'salvage' needs the damaged archive and a new archive");
+        break;
     default: break;
     }
     if (args.command != KV3_WIPE) {
@@ -252,6 +258,8 @@ const char* kv3_usage_text() {
            "  t ARCHIVE               check the CRC of every member, writing nothing\n"
            "  x ARCHIVE [MEMBER...]   decrypt all or the named members\n"
            "  wipe FILE|DIR...        overwrite, rename and delete files\n"
+           "  salvage DAMAGED NEW     copy every member of DAMAGED that still reads and whose CRC is\n"
+           "                          right into the new archive NEW (no password); name what is lost\n"
            "\n"
            "Options of a:\n"
            "  -m, --method=ALG        srotor, des, des2 or des3 (default: the archive's, else DEA)\n"
@@ -276,7 +284,7 @@ const char* kv3_usage_text() {
            "  -q, --quiet             no progress bar\n"
            "  -h, --help              show this text\n"
            "\n"
-           "Exit status: 0 success, 1 errors, 2 stopped, 64 bad usage.\n"
+           "Exit status: 0 success, 1 errors (salvage: something was lost), 2 stopped, 64 bad usage.\n"
            "bash completes commands, options, methods and the member names of x\n"
            "(share/bash-completion/completions/kv3).\n";
 }

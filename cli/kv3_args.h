@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-enum Kv3Command { KV3_NONE, KV3_ADD, KV3_LIST, KV3_TEST, KV3_EXTRACT, KV3_WIPE };
+enum Kv3Command { KV3_NONE, KV3_ADD, KV3_LIST, KV3_TEST, KV3_EXTRACT, KV3_WIPE, KV3_SALVAGE };
 
 // Answer to the questions a job may ask (overwrite, write-protected file).
 enum Kv3Answer { KV3_ASK, KV3_YES_ALL, KV3_NO };
@@ -19,8 +19,9 @@ struct Kv3Args {
     int password_fd = -1;
     bool default_password = false;
 
-    std::string archive;            // a, l, t, x
-    std::vector<std::string> files; // a: files and directories; x: member names; wipe: files
+    std::string archive;            // a, l, t, x; salvage: the damaged archive
+    std::vector<std::string> files; // a: files and directories; x: member names; wipe: files;
+                                    // salvage: the new archive
     int algorithm = -1;             // a: -m, 0 S-Rotor .. 3 DES III; -1 from the archive or "DEA"
     bool replace = false;           // a: replace an existing archive instead of merging
     bool recurse = false;           // a, wipe: -r

@@ -121,27 +121,6 @@ bool look_up_size(const std::string& dos_path, LONG& size) {
     return true;
 }
 
-std::string default_password_of(Algorithm algorithm) {
-    return current_default_password(algorithm);
-}
-
-void fill_key_buffers(const char* key_text) {
-    fill_every_key(g_keys, key_text);
-}
-
-void set_selection_total(LONG total) {
-    g_selection.total = total;
-}
-
-int scan_temp_drives_for_job() {
-    scan_temp_drives(&g_temp_drives);
-    return 0;
-}
-
-int probe_target(int drive_index) {
-    return probe_writable(drive_index, GetDriveType(drive_index), TRUE);
-}
-
 int change_directory_to(const char* dos_path) {
     return change_directory(dos_path);
 }

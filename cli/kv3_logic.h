@@ -38,17 +38,6 @@ bool tree_note_is_case_twin(int what);
 // Size of one file; false when it is not found.
 bool look_up_size(const std::string& dos_path, LONG& size);
 
-// The stored default password of an algorithm (DES I's for S-Rotor), empty when none.
-std::string default_password_of(Algorithm algorithm);
-// A password enters every key buffer as the password dialogs put it (cleared, then copied; 8, 16 and
-// 24 characters).
-void fill_key_buffers(const char* key_text);
-
-// Selection total that the temporary-drive scan compares with.
-void set_selection_total(LONG total);
-// Output directory dialog's drive operations.
-int scan_temp_drives_for_job();
-int probe_target(int drive_index);
 int change_directory_to(const char* dos_path);
 
 // Listing lines: the line for the terminal (UTF-8), and the member name and packed size a line holds.

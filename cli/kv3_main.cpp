@@ -6,6 +6,7 @@
 #include "cli/host_paths.h"
 #include "cli/kv3_args.h"
 #include "cli/kv3_logic.h"
+#include "cli/kv3_salvage.h"
 #include "cli/password_input.h"
 
 #include "engine/algorithm_table.h"
@@ -22,6 +23,7 @@
 #include "engine/wipe.h"
 #include "selection/selection_list.h"
 #include "store/passwords_store.h"
+#include "store/settings.h"
 #include "store/secrets.h"
 #include "win/ciphra.h"
 #include "win/dos.h"
@@ -297,17 +299,6 @@ int collect_inputs(bool directories_allowed) {
     return 0;
 }
 
-// The algorithm a new archive gets when -m is not given: "DEA" (any value but 0, 1, 2 selects DES III,
-// as korvan30's panel does).
-Algorithm default_algorithm() {
-    switch (g_settings.DEA) {
-    case 0: return ALG_SROTOR;
-    case 1: return ALG_DES1;
-    case 2: return ALG_DES2;
-    default: return ALG_DES3;
-    }
-}
-
 // Password texts are cleared before their memory is given back.
 void scrub(std::string& s) {
     if (!s.empty()) explicit_bzero(s.data(), s.size());
@@ -352,7 +343,7 @@ int take_password(Algorithm algorithm, bool encrypting) {
     std::string error;
     if (g_args.default_password) {
         std::string& def = key_text.s;
-        def = default_password_of(algorithm);
+        def = current_default_password(algorithm);
         if (def.empty()) {
             if (unreadable_default_passwords() > 0)
                 error_line("the saved default passwords cannot be read with the store key of KVSTORE.INI");
@@ -361,7 +352,7 @@ int take_password(Algorithm algorithm, bool encrypting) {
             return KV3_EXIT_ERRORS;
         }
         if (encrypting) warn_short_key(algorithm, def.size());
-        fill_key_buffers(def.c_str());
+        fill_every_key(g_keys, def.c_str());
         scrub(def);
         return 0;
     }
@@ -426,7 +417,7 @@ int take_password(Algorithm algorithm, bool encrypting) {
         return KV3_EXIT_ERRORS;
     }
     if (encrypting) warn_short_key(algorithm, key.size());
-    fill_key_buffers(key.c_str());
+    fill_every_key(g_keys, key.c_str());
     scrub(key);
     return 0;
 }
@@ -446,19 +437,10 @@ int check_target(const std::string& dir_dos, LONG total) {
     // The writability test is made in the target directory itself, as the dialog makes it in the
     // directory the user chose.
     if (int rc = enter_directory(dir_dos)) return rc;
-    int drive = dir_dos[0] - 'A' + 1;
-    set_selection_total(total);
-    scan_temp_drives_for_job();
-    long long free = free_space_bytes(drive);
-    if (free == -1) {
-        show_error(MSG_NO_DISK_INFO, " !");
-        free = 0;
-    }
-    long long free_kb = free / 1024, selection_kb = total / 1024;
-    bool unusable = selection_kb >= free_kb;
-    if (!unusable) unusable = probe_target(drive - 1) != 1;
-    g_target_free = free_kb * 1024;
-    if (unusable) {
+    find_temp_drives(total);
+    TargetRoom room = measure_target(total);
+    take_target(room);
+    if (!room.usable) {
         show_error(MSG_NO_TARGET_SPACE, " !");
         return KV3_EXIT_ERRORS;
     }
@@ -568,7 +550,7 @@ int command_add() {
     // An existing output file: an archive is merged into (or replaced with --replace); another file is
     // overwritten only after the question ("PBO").
     Algorithm algorithm =
-        g_args.algorithm >= 0 ? static_cast<Algorithm>(g_args.algorithm) : default_algorithm();
+        g_args.algorithm >= 0 ? static_cast<Algorithm>(g_args.algorithm) : default_algorithm(); // "DEA", as korvan30's panel takes it
     bool merge = false;
     struct stat st;
     // Nothing at the path, not even a link: a new archive, a choice the job takes again under the lock
@@ -606,15 +588,17 @@ int command_add() {
         names.push_back(e.path.c_str() + start_dos.size());
         sizes.push_back(e.size);
     }
-    std::snprintf(g_job.archive_path, sizeof g_job.archive_path, "%s", archive_dos.c_str());
-    g_job.names = names.data();
-    g_job.sizes = sizes.data();
-    g_job.count = static_cast<WORD>(names.size());
-    g_job.total = total;
-    g_job.algorithm = algorithm;
-    g_job.merge = merge;
-    g_job.new_archive = new_archive;
-    g_job.selection_list = g_from_tree;
+    JobInputs in;
+    in.archive_path = archive_dos.c_str();
+    in.names = names.data();
+    in.sizes = sizes.data();
+    in.count = static_cast<WORD>(names.size());
+    in.total = total;
+    in.algorithm = algorithm;
+    in.merge = merge;
+    in.new_archive = new_archive;
+    in.selection_list = g_from_tree;
+    prepare_request(in); // the paths were checked against the request's limits above
     open_status();
     int stopped = run_archive_job('A', filled_request());
     return job_result(stopped);
@@ -647,7 +631,9 @@ int open_archive_path(std::string& archive_dos) {
         error_line(why);
         return KV3_EXIT_USAGE;
     }
-    std::snprintf(g_job.archive_path, sizeof g_job.archive_path, "%s", archive_dos.c_str());
+    JobInputs in;
+    in.archive_path = archive_dos.c_str();
+    prepare_request(in);
     return 0;
 }
 
@@ -690,12 +676,15 @@ int command_test() {
     open_status();
     // The progress total: the archive's length, clipped to what the job counters hold.
     long long length = -1;
-    HFILE f = _lopen(g_job.archive_path, OF_READ);
+    HFILE f = _lopen(archive_dos.c_str(), OF_READ);
     if (f != HFILE_ERROR) {
         length = _filelengthi64(f);
         _lclose(f);
     }
-    g_job.total = static_cast<LONG>(std::min<long long>(std::max<long long>(length, 0), 0x7FFFFFFF));
+    JobInputs in;
+    in.archive_path = archive_dos.c_str();
+    in.total = static_cast<LONG>(std::min<long long>(std::max<long long>(length, 0), 0x7FFFFFFF));
+    prepare_request(in);
     int stopped = run_archive_job('T', filled_request());
     int members = static_cast<int>(g_state.processed), damaged = static_cast<int>(g_state.damaged);
     console_progress_done();
@@ -812,11 +801,15 @@ int command_extract() {
     std::vector<const char*> names;
     for (const std::string& n : member_names)
         names.push_back(n.c_str());
-    std::snprintf(g_job.output_dir, sizeof g_job.output_dir, "%s", out_dos.c_str());
-    g_job.names = names.data();
-    g_job.sizes = member_sizes.data();
-    g_job.count = static_cast<WORD>(names.size());
-    g_job.total = total;
+    JobInputs in;
+    in.archive_path = archive_dos.c_str();
+    in.output_dir = out_dos.c_str();
+    in.names = names.data();
+    in.sizes = member_sizes.data();
+    in.count = static_cast<WORD>(names.size());
+    in.total = total;
+    in.algorithm = algorithm;
+    prepare_request(in);
     console_listing(nullptr, nullptr);
     if (g_args.flat) g_settings.CDR = 0;
     open_status();
@@ -852,17 +845,19 @@ int command_wipe() {
         sizes.push_back(e.size);
         total += e.size;
     }
-    g_job.names = names.data();
-    g_job.sizes = sizes.data();
-    g_job.count = static_cast<WORD>(names.size());
-    g_job.total = total;
-    g_job.selection_list = g_from_tree || g_args.remove_empty_dirs;
     // Emptied directories go up to the named trees themselves, never above them.
     std::vector<const char*> trees;
     for (const std::string& t : g_trees)
         trees.push_back(t.c_str());
-    g_job.trees = trees.empty() ? nullptr : trees.data();
-    g_job.tree_count = static_cast<WORD>(trees.size());
+    JobInputs in;
+    in.names = names.data();
+    in.sizes = sizes.data();
+    in.count = static_cast<WORD>(names.size());
+    in.total = total;
+    in.selection_list = g_from_tree || g_args.remove_empty_dirs;
+    in.trees = trees.empty() ? nullptr : trees.data();
+    in.tree_count = static_cast<WORD>(trees.size());
+    prepare_request(in);
     open_status();
     if (console_interrupted()) return KV3_EXIT_STOPPED;
     int stopped = run_wipe_job(filled_request());
@@ -902,6 +897,7 @@ int main(int argc, char** argv) {
     case KV3_TEST: status = command_test(); break;
     case KV3_EXTRACT: status = command_extract(); break;
     case KV3_WIPE: status = command_wipe(); break;
+    case KV3_SALVAGE: status = command_salvage(g_args); break;
     default: break;
     }
     // The keys do not outlive the job in this process's memory.

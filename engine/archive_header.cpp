@@ -178,10 +178,10 @@ static BYTE sum_bytes(const BYTE* p, int n) {
 }
 
 
-int read_header(HFILE archive) {
+int parse_header(HFILE archive) {
     HeaderRecord& h = g_header;
     BYTE size = 0;
-    if (_lread(archive, &size, 1) != 1 || size == 0) return 0;
+    if (_lread(archive, &size, 1) != 1 || size == 0) return HEADER_END;
     h.size = size;
     UINT got = _lread(archive, &h.checksum, 1);
     if (got == 1)
@@ -191,25 +191,30 @@ int read_header(HFILE archive) {
     // A header cut short by the end of the file, one whose name would run into the CRC, or one whose
     // sum does not match is not to be trusted.
     int n = size > HDR_NAMELEN ? h.bytes[HDR_NAMELEN] : 0;
-    if (got != size || size < HDR_FIXED || n > size - HDR_FIXED || sum_bytes(h.bytes, size) != h.checksum) {
-        // Not the end of the archive: whatever follows is lost to this run, which must not succeed.
-        g_state.bad_header = true;
-        g_state.errors = true;
-        if (g_state.archive_name && g_state.archive_name[0]) {
-            char suffix[JOB_PATH_SIZE + 8];
-            std::snprintf(suffix, sizeof suffix, ": %s !", g_state.archive_name);
-            show_error_name(MSG_INVALID_HEADER, suffix);
-        } else {
-            show_error(MSG_INVALID_HEADER, " !");
-        }
-        return 0;
-    }
+    if (got != size || size < HDR_FIXED || n > size - HDR_FIXED || sum_bytes(h.bytes, size) != h.checksum)
+        return HEADER_BAD;
     h.packed = get_le(h.bytes, HDR_PACKED, 4);
     h.data_left = h.packed;
     h.stored_crc = (WORD)get_le(h.bytes, size - 5, 2);
     h.next_size = (WORD)get_le(h.bytes, size - 2, 2);
     h.bytes[HDR_NAME + n] = 0;
-    return 1;
+    return HEADER_READ;
+}
+
+int read_header(HFILE archive) {
+    int r = parse_header(archive);
+    if (r != HEADER_BAD) return r;
+    // Not the end of the archive: whatever follows is lost to this run, which must not succeed.
+    g_state.bad_header = true;
+    g_state.errors = true;
+    if (g_state.archive_name && g_state.archive_name[0]) {
+        char suffix[JOB_PATH_SIZE + 8];
+        std::snprintf(suffix, sizeof suffix, ": %s !", g_state.archive_name);
+        show_error_name(MSG_INVALID_HEADER, suffix);
+    } else {
+        show_error(MSG_INVALID_HEADER, " !");
+    }
+    return 0;
 }
 
 void set_header_name(const char* name) {

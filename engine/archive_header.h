@@ -15,6 +15,11 @@ int crc16_variant(int variant);
 void put_le(BYTE* bytes, int offset, DWORD value, int width);
 DWORD get_le(const BYTE* bytes, int offset, int width);
 
+// Reads one header into g_header without a word: HEADER_READ, HEADER_END at the end marker or the end
+// of the file, HEADER_BAD for a header cut short, one whose name runs into the CRC or whose checksum
+// does not match. After HEADER_READ the file is at the first data byte.
+enum { HEADER_BAD = -1, HEADER_END = 0, HEADER_READ = 1 };
+int parse_header(HFILE archive);
 // Reads one header into g_header: 1, or 0 at the end marker, at the end of the file or after an invalid
 // header (message 11 with " !"). The file is left at the first data byte.
 int read_header(HFILE archive);

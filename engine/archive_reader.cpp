@@ -127,9 +127,7 @@ static void account_skipped() {
     count_done(&g_state.done, &g_state.remaining, (DWORD)g_header.data_left);
 }
 
-// Passes over the extended headers that follow the current header, taking them off the data length.
-// 0, or -1 when a move or read failed or a size does not fit the member.
-static int skip_extended_headers(HFILE archive) {
+int skip_extended_headers(HFILE archive) {
     // The size read_header took from the header's end: a padded header keeps it there, not behind the name.
     WORD next = g_header.next_size;
     while (next != 0) {
@@ -328,14 +326,28 @@ void test_member(const JobRequest& job, HFILE archive) {
         pass_over_member(archive);
         return;
     }
-    g_header.running_crc = 0;
     const Progress progress = job_progress(job.total);
+    int result = check_member_data(archive, &progress, size, &file_done);
+    if (result == 1) return;
+    if (result == MEMBER_CRC_WRONG || result == MEMBER_DAMAGED_DATA) {
+        show_error_name(result == MEMBER_DAMAGED_DATA ? MSG_DAMAGED_DATA : MSG_CRC_ERROR, shown.c_str());
+        g_state.errors = true;
+        g_state.damaged++;
+    } else if (result) {
+        show_error_name((WORD)result, job.archive_path);
+        g_state.stop = true;
+    }
+}
+
+int check_member_data(HFILE archive, const Progress* progress, LONG size, LONG* file_done) {
+    const int alg = algorithm_of_tag(g_header.bytes + HDR_METHOD);
+    g_header.running_crc = 0;
     DataCopy copy{archive};
     copy.count = g_header.data_left;
     copy.crc = &g_header.running_crc;
-    copy.progress = &progress;
+    copy.progress = progress;
     copy.file_size = size;
-    copy.file_done = &file_done;
+    copy.file_done = file_done;
     BYTE head[4] = {}, tail = 0;
     copy.head = head;
     copy.tail = &tail;
@@ -343,16 +355,8 @@ void test_member(const JobRequest& job, HFILE archive) {
     DWORD moved = 0;
     int result = copy_data(copy, &moved);
     g_header.data_left -= moved;
-    if (result == 1) return;
-    if (result) {
-        show_error_name((WORD)result, job.archive_path);
-        g_state.stop = true;
-        return;
-    }
-    const bool crc_right = g_header.running_crc == g_header.stored_crc;
-    if (!crc_right || !member_layout_fits((Algorithm)alg, data_length, head, tail)) {
-        show_error_name(crc_right ? MSG_DAMAGED_DATA : MSG_CRC_ERROR, shown.c_str());
-        g_state.errors = true;
-        g_state.damaged++;
-    }
+    if (result) return result;
+    if (g_header.running_crc != g_header.stored_crc) return MEMBER_CRC_WRONG;
+    if (alg < 0 || !member_layout_fits((Algorithm)alg, data_length, head, tail)) return MEMBER_DAMAGED_DATA;
+    return MEMBER_GOOD;
 }

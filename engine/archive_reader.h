@@ -1,6 +1,7 @@
 // Modes 'L', 'X' and 'T': listing members, extracting them, and testing their CRC.
 #pragma once
 #include "engine/job_request.h"
+#include "engine/progress.h"
 #include "win/host_files.h"
 #include "win/types.h"
 
@@ -24,5 +25,14 @@ long long srotor_length(HFILE archive);
 #define OUTPUT_SKIP (-2)
 #define OUTPUT_FAILED (-1)
 int create_output_file(const char* output_dir, const char* output_name, const char* archive_path, KvPending* out);
+// Reads the rest of the current member's data (after its extended headers) under its CRC, writing
+// nothing: MEMBER_GOOD when the CRC is right and the data has the layout its algorithm writes,
+// MEMBER_CRC_WRONG, MEMBER_DAMAGED_DATA (CRC right, layout not decryptable), 1 when a progress report
+// stopped the job, else the message number of a failed read (not shown). progress may be null.
+enum { MEMBER_GOOD = 0, MEMBER_CRC_WRONG = -1, MEMBER_DAMAGED_DATA = -2 };
+int check_member_data(HFILE archive, const Progress* progress, LONG size, LONG* file_done);
+// Passes over the extended headers that follow the header just read, taking them off its data length.
+// 0, or -1 when a move or read failed or a size does not fit the member.
+int skip_extended_headers(HFILE archive);
 // 1 when a stored name may be written below the output directory.
 int safe_stored_name(const char* name);

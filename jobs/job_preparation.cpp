@@ -1,7 +1,79 @@
-// Job preparation: from the program's records to the job request.
+// Job preparation: from what the front end gathered to the job request.
 #include "jobs/job_preparation.h"
 #include "engine/archive_header.h"
+#include "engine/messages.h"
 #include "engine/program_records.h"
+#include "selection/drives.h"
+#include "selection/selection_list.h"
+#include "win/dos.h"
+#include "win/kernel.h"
+#include <cstring>
+
+BOOL make_single_selection(LPCSTR ansi_input) {
+    free_selection_list();
+    SelectionEntry* entry = create_selection_list(1);
+    if (!entry) {
+        show_error(MSG_NO_LIST_MEMORY, " !");
+        return FALSE;
+    }
+    // A full path, so that the existence test never finds a namesake along the search path.
+    char oem[OFS_MAXPATHNAME], full[OFS_MAXPATHNAME];
+    lstrcpyn(oem, ansi_input, sizeof oem);
+    AnsiToOem(oem, oem);
+    OFSTRUCT of = {};
+    if (!_fullpath(full, oem, sizeof full) || OpenFile(full, &of, OF_EXIST) == HFILE_ERROR ||
+        lstrlen(of.szPathName) > SELECTION_PATH_MAX) {
+        free_selection_list();
+        show_error(MSG_CANNOT_OPEN, ansi_input);
+        return FALSE;
+    }
+    lstrcpyn(entry->path, of.szPathName, sizeof entry->path);
+    entry->size = g_selection.total;
+    return TRUE;
+}
+
+void find_temp_drives(long long job_bytes) {
+    g_selection.total = job_bytes; // what the scan compares the drives' room with
+    scan_temp_drives(&g_temp_drives);
+}
+
+TargetRoom measure_target(long long job_bytes) {
+    unsigned drive = 0;
+    _dos_getdrive(&drive);
+    long long bytes = g_free_space_query((int)drive);
+    if (bytes == -1) {
+        show_error(MSG_NO_DISK_INFO, " !"); // "Cannot get disk characteristics"
+        bytes = 0;
+    }
+    TargetRoom room{bytes / 1024, false};
+    const long long job_kb = job_bytes / 1024;
+    // The output goes to remote drives too: they are always tested.
+    room.usable = job_kb < room.free_kb && probe_writable((int)drive - 1, GetDriveType((int)drive - 1), TRUE) == 1;
+    return room;
+}
+
+void take_target(const TargetRoom& room) {
+    g_target_free = room.free_kb * 1024;
+}
+
+int prepare_request(const JobInputs& in) {
+    if (std::strlen(in.archive_path) >= sizeof g_job.archive_path ||
+        std::strlen(in.output_dir) >= sizeof g_job.output_dir)
+        return MSG_PATH_TOO_LONG;
+    lstrcpyn(g_job.archive_path, in.archive_path, sizeof g_job.archive_path);
+    lstrcpyn(g_job.output_dir, in.output_dir, sizeof g_job.output_dir);
+    g_job.names = in.names;
+    g_job.sizes = in.sizes;
+    g_job.count = in.count;
+    g_job.total = in.total;
+    g_job.algorithm = in.algorithm;
+    g_job.merge = in.merge;
+    g_job.new_archive = in.new_archive;
+    g_job.selection_list = in.selection_list;
+    g_job.trees = in.trees;
+    g_job.tree_count = in.tree_count;
+    return 0;
+}
 
 const JobRequest& filled_request() {
     g_job.keys = g_keys;

@@ -7,6 +7,7 @@
 #include "engine/progress.h"
 #include "engine/temp_drives.h"
 #include "resources/korvan30_ids.h"
+#include "jobs/job_preparation.h"
 #include "selection/drives.h"
 #include "selection/selection_list.h"
 #include "win/dos.h"
@@ -36,18 +37,10 @@ void show_number(HWND dlg, int id, LONG value) {
 }
 
 void refresh_target(HWND dlg) {
-    unsigned drive = 0;
-    _dos_getdrive(&drive);
-    long long bytes = g_free_space_query((int)drive);
-    if (bytes == -1) {
-        show_error(MSG_NO_DISK_INFO, " !"); // "Cannot get disk characteristics"
-        bytes = 0;
-    }
-    free_kb = bytes / 1024;
+    TargetRoom room = measure_target(g_selection.total);
+    free_kb = room.free_kb;
     show_number(dlg, ID_SPACE_LEFT_KB, (LONG)std::min(free_kb, 0x7FFFFFFFLL));
-    unusable = selection_kb >= free_kb;
-    // The output goes to remote drives too: they are always tested.
-    if (!unusable) unusable = probe_writable((int)drive - 1, GetDriveType((int)drive - 1), TRUE) != 1;
+    unusable = !room.usable;
 }
 
 // Field 242 holds about 32 characters: a deeper directory is shown shortened (the listing wrote it
@@ -118,7 +111,7 @@ void ok(HWND dlg) {
     lstrcpyn(before, g_panel.output_name, sizeof before);
     long long free_before = g_target_free;
     if (!unusable) lstrcpyn(g_panel.output_name, path.c_str(), sizeof g_panel.output_name);
-    g_target_free = free_kb * 1024;
+    take_target(TargetRoom{free_kb, !unusable});
     if (change_directory(opening_dir) != 0) {
         show_message_119();
         // A later OK forms the same path again; Cancel still ends the dialog.
@@ -138,7 +131,7 @@ void cancel(HWND dlg) {
 }
 
 BOOL open(HWND dlg) {
-    scan_temp_drives(&g_temp_drives);
+    find_temp_drives(g_selection.total);
     if (!_getcwd(opening_dir, sizeof opening_dir)) {
         // A current directory that cannot be named cannot be returned to either.
         show_error(MSG_PATH_TOO_LONG, " !");

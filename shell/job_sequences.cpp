@@ -142,27 +142,6 @@ void free_job_arrays(void) {
     g_job_arrays = JobArrays{};
 }
 
-BOOL make_single_selection(void) {
-    free_selection_list();
-    SelectionEntry* entry = create_selection_list(1);
-    if (!entry) {
-        show_error(MSG_NO_LIST_MEMORY, " !");
-        return FALSE;
-    }
-    // A full path, so that the existence test never finds a namesake along the search path.
-    char full[OFS_MAXPATHNAME];
-    OFSTRUCT of = {};
-    if (!_fullpath(full, Oem(g_panel.input_name).text, sizeof full) || OpenFile(full, &of, OF_EXIST) == HFILE_ERROR ||
-        lstrlen(of.szPathName) > SELECTION_PATH_MAX) {
-        free_selection_list();
-        show_error(MSG_CANNOT_OPEN, g_panel.input_name);
-        return FALSE;
-    }
-    lstrcpyn(entry->path, of.szPathName, sizeof entry->path);
-    entry->size = g_selection.total;
-    return TRUE;
-}
-
 int build_job_arrays(int skip) {
     if (!g_selection.first) return 0;
     int count = selection_count();
@@ -188,27 +167,25 @@ int build_job_arrays(int skip) {
 
 int run_job(HWND panel, int skip, int job_command) {
     build_job_arrays(skip);
-    g_job.names = g_job_arrays.names;
-    g_job.sizes = g_job_arrays.sizes;
-    g_job.count = g_job_arrays.count;
-    g_job.total = (LONG)std::min(g_selection.total, 0x7FFFFFFFLL);
-    g_job.algorithm = current_algorithm();
-    g_job.merge = g_panel_state.merge != FALSE;
-    g_job.new_archive = job_command == JOB_ENCRYPT && g_panel_state.new_archive;
-    g_job.selection_list = g_selection.flag != FALSE;
-    g_job.output_dir[0] = 0;
-    if (job_command == JOB_DECRYPT) lstrcpyn(g_job.output_dir, Oem(g_panel.output_name).text, sizeof g_job.output_dir);
     LPCSTR archive = job_command == JOB_ENCRYPT ? g_panel.output_name : g_panel.input_name;
-    g_job.archive_path[0] = 0;
-    if (job_command != JOB_WIPE) {
-        Oem oem(archive);
-        if (lstrlen(oem.text) >= (int)sizeof g_job.archive_path) {
-            // The engine's archive path holds 80 characters; a cut one would name another file.
-            show_error(MSG_PATH_TOO_LONG, archive);
-            g_state.stop = true;
-            return 1;
-        }
-        lstrcpy(g_job.archive_path, oem.text);
+    Oem archive_oem(job_command == JOB_WIPE ? "" : archive);
+    Oem output_oem(job_command == JOB_DECRYPT ? g_panel.output_name : "");
+    JobInputs in;
+    in.archive_path = archive_oem.text;
+    in.names = g_job_arrays.names;
+    in.sizes = g_job_arrays.sizes;
+    in.count = g_job_arrays.count;
+    in.total = (LONG)std::min(g_selection.total, 0x7FFFFFFFLL);
+    in.algorithm = current_algorithm();
+    in.merge = g_panel_state.merge != FALSE;
+    in.new_archive = job_command == JOB_ENCRYPT && g_panel_state.new_archive;
+    in.output_dir = output_oem.text;
+    in.selection_list = g_selection.flag != FALSE;
+    if (prepare_request(in) != 0) {
+        // The engine's paths hold 80 characters; a cut one would name another file.
+        show_error(MSG_PATH_TOO_LONG, archive);
+        g_state.stop = true;
+        return 1;
     }
     int r = run_status_dialog(g_program.instance, panel, job_command);
     repaint(panel);
@@ -253,7 +230,7 @@ void encrypt_sequence(HWND panel) {
         }
         g_selection.total = found.size;
         if (!current_directory_with_slash(g_selection.start_dir, sizeof g_selection.start_dir)) return;
-        if (!make_single_selection()) return;
+        if (!make_single_selection(g_panel.input_name)) return;
         apply_extension_rule();
     }
     if (g_selection.total == 0) return;
@@ -365,7 +342,7 @@ void wipe_sequence(HWND panel) {
             return;
         }
         g_selection.total = found.size;
-        if (!make_single_selection()) return;
+        if (!make_single_selection(g_panel.input_name)) return;
     }
     run_job(panel, 0, JOB_WIPE);
     g_selection.total = 0;

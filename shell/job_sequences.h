@@ -18,8 +18,6 @@ void encrypt_sequence(HWND panel);
 void decrypt_sequence(HWND panel);
 void wipe_sequence(HWND panel);
 
-// A selection list of one entry for the input file (g_panel.input_name); TRUE on success.
-BOOL make_single_selection(void);
 // The job arrays from the selection list, each name advanced by skip characters; the entry count.
 int build_job_arrays(int skip);
 void free_job_arrays(void);

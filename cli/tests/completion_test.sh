@@ -41,8 +41,8 @@ printf 'c\n' >in/notes.txt
 printf 'pw\n' >pw
 (cd in && "$kv3" a -q -r -m des --password-file=../pw ../arch.kv3 docs notes.txt >/dev/null) || fail "cannot make the archive"
 
-expect 'a|l|t|wipe|x' ''
-expect 'a|l|t|wipe|x' -q ''
+expect 'a|l|salvage|t|wipe|x' ''
+expect 'a|l|salvage|t|wipe|x' -q ''
 expect 'des|des2|des3|srotor' a -m ''
 expect 'des|des2|des3' a --method = d
 expect 'des|des2|des3|srotor' a --method =

@@ -1048,4 +1048,54 @@ TEST_F(Kv3, QuietAndNonTerminalRunsDrawNoProgress) {
     EXPECT_NE(p.out.find("100%"), std::string::npos) << p.out;
 }
 
+// ---- kv3 salvage ------------------------------------------------------------------------------------
+
+// A damaged member is named and left out, the rest is saved into a new archive that tests clean and
+// decrypts, and the damaged archive stays as it was; an intact archive is saved whole, with status 0.
+TEST_F(Kv3, SalvageSavesWhatChecksNamesWhatIsLostAndLeavesTheArchive) {
+    make_tree();
+    write_file(c + "/src/z.txt", "zulu\n");
+    ASSERT_EQ(pw({"a", "-r", "-m", "des3", "arc.kv3", "src"}).status, 0);
+    const std::string good = read_file(c + "/arc.kv3");
+
+    Result whole = run({"salvage", "arc.kv3", "whole.kv3"});
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(read_file(c + "/whole.kv3"), good);
+    EXPECT_NE(whole.out.find("3 members saved into whole.kv3, nothing lost"), std::string::npos) << whole.out;
+
+    // One byte of sub\b.bin's data changed (its header is 37 bytes and lies behind a.txt's member).
+    std::string bad = good;
+    const size_t second = 2 + (unsigned char)bad[0] + (unsigned char)bad[7] + 256u * (unsigned char)bad[8];
+    bad[second + 2 + (unsigned char)bad[second] + 1000] ^= 0x20;
+    write_file(c + "/bad.kv3", bad);
+    Result r = run({"salvage", "bad.kv3", "new dir/saved.kv3"});
+    EXPECT_EQ(r.status, 1) << r.err; // a directory that is not there
+    EXPECT_NE(r.err.find("new dir/saved.kv3: its directory cannot be reached"), std::string::npos) << r.err;
+    mkdir((c + "/new dir").c_str(), 0700);
+    r = run({"salvage", "bad.kv3", "new dir/saved.kv3"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("kv3: src\\sub\\b.bin: not saved: its data fails its CRC"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("2 members saved"), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(c + "/bad.kv3"), bad);
+    EXPECT_EQ(members(c + "/new dir/saved.kv3"), (std::vector<std::string>{"src\\a.txt", "src\\z.txt"}));
+    Result t = run({"t", "new dir/saved.kv3"});
+    EXPECT_EQ(t.status, 0) << t.err;
+    Result x = pw({"x", "new dir/saved.kv3", "-o", "out"});
+    EXPECT_EQ(x.status, 0) << x.err;
+    EXPECT_EQ(read_file(c + "/out/src/a.txt"), read_file(c + "/src/a.txt"));
+    EXPECT_EQ(read_file(c + "/out/src/z.txt"), read_file(c + "/src/z.txt"));
+
+    // Never over a file, the damaged archive least of all.
+    r = run({"salvage", "bad.kv3", "bad.kv3"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("exists"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(c + "/bad.kv3"), bad);
+    symlink("arc.kv3", (c + "/link.kv3").c_str());
+    r = run({"salvage", "bad.kv3", "link.kv3"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read_file(c + "/arc.kv3"), good);
+    EXPECT_EQ(run({"salvage", "bad.kv3"}).status, 64);
+    EXPECT_EQ(run({"salvage", "bad.kv3", "a.kv3", "--password-file", c + "/pw"}).status, 64);
+}
+
 } // namespace

@@ -1,6 +1,9 @@
 // Job preparation: the archive rule of the sequences, and the request a job gets from the records.
 #include "jobs/job_preparation.h"
+#include "engine/messages.h"
 #include "engine/program_records.h"
+#include "selection/drives.h"
+#include "win/dos.h"
 #include "engine/testing/engine_fixture.h"
 #include "win/kernel.h"
 #include <gtest/gtest.h>
@@ -63,4 +66,43 @@ TEST_F(JobPreparation, TheRequestTakesTheRecordsByValue) {
     EXPECT_EQ(request.temp.first_drive, 4);
     EXPECT_EQ(request.temp.second_free, 2000);
     EXPECT_EQ(request.target_free, 12345);
+}
+
+// A path the request cannot hold whole is refused, not cut into another name.
+TEST_F(JobPreparation, PathsLongerThanTheRequestHoldsAreRefused) {
+    std::string fits(JOB_PATH_SIZE - 1, 'A'), too_long(JOB_PATH_SIZE, 'A');
+    JobInputs in;
+    in.archive_path = fits.c_str();
+    EXPECT_EQ(prepare_request(in), 0);
+    EXPECT_EQ(std::string(g_job.archive_path), fits);
+    in.archive_path = too_long.c_str();
+    EXPECT_EQ(prepare_request(in), MSG_PATH_TOO_LONG);
+    in.archive_path = "D:\\A.KV3";
+    in.output_dir = too_long.c_str();
+    EXPECT_EQ(prepare_request(in), MSG_PATH_TOO_LONG);
+    EXPECT_EQ(std::string(g_job.archive_path), fits); // the request as it was
+}
+
+// The target takes a job only when its free KB exceed the job's KB, as the output directory dialog
+// and kv3 both decide it.
+TEST_F(JobPreparation, TargetRoomComparesKilobytes) {
+    static LONG free_bytes;
+    LONG (*before)(int) = g_free_space_query;
+    g_free_space_query = [](int) { return free_bytes; };
+    _chdrive(4);
+    struct {
+        LONG free;
+        long long job;
+        bool usable;
+    } cases[] = {{10 * 1024, 9 * 1024, true}, {10 * 1024, 10 * 1024, false}, {10 * 1024, 10 * 1024 - 1, true},
+                 {1023, 0, false}};
+    for (auto c : cases) {
+        free_bytes = c.free;
+        TargetRoom room = measure_target(c.job);
+        EXPECT_EQ(room.free_kb, c.free / 1024);
+        EXPECT_EQ(room.usable, c.usable) << c.free << " " << c.job;
+        take_target(room);
+        EXPECT_EQ(g_target_free, c.free / 1024 * 1024);
+    }
+    g_free_space_query = before;
 }
