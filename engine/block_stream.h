@@ -135,8 +135,8 @@ inline bool stream_flush(BlockStream& s) {
 inline bool stream_write(BlockStream& s, const BYTE* src, UINT n) {
     while (n > 0) {
         if (s.failed) return false;
-        if (s.used == 0 && n >= s.room) { // a whole buffer's worth: straight from src
-            const UINT k = s.room;
+        if (s.used == 0 && n >= s.room) { // whole buffers' worth: straight from src
+            const UINT k = s.room + (n - s.room) / (UINT)sizeof s.data * (UINT)sizeof s.data;
             if (!stream_put(s, src, k)) return false;
             src += k;
             n -= k;

@@ -1,7 +1,7 @@
 // DES member data: 512-byte reads, each 8-byte block on its own (ECB), filler from the clock in the
 // last block, and one plain count byte at the end.
 //
-// The member is read a chunk of 64 KiB at a time, straight into the chunk, and each chunk enciphered in
+// The member is read a chunk of 256 KiB at a time, straight into the chunk, and each chunk enciphered in
 // place by one call of the block-cipher library's many-block operation when the library has one (block
 // by block otherwise, with the same bytes). ECB blocks do not depend on each other, so for a large
 // member worker threads encipher the chunks while the job thread reads ahead; the job thread alone
@@ -43,8 +43,8 @@ static const Variant VARIANTS[4] = {
 };
 
 static const UINT READ = 512;
-static const UINT CHUNK = 128 * READ;
-static const unsigned RING = 16; // chunks read ahead of the one being written, at most
+static const UINT CHUNK = 512 * READ; // large enough that handing chunks to the workers costs little
+static const unsigned RING = 8;        // chunks read ahead of the one being written, at most
 
 // The blocks of a chunk in place: through the many-block operation, or one at a time.
 struct Blocks {

@@ -229,9 +229,9 @@ TEST_F(DesTransform, WorkerThreadsGiveTheSameBytesReportsAndStops) {
     std::vector<LONG> figures;
     g_rec.on_report = [&] { figures.push_back(g_state.done); };
     kv::display::headless::set_ms(3000 + 610);
-    const std::size_t chunk = 65536;
+    const std::size_t chunk = 262144, ring = 8;
     const char* key = "Workers-of-24-bytes-key!";
-    for (std::size_t n : {std::size_t(1), chunk - 3, chunk * 16, chunk * 16 + 9, chunk * 37 + 100}) {
+    for (std::size_t n : {std::size_t(1), chunk - 3, chunk * ring, chunk * ring + 9, chunk * 13 + 100}) {
         const Bytes plain = pattern_bytes(n, (unsigned)n);
         for (int variant = 1; variant <= 3; variant++) {
             SCOPED_TRACE("DES " + std::to_string(variant) + ", " + std::to_string(n) + " bytes");

@@ -12,6 +12,8 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -576,4 +578,31 @@ TEST_F(Robust, ArchivePathThatIsALinkIsRefused) {
         }
     }
     EXPECT_TRUE(temp_files().empty());
+}
+
+// A run killed between naming a finished file and renaming it over the old one (or while a named
+// pending file was written) leaves "~KV3-...TMP" behind; the next job that writes into that directory
+// removes it. One that a live run holds (its lock) stays, as does anything not named so.
+TEST_F(Robust, LeftoversOfKilledRunsGoWithTheNextJob) {
+    write_text("D:\\SRC\\A.TXT", "aaa");
+    ASSERT_EQ(encrypt("D:\\ARC.KV3", {"A.TXT"}, ALG_DES1), 0);
+    const std::string dir = host("D:\\");
+    for (const char* n : {"~KV3-finishing-0A1B2C.TMP", "~KV3-new-archive-3D4E5F.TMP", "~KV3-live-777777.TMP",
+                          "~KV3-notes.txt"})
+        std::ofstream(dir + "/" + n) << "left";
+    int live = ::open((dir + "/~KV3-live-777777.TMP").c_str(), O_RDONLY);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(flock(live, LOCK_SH), 0);
+    ASSERT_EQ(encrypt("D:\\ARC.KV3", {"A.TXT"}, ALG_DES1, true), 0);
+    ::close(live);
+    EXPECT_FALSE(fs::exists(dir + "/~KV3-finishing-0A1B2C.TMP"));
+    EXPECT_FALSE(fs::exists(dir + "/~KV3-new-archive-3D4E5F.TMP"));
+    EXPECT_TRUE(fs::exists(dir + "/~KV3-live-777777.TMP"));
+    EXPECT_TRUE(fs::exists(dir + "/~KV3-notes.txt"));
+    // The same for an extraction's output directory.
+    write_text("E:\\OUT\\~KV3-finishing-111111.TMP", "left");
+    g_settings.PBO = 0;
+    extract("D:\\ARC.KV3", {"A.TXT"}, "E:\\OUT");
+    EXPECT_FALSE(exists("E:\\OUT\\~KV3-finishing-111111.TMP"));
+    EXPECT_TRUE(exists("E:\\OUT\\A.TXT"));
 }

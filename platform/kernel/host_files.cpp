@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/file.h>
@@ -19,6 +20,7 @@
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace kv::dos;
 
@@ -48,9 +50,50 @@ std::string random_tail() {
 
 bool g_allow_unnamed = true;
 
+// Directories whose leftovers this job has removed already (device, inode); cleared with the kept
+// output directories at the end of every job.
+std::vector<std::pair<dev_t, ino_t>> g_reaped;
+
+bool leftover_name(const char* n) {
+    std::size_t len = std::strlen(n);
+    return len > 9 && std::strncmp(n, "~KV3-", 5) == 0 && std::strcmp(n + len - 4, ".TMP") == 0;
+}
+
+// Pending files that a killed run left in dir: named "~KV3-...TMP", this user's plain files, and held
+// by no run (every run holds a lock on its pending files while they exist). Once per directory and job.
+void reap_leftovers(int dir) {
+    struct stat ds;
+    if (::fstat(dir, &ds) != 0) return;
+    for (const auto& r : g_reaped)
+        if (r.first == ds.st_dev && r.second == ds.st_ino) return;
+    g_reaped.emplace_back(ds.st_dev, ds.st_ino);
+    int list_fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (list_fd < 0) return;
+    DIR* d = ::fdopendir(list_fd);
+    if (!d) {
+        ::close(list_fd);
+        return;
+    }
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(d))
+        if (leftover_name(e->d_name)) names.emplace_back(e->d_name);
+    ::closedir(d);
+    for (const std::string& n : names) {
+        int fd = ::openat(dir, n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st, now;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dir, n.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+            ::unlinkat(dir, n.c_str(), 0);
+        ::close(fd);
+    }
+}
+
 // Opens an unnamed file in dir, or else one named after its label; owner-only either way.
 unsigned open_pending(int dir, const std::string& host_dir, const std::string& dos_dir, const char* label,
                       KvPending* p) {
+    reap_leftovers(dir);
     int fd = -1;
     if (g_allow_unnamed)
         fd = ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -67,6 +110,14 @@ unsigned open_pending(int dir, const std::string& host_dir, const std::string& d
             name = std::string("~KV3-") + (label ? label : "temporary") + "-" + random_tail() + ".TMP";
             fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd < 0 && errno != EEXIST) break;
+            // Held from here on, so that no other run takes it for a leftover; one that did in the
+            // moment before is made again.
+            struct stat st;
+            if (fd >= 0 && (::flock(fd, LOCK_SH) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0)) {
+                ::close(fd);
+                fd = -1;
+                errno = EEXIST;
+            }
         }
         if (fd < 0) {
             int e = errno;
@@ -74,6 +125,7 @@ unsigned open_pending(int dir, const std::string& host_dir, const std::string& d
             return failed_errno(e);
         }
     }
+    if (name.empty()) ::flock(fd, LOCK_SH); // carried to the name it takes while finishing
     if (!name.empty()) ::fchmod(fd, 0600); // an unnamed file gets its mode when it is finished
     p->file = adopt_handle(fd);
     p->dir = dir;
@@ -182,6 +234,7 @@ void keep_opened(const std::string& key, int fd, const std::string& host, const 
 } // namespace
 
 void kv_pending_forget_dirs() {
+    g_reaped.clear();
     for (OpenedDir& d : g_opened) {
         if (d.fd >= 0) ::close(d.fd);
         d = OpenedDir{};

@@ -3,8 +3,11 @@
 //
 // A pending file is unnamed while it is written (O_TMPFILE) where the file system allows it, so that a
 // killed run leaves nothing behind; elsewhere it has a name that says what it is,
-// "~KV3-<label>-XXXXXX.TMP", owner-only, in the directory it is finished in. Results are 0 or a DOS
-// error code (win/dos.h).
+// "~KV3-<label>-XXXXXX.TMP", owner-only, in the directory it is finished in. A file that replaces
+// another takes such a name for a moment while it is finished (one link, then one rename). A run holds
+// a lock on its pending files; the first pending file a job makes in a directory removes the
+// "~KV3-...TMP" files there that are this user's and that no run holds: what killed runs left.
+// Results are 0 or a DOS error code (win/dos.h).
 #pragma once
 #include "win/types.h"
 
