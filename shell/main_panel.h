@@ -2,7 +2,7 @@
 // and output fields, the file and directory lists, the input's size, date and status, the current
 // algorithm and the hint line; its buttons and the menu start the program's work.
 #pragma once
-#include "selection/panel_target.h"
+#include "shell/panel_target.h"
 #include "win/types.h"
 
 // Internal commands of the panel.
@@ -20,7 +20,7 @@ enum {
 #define SELECTION_INPUT_TEXT ">> Selection List <<"
 #define INPUT_FIELD_LIMIT 80
 
-// Panel state beyond what the job dialogs share (g_panel, selection/panel_target.h).
+// Panel state beyond what the job dialogs share (g_panel, shell/panel_target.h).
 struct PanelState {
     char saved_dir[261]; // current directory remembered before a dialog sequence
     BOOL merge;          // the encrypt output is an archive the new files are merged into

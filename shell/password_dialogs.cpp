@@ -6,7 +6,7 @@
 #include "engine/messages.h"
 #include "engine/presenter.h"
 #include "resources/korvan30_ids.h"
-#include "selection/panel_target.h"
+#include "shell/panel_target.h"
 #include "store/passwords_store.h"
 #include "win/user.h"
 #include "engine/program_records.h"

@@ -5,7 +5,7 @@
 #include "engine/presenter.h"
 #include "engine/settings_record.h"
 #include "resources/korvan30_ids.h"
-#include "selection/panel_target.h"
+#include "shell/panel_target.h"
 #include "store/settings.h"
 #include "win/kernel.h"
 #include "win/user.h"

@@ -7,7 +7,7 @@
 #include "engine/presenter.h"
 #include "engine/settings_record.h"
 #include "engine/testing/engine_fixture.h"
-#include "selection/panel_target.h"
+#include "shell/panel_target.h"
 #include "shell/message_boxes.h"
 #include "store/passwords_store.h"
 #include "win/ciphra.h"

@@ -7,7 +7,7 @@
 #include "engine/presenter.h"
 #include "engine/settings_record.h"
 #include "engine/testing/engine_fixture.h"
-#include "selection/panel_target.h"
+#include "shell/panel_target.h"
 #include "selection/selection_list.h"
 #include "shell/job_sequences.h"
 #include "shell/main_panel.h"

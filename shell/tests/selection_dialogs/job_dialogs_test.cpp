@@ -1,7 +1,7 @@
 // The EnCrypt, Wipe and DeCrypt Files list dialogs, driven by the scripted user.
 #include "dialogs_fixture.h"
 #include "resources/korvan30_ids.h"
-#include "selection/job_dialogs.h"
+#include "shell/job_dialogs.h"
 #include "win/keys.h"
 #include "win/resources.h"
 #include "engine/program_records.h"

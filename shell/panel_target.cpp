@@ -1,5 +1,5 @@
 // The panel values shared with the job dialogs, and the F1 poll of the modal dialogs.
-#include "selection/panel_target.h"
+#include "shell/panel_target.h"
 #include "win/keys.h"
 #include "win/user.h"
 

@@ -1,5 +1,5 @@
 // The File Information dialog: what the program can tell about one file, shown and never changed.
-#include "selection/file_info_dialog.h"
+#include "shell/file_info_dialog.h"
 #include "engine/archive_header.h"
 #include "engine/messages.h"
 #include "engine/progress.h"

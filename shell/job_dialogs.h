@@ -2,7 +2,7 @@
 // dialogs. The upper list holds what is available, the lower list what the job takes; on OK the lower
 // list becomes the selection list (selection/selection_list.h) and the selection total is set.
 #pragma once
-#include "selection/panel_target.h"
+#include "shell/panel_target.h"
 #include "win/types.h"
 
 #define HELP_ENCRYPTING 108

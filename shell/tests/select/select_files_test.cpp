@@ -1,8 +1,8 @@
 // The Select Files dialog, driven by the scripted user on fixture trees.
-#include "../dialogs/dialogs_fixture.h"
+#include "../selection_dialogs/dialogs_fixture.h"
 #include "resources/korvan30_ids.h"
-#include "selection/file_info_dialog.h"
-#include "selection/select_files_dialog.h"
+#include "shell/file_info_dialog.h"
+#include "shell/select_files_dialog.h"
 #include "win/keys.h"
 #include <ctime>
 #include <map>

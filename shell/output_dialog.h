@@ -3,7 +3,7 @@
 // take the output (more space than the selection and, for removable and remote drives, a test file).
 // Each opening renews the temporary-drive record (scan_temp_drives, selection/drives.h).
 #pragma once
-#include "selection/panel_target.h"
+#include "shell/panel_target.h"
 #include "win/types.h"
 
 enum { OUTPUT_USABLE = 0, OUTPUT_UNUSABLE = 1, OUTPUT_CANCELLED = 2 };

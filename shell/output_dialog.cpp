@@ -1,6 +1,6 @@
 // The Select Output Directory dialog: a walk through the directory tree that ends back where it
 // started, leaving the choice only in the output name.
-#include "selection/output_dialog.h"
+#include "shell/output_dialog.h"
 #include "engine/job.h"
 #include "engine/messages.h"
 #include "engine/presenter.h"

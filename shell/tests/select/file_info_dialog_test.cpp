@@ -1,8 +1,8 @@
 // The File Information dialog over fixture files, driven by the scripted user.
-#include "../dialogs/dialogs_fixture.h"
+#include "../selection_dialogs/dialogs_fixture.h"
 #include "engine/key_buffers.h"
 #include "resources/korvan30_ids.h"
-#include "selection/file_info_dialog.h"
+#include "shell/file_info_dialog.h"
 #include "engine/program_records.h"
 #include <sys/stat.h>
 #include <utime.h>

@@ -1,6 +1,6 @@
 // The EnCrypt Files, Wipe Files and DeCrypt Files list dialogs: one design, three tables. The upper
 // list holds what is available, the lower one what the job takes; lines move between them unchanged.
-#include "selection/job_dialogs.h"
+#include "shell/job_dialogs.h"
 #include "engine/job.h"
 #include "engine/messages.h"
 #include "engine/progress.h"

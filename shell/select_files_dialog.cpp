@@ -1,13 +1,13 @@
 // The Select Files dialog: browsing below the starting directory, the pending list with its totals,
 // marked files and recursive trees moved into it, and OK turning it into the selection list.
-#include "selection/select_files_dialog.h"
+#include "shell/select_files_dialog.h"
 #include "engine/messages.h"
 #include "engine/presenter.h"
 #include "engine/progress.h"
 #include "resources/korvan30_ids.h"
-#include "selection/file_info_dialog.h"
+#include "shell/file_info_dialog.h"
 #include "selection/listbox_adapter.h"
-#include "selection/panel_target.h"
+#include "shell/panel_target.h"
 #include "selection/selection_list.h"
 #include "win/dos.h"
 #include "win/gdi.h"

@@ -1,7 +1,7 @@
 // The Select Output Directory dialog, driven by the scripted user.
 #include "dialogs_fixture.h"
 #include "resources/korvan30_ids.h"
-#include "selection/output_dialog.h"
+#include "shell/output_dialog.h"
 #include "win/keys.h"
 #include "engine/program_records.h"
 #include "platform/testing/mounts.h"

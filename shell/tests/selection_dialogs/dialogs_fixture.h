@@ -1,7 +1,7 @@
 // Fixture of the job and output dialog tests: fixture drives, a reset engine, the headless display, a
 // clean window manager, the messages shown (through show_error and the Information box) and the help topics asked.
 #pragma once
-#include "../fixture.h"
+#include "selection/tests/fixture.h"
 #include "display/headless/headless.h"
 #include "engine/file_ops.h"
 #include "engine/job.h"
@@ -11,7 +11,7 @@
 #include "engine/temp_drives.h"
 #include "engine/testing/engine_fixture.h"
 #include "selection/drives.h"
-#include "selection/panel_target.h"
+#include "shell/panel_target.h"
 #include "selection/selection_list.h"
 #include "win/dos.h"
 #include "win/resources.h"
