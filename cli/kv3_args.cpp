@@ -40,6 +40,7 @@ const OptionInfo OPTIONS[] = {
     {"directory", 'C', true, bit(KV3_ADD)},
     {"output", 'o', true, bit(KV3_EXTRACT)},
     {"flat", 0, false, bit(KV3_EXTRACT)},
+    {"stdout", 'O', false, bit(KV3_EXTRACT)},
     {"delete", 0, false, bit(KV3_WIPE)},
     {"remove-empty-dirs", 0, false, bit(KV3_WIPE)},
 };
@@ -210,11 +211,15 @@ int parse_kv3_args(int argc, const char* const* argv, Kv3Args& args, std::string
             args.output_dir = g.value;
         } else if (name == "flat")
             args.flat = true;
+        else if (name == "stdout")
+            args.to_stdout = true;
         else if (name == "delete")
             args.simple_delete = true;
         else if (name == "remove-empty-dirs")
             args.remove_empty_dirs = true;
     }
+    if (args.to_stdout && (!args.output_dir.empty() || args.flat))
+        return fail(error, "-O writes no files: it takes neither -o nor --flat");
     if (password_sources > 1)
         return fail(error, "give at most one of --password-file, --password-fd and --default-password");
 
@@ -269,6 +274,8 @@ const char* kv3_usage_text() {
            "Options of x:\n"
            "  -o, --output=DIR        output directory (default: the current directory)\n"
            "      --flat              drop stored directories (CDR off)\n"
+           "  -O, --stdout            write the plain bytes of the members to standard output, one\n"
+           "                          after another, and no file (messages go to standard error)\n"
            "Options of wipe:\n"
            "  -r, --recursive         wipe the files of the named directories and below\n"
            "      --delete            simple delete instead of wiping (DNW on)\n"

@@ -28,6 +28,7 @@ struct Kv3Args {
     std::string start_dir;          // a: -C
     std::string output_dir;         // x: -o
     bool flat = false;              // x: --flat ("CDR" off)
+    bool to_stdout = false;         // x: -O, the plain bytes to standard output
     bool simple_delete = false;     // wipe: --delete ("DNW" on)
     bool remove_empty_dirs = false; // wipe: --remove-empty-dirs ("RED" on)
 };

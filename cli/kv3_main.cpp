@@ -27,6 +27,7 @@
 #include "store/secrets.h"
 #include "win/ciphra.h"
 #include "win/dos.h"
+#include "win/host_files.h"
 #include "win/kernel.h"
 #include "win/secrets.h"
 #include "win/user.h"
@@ -708,6 +709,34 @@ int command_test() {
 
 // ---- kv3 x -------------------------------------------------------------------------------------------
 
+// The output directory of x (DOS, into out_dos), made when it is missing, checked for room and made
+// current.
+int take_output_directory(LONG total, std::string& out_dos) {
+    std::string out_host = g_args.output_dir.empty() ? std::string(".") : g_args.output_dir;
+    if (!is_directory(out_host)) {
+        std::string path = absolute_host_path(out_host), part;
+        for (size_t at = 1; at <= path.size(); ++at)
+            if (at == path.size() || path[at] == '/') {
+                part = path.substr(0, at);
+                if (!is_directory(part) && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) break;
+            }
+        if (!is_directory(out_host)) {
+            error_line(out_host + ": " + catalogue(32, "") + "(" + std::strerror(errno) + ")");
+            return KV3_EXIT_ERRORS;
+        }
+    }
+    std::string why;
+    if (host_to_dos(real_host_path(out_host), 79, out_dos, why)) {
+        error_line(why);
+        return KV3_EXIT_USAGE;
+    }
+    out_dos = with_backslash(out_dos);
+
+    if (int rc = check_target(out_dos, total)) return rc;
+    if (int rc = enter_directory(out_dos)) return rc;
+    return 0;
+}
+
 int command_extract() {
     std::string archive_dos;
     if (int rc = open_archive_path(archive_dos)) return rc;
@@ -771,29 +800,19 @@ int command_extract() {
     }
     LONG total = static_cast<LONG>(sum);
 
-    // The output directory; made when it is missing.
-    std::string out_host = g_args.output_dir.empty() ? std::string(".") : g_args.output_dir;
-    if (!is_directory(out_host)) {
-        std::string path = absolute_host_path(out_host), part;
-        for (size_t at = 1; at <= path.size(); ++at)
-            if (at == path.size() || path[at] == '/') {
-                part = path.substr(0, at);
-                if (!is_directory(part) && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) break;
-            }
-        if (!is_directory(out_host)) {
-            error_line(out_host + ": " + catalogue(32, "") + "(" + std::strerror(errno) + ")");
+    // -O writes the plain bytes to standard output and nothing to disk.
+    std::string out_dos;
+    HFILE stream = HFILE_ERROR;
+    if (g_args.to_stdout) {
+        std::fflush(stdout);
+        stream = kv_adopt_descriptor(dup(STDOUT_FILENO));
+        if (stream == HFILE_ERROR) {
+            error_line(std::string("standard output: ") + std::strerror(errno));
             return KV3_EXIT_ERRORS;
         }
+    } else if (int rc = take_output_directory(total, out_dos)) {
+        return rc;
     }
-    std::string out_dos, why;
-    if (host_to_dos(real_host_path(out_host), 79, out_dos, why)) {
-        error_line(why);
-        return KV3_EXIT_USAGE;
-    }
-    out_dos = with_backslash(out_dos);
-
-    if (int rc = check_target(out_dos, total)) return rc;
-    if (int rc = enter_directory(out_dos)) return rc;
     if (int rc = take_password(algorithm, false)) return rc;
     if (console_interrupted()) return KV3_EXIT_STOPPED;
     set_current_algorithm(algorithm);
@@ -809,11 +828,13 @@ int command_extract() {
     in.count = static_cast<WORD>(names.size());
     in.total = total;
     in.algorithm = algorithm;
+    in.stream_out = stream;
     prepare_request(in);
     console_listing(nullptr, nullptr);
     if (g_args.flat) g_settings.CDR = 0;
     open_status();
     int stopped = run_archive_job('X', filled_request());
+    if (stream != HFILE_ERROR) _lclose(stream);
     return job_result(stopped);
 }
 

@@ -205,9 +205,17 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
         pass_over_data(archive);
         return;
     }
-    bool safe = safe_stored_name(stored) != 0 && std::strchr(output_name, '/') == nullptr;
+    // Streamed members make no file: their names lead nowhere.
+    const bool streamed = job.stream_out != HFILE_ERROR;
+    bool safe = streamed || (safe_stored_name(stored) != 0 && std::strchr(output_name, '/') == nullptr);
     KvPending out;
-    int made = safe ? create_output_file(dir, output_name, job.archive_path, &out) : OUTPUT_FAILED;
+    int made = streamed ? OUTPUT_OPEN
+               : safe   ? create_output_file(dir, output_name, job.archive_path, &out)
+                        : OUTPUT_FAILED;
+    if (streamed) out.file = job.stream_out;
+    auto discard = [&] {
+        if (!streamed) kv_pending_discard(&out);
+    };
     if (made != OUTPUT_OPEN) {
         if (made == OUTPUT_FAILED) {
             show_error_name(MSG_CANNOT_CREATE, safe ? output_name : shown.c_str());
@@ -222,7 +230,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     if (skip_extended_headers(archive) != 0) {
         show_error_name(MSG_READ_ERROR, job.archive_path);
         g_state.stop = true;
-        kv_pending_discard(&out);
+        discard();
         return;
     }
     // The stored bytes are decrypted straight out of the archive into the output, which is written
@@ -235,7 +243,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     if (data_start < 0 || !peek_member_ends(archive, data_start, data_length, head, &tail)) {
         show_error_name(MSG_READ_ERROR, job.archive_path);
         g_state.stop = true;
-        kv_pending_discard(&out);
+        discard();
         return;
     }
     if (g_presenter.member_algorithm) g_presenter.member_algorithm((Algorithm)alg);
@@ -250,7 +258,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
         r = run_transform(archive, out.file, 0, (Algorithm)alg, job.keys, size, job_progress(job.total), frame);
         g_header.data_left -= read;
         if (r == CIPHER_STOPPED) {
-            kv_pending_discard(&out); // a partial output is never left behind
+            discard(); // a partial output is never left behind
             return;
         }
     }
@@ -267,7 +275,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     if (r == CIPHER_READ_FAILED) {
         show_error_name(MSG_READ_ERROR, job.archive_path);
         g_state.stop = true;
-        kv_pending_discard(&out);
+        discard();
         return;
     }
     const bool crc_right = g_header.running_crc == g_header.stored_crc;
@@ -277,9 +285,10 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
         else
             report_transform_failure(r, shown.c_str(), output_name);
         g_state.stop = true;
-        kv_pending_discard(&out);
+        discard();
         return;
     }
+    if (streamed) return;
     // Members dated before 1980 get the earliest DOS time, 1980-01-01 00:00:00.
     long stamp = (long)(std::int32_t)get_le(g_header.bytes, HDR_TIME, 4);
     WORD date = 0x21, time = 0;

@@ -26,6 +26,9 @@ struct JobRequest {
     // archive's lock). Clear: what is there and is not merged into is replaced.
     bool new_archive = false;
     char output_dir[JOB_PATH_SIZE] = ""; // extraction target; empty: the current directory
+    // Extraction: the plain bytes of every member go here one after another instead of into files
+    // (standard output); nothing is written to disk. A member whose CRC fails has been written by then.
+    HFILE stream_out = HFILE_ERROR;
     TempDriveRecord temp = {};           // where temporary files may go
     long long target_free = 0x7FFFFFFF;  // free bytes on the archive's drive, in 64 bits
     bool selection_list = false; // the names come from a selection list (wipe may remove emptied dirs)

@@ -62,6 +62,7 @@ int prepare_request(const JobInputs& in) {
         return MSG_PATH_TOO_LONG;
     lstrcpyn(g_job.archive_path, in.archive_path, sizeof g_job.archive_path);
     lstrcpyn(g_job.output_dir, in.output_dir, sizeof g_job.output_dir);
+    g_job.stream_out = in.stream_out;
     g_job.names = in.names;
     g_job.sizes = in.sizes;
     g_job.count = in.count;

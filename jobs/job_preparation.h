@@ -35,6 +35,7 @@ struct JobInputs {
     bool merge = false;
     bool new_archive = false;
     const char* output_dir = ""; // decrypt: where the members go
+    HFILE stream_out = HFILE_ERROR; // decrypt: where the plain bytes go instead (kv3 -O)
     bool selection_list = false;
     const char* const* trees = nullptr; // wipe: the trees the names were collected from
     WORD tree_count = 0;

@@ -1098,4 +1098,44 @@ TEST_F(Kv3, SalvageSavesWhatChecksNamesWhatIsLostAndLeavesTheArchive) {
     EXPECT_EQ(run({"salvage", "bad.kv3", "a.kv3", "--password-file", c + "/pw"}).status, 64);
 }
 
+// ---- kv3 x -O ---------------------------------------------------------------------------------------
+
+// The plain bytes of the members, one after another on standard output, and nothing on disk; a member
+// whose CRC fails still gives its bytes, and the run ends there with status 1.
+TEST_F(Kv3, StdoutGivesThePlainBytesAndWritesNothing) {
+    make_tree();
+    write_file(c + "/src/z z.txt", "zulu\n");
+    ASSERT_EQ(pw({"a", "-r", "-m", "des2", "arc.kv3", "src"}).status, 0);
+    const std::string a = read_file(c + "/src/a.txt"), b = read_file(c + "/src/sub/b.bin"),
+                      z = read_file(c + "/src/z z.txt");
+    const std::vector<std::string> before = list_dir(c);
+
+    Result all = pw({"x", "-q", "arc.kv3", "-O"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_TRUE(all.out == a + b + z) << all.out.size();
+    EXPECT_EQ(all.err, "");
+    // Named members come in archive order, / standing for \ as elsewhere.
+    Result some = pw({"x", "arc.kv3", "src/z z.txt", "src\\a.txt", "--stdout"});
+    EXPECT_EQ(some.status, 0) << some.err;
+    EXPECT_TRUE(some.out == a + z) << some.out;
+    EXPECT_EQ(list_dir(c), before);
+
+    // sub\b.bin damaged: a's bytes, then b's (decrypted from damaged bytes), and not z's.
+    std::string bad = read_file(c + "/arc.kv3");
+    const size_t second = 2 + (unsigned char)bad[0] + (unsigned char)bad[7] + 256u * (unsigned char)bad[8];
+    bad[second + 2 + (unsigned char)bad[second] + 4000] ^= 0x01;
+    write_file(c + "/bad.kv3", bad);
+    Result r = pw({"x", "bad.kv3", "-O"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.size(), a.size() + b.size());
+    EXPECT_EQ(r.out.substr(0, a.size()), a);
+    EXPECT_NE(r.out.substr(a.size()), b);
+    EXPECT_NE(r.err.find("src\\sub\\b.bin"), std::string::npos) << r.err;
+    EXPECT_EQ(list_dir(c).size(), before.size() + 1); // bad.kv3 and nothing else
+
+    EXPECT_EQ(run({"x", "arc.kv3", "-O", "-o", "out"}).status, 64);
+    EXPECT_EQ(run({"x", "arc.kv3", "-O", "--flat"}).status, 64);
+    EXPECT_EQ(run({"a", "new.kv3", "src", "-O"}).status, 64);
+}
+
 } // namespace

@@ -140,7 +140,9 @@ TEST_P(SalvageCases, SavesWhatChecksAndNamesTheRest) {
         want.push_back(0);
         EXPECT_EQ(read_file("D:\\NEW.KV3"), want);
         EXPECT_EQ(told_as(SALVAGE_SAVED), saved_names);
-        if (!c.lost.empty()) EXPECT_EQ(told_as(c.lost_kind), c.lost);
+        if (!c.lost.empty()) {
+            EXPECT_EQ(told_as(c.lost_kind), c.lost);
+        }
         EXPECT_EQ(told_as(SALVAGE_SKIPPED).size(), (std::size_t)c.skipped);
         // A skipped stretch starts at a member (1: the second) and ends at one (2: the third), at the
         // end of the file (-2), or 300 bytes on (-3, the garbage).

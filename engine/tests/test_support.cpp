@@ -54,14 +54,6 @@ bool ciphra_available() {
     return bind_block_cipher();
 }
 
-const JobRequest& filled_request() {
-    g_job.keys = g_keys;
-    g_job.settings = g_settings;
-    g_job.temp = g_temp_drives;
-    g_job.target_free = g_target_free;
-    return g_job;
-}
-
 static void rec_current_file(const char* oem_name) {
     if (g_rec.files.empty() || g_rec.files.back() != oem_name) g_rec.files.push_back(oem_name);
 }

@@ -8,6 +8,7 @@
 #include "engine/key_buffers.h"
 #include "engine/messages.h"
 #include "engine/presenter.h"
+#include "jobs/job_preparation.h"
 #include "engine/settings_record.h"
 #include <gtest/gtest.h>
 #include <cctype>
@@ -69,9 +70,7 @@ class EngineTest : public ::testing::Test {
     std::vector<std::string> listing(const std::string& archive);
 };
 
-// g_job completed as the program's dialogs complete it: the passwords, the temporary drives and the
-// target space from their records.
-const JobRequest& filled_request();
+// g_job completed as the program's dialogs complete it comes from jobs/job_preparation.h (filled_request).
 
 // Byte positions of a member header as it stands in an archive file: the size and checksum bytes,
 // then the header bytes, so that a header field HDR_x lies at at_header(HDR_x).

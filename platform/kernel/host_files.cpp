@@ -633,6 +633,10 @@ HFILE kv_open_at(const KvDir* d, const char* leaf, int mode, int flags) {
     return adopt_handle(fd);
 }
 
+HFILE kv_adopt_descriptor(int fd) {
+    return fd < 0 ? HFILE_ERROR : adopt_handle(fd);
+}
+
 unsigned kv_rename_at(const KvDir* d, const char* from, const char* to) {
     std::string a, b;
     if (!leaf_in(d, from, a) || !d || !to || std::strpbrk(to, "\\/")) return failed(DOSERR_FILE_NOT_FOUND);

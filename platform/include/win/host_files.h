@@ -92,6 +92,8 @@ unsigned kv_entry_at(const KvDir* d, const char* leaf, KvEntryInfo* info);
 // opened, not on what the name may name by then). Only plain files are opened.
 enum { KV_AT_FOLLOW = 1, KV_AT_MAKE_WRITABLE = 2 };
 HFILE kv_open_at(const KvDir* d, const char* leaf, int mode, int flags);
+// A descriptor the program already holds (standard output, say) as a file handle; _lclose closes it.
+HFILE kv_adopt_descriptor(int fd);
 // Renames from to to within d, never replacing: 80 when to is taken.
 unsigned kv_rename_at(const KvDir* d, const char* from, const char* to);
 // Removes leaf from d: a file only while it is still the file open as same (HFILE_ERROR: any plain file
