@@ -66,8 +66,6 @@ static bool same_file(const char* a, const char* b) {
     return lstrcmpi(fa, fb) == 0;
 }
 
-static char output_dir_now[300];
-
 int create_output_file(const char* output_dir, const char* output_name, const char* archive_path, KvPending* out) {
     char path[300];
     join_path(path, sizeof path, output_dir, output_name);
@@ -189,6 +187,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
         output_name = base;
     }
     show_current_file(shown_stored_name(output_name).c_str());
+    char output_dir_now[300];
     const char* dir = job.output_dir;
     if (!dir[0]) {
         if (!_getcwd(output_dir_now, sizeof output_dir_now)) output_dir_now[0] = 0;

@@ -5,6 +5,7 @@
 #include "engine/job_state.h"
 #include "engine/messages.h"
 #include "engine/presenter.h"
+#include "engine/salvage.h"
 #include "display/display.h"
 #include "resources/korvan30_ids.h"
 #include "selection/selection_list.h"
@@ -163,6 +164,67 @@ TEST_F(ProgramTest, MergedDesIAndDesIIIMembersDecryptInOneJob) {
     ASSERT_TRUE(exists(c("RESTORE/B.TXT")));
     EXPECT_TRUE(read_file(c("RESTORE/A.TXT")) == a) << "the DES I member";
     EXPECT_TRUE(read_file(c("RESTORE/B.TXT")) == b) << "the DES III member";
+}
+
+// What kv3 salvage saves from a damaged archive opens and decrypts in korvan30 as any archive does: the
+// DeCrypt Files dialog lists the saved member, and it comes back whole.
+TEST_F(ProgramTest, SalvagedArchiveOpensAndDecrypts) {
+    const std::string a = random_bytes(9000, 31), b = random_bytes(5000, 32);
+    write_file(c("A.TXT"), a);
+    write_file(c("B.TXT"), b);
+    std::filesystem::create_directories(c("RESTORE"));
+    Script s;
+    s.when(TITLE).click_line(ID_FILE_LIST, 0).type(ID_OUTPUT_FIELD, "OUT").click(CM_ENCRYPT);
+    encrypt_steps(s, ALG_DES2, "pw");
+    s.when(TITLE).click_line(ID_FILE_LIST, 1).type(ID_OUTPUT_FIELD, "OUT").click(CM_ENCRYPT);
+    s.when("Select Output Directory").double_click_text(ID_DIR_LIST, "[-d-]").answer(IDOK);
+    s.when("Warning").answer("Yes");
+    s.when("Encryption Password").type(ID_PASSWORD, "pw").type(ID_CONFIRMATION, "pw").click(IDOK);
+    s.when("Status Information").wait().answer(IDOK);
+    s.when(TITLE).click(CM_EXIT);
+    run("", s);
+    ASSERT_TRUE(finished) << report;
+    ASSERT_EQ(members("D:\\OUT.KV3"), (std::vector<std::string>{"B.TXT", "A.TXT"}));
+
+    // B.TXT's data damaged; the salvage keeps A.TXT alone, and the damaged archive goes.
+    std::string archive = read_file(d("OUT.KV3"));
+    archive[2 + (unsigned char)archive[0] + 100] ^= 0x08;
+    write_file(d("OUT.KV3"), archive);
+    SalvageResult result;
+    ASSERT_EQ(run_salvage_job("D:\\OUT.KV3", "D:\\SAVED.KV3", nullptr, nullptr, &result), 1);
+    EXPECT_EQ(result.saved, 1);
+    std::filesystem::remove(d("OUT.KV3"));
+
+    new_process();
+    std::vector<std::string> listed;
+    Script later;
+    later.when(TITLE).double_click_text(ID_DIR_LIST, "[-d-]").click_line(ID_FILE_LIST, 0);
+    later.when(TITLE).click(CM_DECRYPT);
+    later.when("DeCrypt Files")
+        .call([&](HWND dialog) {
+            HWND list = GetDlgItem(dialog, ID_UPPER_LIST);
+            int n = (int)SendMessage(list, LB_GETCOUNT, 0, 0);
+            for (int i = 0; i < n; i++) {
+                char line[400] = "";
+                SendMessage(list, LB_GETTEXT, (WPARAM)i, (LPARAM)line);
+                listed.push_back(line);
+            }
+        })
+        .click(ID_MOVE_ALL)
+        .answer(IDOK);
+    later.when("Select Output Directory")
+        .double_click_text(ID_DIR_LIST, "[-c-]")
+        .double_click_text(ID_DIR_LIST, "[RESTORE]")
+        .answer(IDOK);
+    later.when("Password for Decryption").type(ID_PASSWORD, "pw").click(IDOK);
+    later.when("Status Information").wait().answer(IDOK);
+    later.when(TITLE).click(CM_EXIT);
+    run("", later);
+    ASSERT_TRUE(finished) << report;
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].substr(0, 5), "A.TXT");
+    EXPECT_TRUE(read_file(c("RESTORE/A.TXT")) == a);
+    EXPECT_FALSE(exists(c("RESTORE/B.TXT")));
 }
 
 // The algorithm buttons of the panel choose the algorithm of a new archive; an existing archive's
