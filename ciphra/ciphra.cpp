@@ -12,6 +12,7 @@
 #include <nettle/des.h>
 
 #include <cstring>
+#include <sys/mman.h>
 
 #include "bitslice_des.h"
 #include "win/entry_table.h"
@@ -35,9 +36,19 @@ struct CiphraKeys {
 };
 CiphraKeys ciphra_keys;
 
+// The keys are kept on locked pages (never swapped), and a new key clears every trace of the one
+// before: a caller forgets a key by setting an all-zero one.
+struct LockKeys {
+    LockKeys() { mlock(&ciphra_keys, sizeof ciphra_keys); }
+} lock_keys;
+
 void keep_for_slices(int size_index, const unsigned char* key) {
     SliceKeys& s = ciphra_keys.slices[size_index];
     std::memcpy(s.key, key, 8 * (size_index + 1));
+    if (s.ready) {
+        explicit_bzero(&s.encrypt, sizeof s.encrypt);
+        explicit_bzero(&s.decrypt, sizeof s.decrypt);
+    }
     s.ready = false;
 }
 

@@ -181,6 +181,7 @@ CipherResult des_transform(int variant, HFILE in, HFILE out, const char* key, in
     std::memcpy(key_bytes, key, v.key_size);
     g_des.held_blocks = 0;
     (*v.set_key)(key_bytes);
+    explicit_bzero(key_bytes, sizeof key_bytes);
     // Bound when the library offers it: an older library goes block by block.
     const Blocks blocks{reinterpret_cast<CIPHRA_ECBPROC>(ciphra_get_proc(CIPHRA_ORD_ECB)),
                         direction ? v.encrypt_ordinal : v.decrypt_ordinal, direction ? *v.encrypt : *v.decrypt};
@@ -310,4 +311,12 @@ CipherResult des_transform(int variant, HFILE in, HFILE out, const char* key, in
     if (!direction && g_des.held_blocks && !count_seen) return CIPHER_DAMAGED; // blocks without their count byte
     progress.report(file_size, member);
     return CIPHER_DONE;
+}
+
+void forget_cipher_keys() {
+    static const BYTE zero[24] = {};
+    // Through the library itself: a program that imports only some key sizes cannot call the others
+    // through its imports.
+    for (int ordinal : {CIPHRA_ORD_SET_KEY_8, CIPHRA_ORD_SET_KEY_16, CIPHRA_ORD_SET_KEY_24})
+        if (CIPHRA_PROC p = ciphra_get_proc(ordinal)) reinterpret_cast<CIPHRA_SETKEYPROC>(p)(zero);
 }

@@ -11,6 +11,10 @@
 CipherResult des_transform(int variant, HFILE in, HFILE out, const char* key, int direction, LONG file_size,
                            const Progress& progress, const MemberFrame& frame = MemberFrame{});
 
+// Sets an all-zero key for each key size the library has bound, so that no schedule of a job's key stays
+// in the library's memory once the job is over.
+void forget_cipher_keys();
+
 // The clock the filler bytes come from (milliseconds within the second, in 10 ms steps).
 unsigned filler_clock_ms();
 

@@ -1,6 +1,7 @@
 // The archive job's common course for its modes: the temporary drive, the archives, the member loop.
 #include "engine/job.h"
 #include "engine/algorithm_table.h"
+#include "engine/des_transform.h"
 #include "engine/archive_header.h"
 #include "engine/archive_reader.h"
 #include "engine/archive_writer.h"
@@ -85,8 +86,8 @@ static bool keeps_its_chain(const char* name) {
 }
 
 int run_archive_job(char mode, const JobRequest& request) {
-    // The output directories extraction keeps open are closed however the job ends, and so is the
-    // copy of the key the job turns.
+    // The output directories extraction keeps open are closed however the job ends, and the copies of
+    // the key the job made are cleared.
     struct JobEnd {
         ~JobEnd() {
             kv_pending_forget_dirs();
@@ -94,6 +95,8 @@ int run_archive_job(char mode, const JobRequest& request) {
             volatile char* k = g_state.srotor_key;
             for (std::size_t i = 0; i < sizeof g_state.srotor_key; i++)
                 k[i] = 0;
+            // Nor does the block-cipher library keep the job's key.
+            forget_cipher_keys();
         }
     } job_end;
     JobRequest job = request; // the temporary-drive choice below is this job's own

@@ -242,7 +242,11 @@ int wipe_file(const char* path, LONG size, const Progress& progress) {
         g_state.errors = true;
         return 0;
     }
-    _dos_setftime(h, 0, 0);
+    // A date that cannot be cleared is told; the zeroed file still goes.
+    if (_dos_setftime(h, 0, 0) != 0) {
+        show_error(MSG_CANNOT_SET_TIME, path);
+        g_state.errors = true;
+    }
     if (length == 0) progress.report(0, 0);
 
     // The blank-looking name never replaces an entry that has it already (somebody's file or link):

@@ -1,5 +1,6 @@
 // Key buffers, default user passwords and their stored form.
 #include "store/passwords_store.h"
+#include "engine/des_transform.h"
 #include "engine/algorithm_table.h"
 #include "store/settings.h"
 #include "win/ciphra.h"
@@ -248,6 +249,7 @@ int load_default_passwords(void) {
     }
     if (found) keep_settings_owner_only();
     explicit_bzero(key, sizeof key);
+    forget_cipher_keys();
     g_unreadable_defaults = unreadable;
     return unreadable;
 }
@@ -300,5 +302,6 @@ void save_default_passwords(void) {
     WritePrivateProfileString(SETTINGS_SECTION, STORE_CHECK_KEY, check, SETTINGS_FILE);
     keep_settings_owner_only();
     explicit_bzero(key, sizeof key);
+    forget_cipher_keys();
     g_unreadable_defaults = 0;
 }

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ciphra/bitslice_des.h"
 #include "ciphra/tests/ciphra_binding.h"
+#include "platform/testing/memory_search.h"
 #include "win/ciphra.h"
 
 namespace {
@@ -163,4 +165,24 @@ TEST(ManyBlockOrdinal, AutomaticChoiceIsOneTheMachineRuns) {
     EXPECT_EQ(choose(CIPHRA_ECB_PORTABLE), CIPHRA_ECB_PORTABLE); // runs everywhere
     EXPECT_EQ(choose(42), CIPHRA_ECB_PORTABLE);                 // only asks
     choose(CIPHRA_ECB_AUTO);
+}
+
+// A key set over the last one leaves nothing of it behind: neither its bytes nor its bitsliced
+// schedule (made by the many-block operation) stay in memory once an all-zero key replaces it.
+TEST(ManyBlockKeys, ANewKeyClearsTheScheduleOfTheOld) {
+    ASSERT_EQ(bind_all_ciphra_imports(), "");
+    ASSERT_NE(many_block(), nullptr);
+    unsigned char key[24];
+    for (int i = 0; i < 24; i++)
+        key[i] = static_cast<unsigned char>(0xA5 ^ (i * 37));
+    std::vector<unsigned char> data(8 * 1024, 0x5A);
+    ciphra_set_key_24(key);
+    ASSERT_EQ(many_block()(CIPHRA_ORD_ENCRYPT_24, data.data(), data.data(), 1024), 0);
+    ciphra_bitslice::SliceSchedule schedule; // what the library made, made again here on the stack
+    ciphra_bitslice::make_schedule(key, 3, false, schedule);
+    ASSERT_FALSE(kv::testing::find_in_own_memory(schedule.bits[1][3], sizeof schedule.bits[1][3]).empty());
+    static const unsigned char zero[24] = {};
+    ciphra_set_key_24(zero);
+    EXPECT_TRUE(kv::testing::find_in_own_memory(key, sizeof key).empty());
+    EXPECT_TRUE(kv::testing::find_in_own_memory(schedule.bits[1][3], sizeof schedule.bits[1][3]).empty());
 }

@@ -26,6 +26,7 @@
 #include <termios.h>
 #include <linux/close_range.h>
 #include <unistd.h>
+#include <tuple>
 #include <vector>
 
 #include "platform/testing/drive_map.h"
@@ -128,6 +129,9 @@ class Kv3 : public ::testing::Test {
         return out;
     }
 
+    // A program that runs kv3 (its arguments before kv3's own), such as strace; empty: none.
+    std::vector<std::string> wrapper;
+
     [[noreturn]] void exec_kv3(const std::vector<std::string>& args, const std::string& cwd) const {
         if (chdir(cwd.c_str()) != 0) _exit(126);
         std::vector<std::string> env = environment();
@@ -135,12 +139,17 @@ class Kv3 : public ::testing::Test {
         for (auto& e : env)
             envp.push_back(const_cast<char*>(e.c_str()));
         envp.push_back(nullptr);
-        std::string bin = kv3_binary();
-        argv.push_back(const_cast<char*>(bin.c_str()));
+        std::string kv3 = kv3_binary(), bin = wrapper.empty() ? kv3 : wrapper[0];
+        for (auto& w : wrapper)
+            argv.push_back(const_cast<char*>(w.c_str()));
+        argv.push_back(const_cast<char*>(kv3.c_str()));
         for (auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execve(bin.c_str(), argv.data(), envp.data());
+        if (wrapper.empty())
+            execve(bin.c_str(), argv.data(), envp.data());
+        else
+            execvpe(bin.c_str(), argv.data(), envp.data());
         _exit(127);
     }
 
@@ -1139,3 +1148,165 @@ TEST_F(Kv3, StdoutGivesThePlainBytesAndWritesNothing) {
 }
 
 } // namespace
+
+// ---- crash and I/O errors -----------------------------------------------------------------------------
+
+// kv3 under strace's fault injection: every mutating system call of a job, in turn, kills the run
+// (SIGKILL) or fails (EIO; ENOSPC for the calls that take room). After each run the archive is the old
+// one or a complete new one, each file the job replaces holds its old or its complete new contents,
+// status 0 means that the job did all its work, and nothing is left behind: what a killed run leaves
+// ("~KV3-...TMP") the next job in that directory removes, and a wiped file left under its blank name
+// holds nothing but zeros.
+struct FaultJob {
+    const char* name;
+};
+class Kv3Faults : public Kv3, public ::testing::WithParamInterface<FaultJob> {};
+INSTANTIATE_TEST_SUITE_P(Jobs, Kv3Faults,
+                         ::testing::Values(FaultJob{"new_archive"}, FaultJob{"merge"}, FaultJob{"extract"},
+                                           FaultJob{"wipe"}),
+                         [](const ::testing::TestParamInfo<FaultJob>& i) { return std::string(i.param.name); });
+
+TEST_P(Kv3Faults, EveryMutatingCallKilledOrFailed) {
+    if (system("strace -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+    const std::string job = GetParam().name;
+    const std::string calls = "openat,creat,write,pwrite64,writev,ftruncate,fallocate,fsync,fdatasync,fchmod,"
+                              "fchmodat,chmod,utimensat,link,linkat,rename,renameat,renameat2,unlink,unlinkat,"
+                              "mkdir,mkdirat,rmdir";
+    const std::string a = random_bytes(70001, 3), b = "beta\n", cc = "gamma\n";
+    write_file(c + "/a.txt", a);
+    write_file(c + "/b.txt", b);
+    write_file(c + "/c.txt", cc);
+    // The archive of a and b the merge starts from and the extraction reads.
+    Result made = pw({"a", "-m", "des", "base.kv3", "a.txt", "b.txt", "-q"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string base = read_file(c + "/base.kv3");
+    std::vector<std::string> args;
+    auto prepare = [&] {
+        for (const char* n : {"/arc.kv3", "/out/a.txt", "/out/b.txt", "/w1.txt", "/w2.txt"})
+            unlink((c + n).c_str());
+        for (const std::string& n : list_dir(c)) // what an earlier killed wipe left under a blank name
+            if (n.rfind("\xC2\xA0", 0) == 0) unlink((c + "/" + n).c_str());
+        if (job == "new_archive") args = {"a", "-m", "des", "arc.kv3", "a.txt", "b.txt"};
+        if (job == "merge") {
+            write_file(c + "/arc.kv3", base);
+            args = {"a", "arc.kv3", "c.txt"};
+        }
+        if (job == "extract") {
+            mkdir((c + "/out").c_str(), 0700);
+            write_file(c + "/out/a.txt", "old a");
+            write_file(c + "/out/b.txt", "old b");
+            args = {"x", "base.kv3", "-o", c + "/out", "-y"};
+        }
+        if (job == "wipe") {
+            write_file(c + "/w1.txt", random_bytes(40000, 4));
+            write_file(c + "/w2.txt", "two");
+            args = {"wipe", "w1.txt", "w2.txt"};
+        }
+        args.push_back("-q");
+        if (job != "wipe") args.insert(args.end(), {"--password-file", c + "/pw"});
+    };
+    // The members an archive holds when `kv3 t` finds every CRC correct; empty when it does not.
+    auto members = [&](const std::string& archive) {
+        std::vector<std::string> names;
+        if (run({"t", archive, "-q"}).status != 0) return names;
+        Result l = run({"l", archive});
+        std::istringstream lines(l.out);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty()) names.push_back(line.substr(0, line.find(' ')));
+        return names;
+    };
+    auto leftovers = [&](bool temporaries) {
+        std::vector<std::string> found;
+        for (const std::string& dir : {c, c + "/out", d, root + "/home"})
+            for (const std::string& n : list_dir(dir)) {
+                bool temporary = n.rfind("~KV3-", 0) == 0;
+                if (n.rfind("~~toto", 0) == 0 || (temporary && temporaries)) found.push_back(dir + "/" + n);
+                if (n.rfind("\xC2\xA0", 0) == 0 && read_file(dir + "/" + n).find_first_not_of('\0') != std::string::npos)
+                    found.push_back(dir + "/" + n + " (not zeroed)");
+            }
+        return found;
+    };
+    // Checks one finished run; `what` names it in failures.
+    auto check = [&](const Result& r, const std::string& what) {
+        bool killed = r.status == 128 + SIGKILL;
+        if (job == "new_archive" || job == "merge") {
+            std::vector<std::string> want = job == "merge" ? std::vector<std::string>{"c.txt", "a.txt", "b.txt"}
+                                                          : std::vector<std::string>{"a.txt", "b.txt"};
+            bool there = exists(c + "/arc.kv3");
+            bool old = job == "merge" ? there && read_file(c + "/arc.kv3") == base : !there;
+            bool complete = there && members(c + "/arc.kv3") == want;
+            EXPECT_TRUE(old || complete) << what << r.err;
+            if (r.status == 0) EXPECT_TRUE(complete) << what << r.err;
+            if (complete && !old) {
+                Result x = pw({"x", "arc.kv3", "-o", d + "/check", "-y", "-q"});
+                EXPECT_EQ(x.status, 0) << what << x.err;
+                EXPECT_EQ(read_file(d + "/check/a.txt"), a) << what;
+                system(("rm -rf '" + d + "/check'").c_str());
+            }
+        }
+        if (job == "extract") {
+            bool all_new = true;
+            for (auto [n, old, fresh] : {std::tuple<const char*, std::string, std::string>{"a.txt", "old a", a},
+                                         {"b.txt", "old b", b}}) {
+                std::string now = read_file(c + "/out/" + n);
+                EXPECT_TRUE(now == old || now == fresh) << what << n << " holds " << now.size() << " bytes";
+                all_new = all_new && now == fresh;
+            }
+            if (r.status == 0) EXPECT_TRUE(all_new) << what << r.err;
+        }
+        if (job == "wipe" && r.status == 0) {
+            EXPECT_FALSE(exists(c + "/w1.txt")) << what;
+            EXPECT_FALSE(exists(c + "/w2.txt")) << what;
+            EXPECT_TRUE(leftovers(true).empty()) << what;
+            for (const std::string& n : list_dir(c)) EXPECT_NE(n.rfind("\xC2\xA0", 0), 0u) << what;
+        }
+        EXPECT_EQ(leftovers(!killed), std::vector<std::string>{}) << what << r.err;
+    };
+
+    // How often each call comes in an undisturbed run.
+    prepare();
+    const std::string log = root + "/home/calls.log";
+    wrapper = {"strace", "-f", "-qq", "-o", log, "-e", "trace=" + calls};
+    Result clean = run(args);
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    check(clean, "undisturbed: ");
+    std::map<std::string, int> counts;
+    {
+        std::istringstream lines(read_file(log));
+        for (std::string line; std::getline(lines, line);) {
+            size_t open = line.find('('), sp = line.find(' ');
+            if (open == std::string::npos || line.find("resumed>") != std::string::npos) continue;
+            size_t from = sp != std::string::npos && sp < open ? line.find_first_not_of(' ', sp) : 0;
+            counts[line.substr(from, open - from)]++;
+        }
+    }
+    unlink(log.c_str());
+    ASSERT_FALSE(counts.empty());
+    int runs = 0;
+    for (const auto& [call, n] : counts) {
+        bool takes_room = call == "write" || call == "pwrite64" || call == "writev" || call == "fallocate" ||
+                          call == "ftruncate";
+        for (int when = 1; when <= n; ++when)
+            for (const std::string& fault : {std::string("signal=SIGKILL"), std::string("error=EIO"),
+                                             std::string(takes_room ? "error=ENOSPC" : "")}) {
+                if (fault.empty()) continue;
+                prepare();
+                wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call, "-e",
+                           "inject=" + call + ":" + fault + ":when=" + std::to_string(when)};
+                Result r = run(args);
+                wrapper.clear();
+                ++runs;
+                check(r, call + " #" + std::to_string(when) + " " + fault + " (status " + std::to_string(r.status) +
+                             "): ");
+                if (r.status == 128 + SIGKILL && job != "wipe") {
+                    // The next job in the same directories removes what the killed one left.
+                    prepare();
+                    Result next = run(args);
+                    EXPECT_EQ(next.status, 0) << next.err;
+                    EXPECT_TRUE(leftovers(true).empty()) << call << " #" << when << " then a clean run";
+                }
+                if (HasFailure()) return;
+            }
+    }
+    std::fprintf(stderr, "%s: %d runs with a fault injected\n", job.c_str(), runs);
+}

@@ -2,10 +2,12 @@
 #include "engine/job.h"
 #include "engine/member_names.h"
 #include "engine/temp_files.h"
+#include "platform/testing/memory_search.h"
 #include "win/kernel.h"
 #include "engine/program_records.h"
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include <sys/socket.h>
@@ -159,5 +161,28 @@ TEST_F(Job, UnreadableArchiveIsNotMergedAway) {
             EXPECT_TRUE(g_rec.infos.empty()) << g_rec.infos[0];
         }
         EXPECT_TRUE(temp_files().empty());
+    }
+}
+
+// After a job no copy of its key is left in ordinary memory: the block-cipher library's key state is
+// cleared when the job ends. Only the key buffers and the job request's keys (locked, kept until the
+// next password) hold it.
+TEST_F(EngineTest, NoCopyOfTheKeyOutlivesTheJob) {
+    const struct {
+        Algorithm algorithm;
+        int length;
+    } cases[] = {{ALG_DES1, 8}, {ALG_DES2, 16}, {ALG_DES3, 24}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        char key[25] = "Kq7#Lm2!Zx9$Wp4&Rt6*Yb1^";
+        key[c.length] = 0;
+        write_file("D:\\SRC\\BIG.BIN", pattern_bytes(64 * 1024)); // many blocks at once
+        set_passwords(key, key, key);
+        ASSERT_EQ(encrypt("D:\\ARC.KV3", {"BIG.BIN"}, c.algorithm), 0);
+        ASSERT_EQ(extract("D:\\ARC.KV3", {"BIG.BIN"}, "E:\\"), 0);
+        const std::vector<kv::testing::MemoryRange> by_design = {{&g_keys, sizeof g_keys},
+                                                                 {&g_job.keys, sizeof g_job.keys}};
+        EXPECT_TRUE(kv::testing::find_in_own_memory(key, (std::size_t)c.length, by_design).empty());
+        std::filesystem::remove(host("D:\\ARC.KV3"));
     }
 }

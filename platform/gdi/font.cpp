@@ -334,6 +334,14 @@ bool uniform(const std::uint32_t* pixels, int stride, const RECT& r, std::uint32
 
 } // namespace
 
+namespace {
+bool g_text_uncached = false;
+} // namespace
+
+void keep_text_uncached(bool on) {
+    g_text_uncached = on;
+}
+
 int draw_glyphs(Dc& dc, Font* f, int x, int y, const unsigned char* s, int n, const int* dx_array,
                 std::uint32_t colour, const RECT& clip_in, int underline_index, const RECT* plain) {
     RECT clip = clip_in;
@@ -347,6 +355,9 @@ int draw_glyphs(Dc& dc, Font* f, int x, int y, const unsigned char* s, int n, co
     RECT box = run_box(f, s, n, dc.st.char_extra, advance);
     RECT vis{x + box.left, y + box.top, x + box.right, y + box.bottom};
     if (!clip_to(vis, clip)) return advance;
+    if (g_text_uncached)
+        return render_glyphs(dc.surf.pixels, dc.surf.stride, f, x, y, s, n, nullptr, dc.st.char_extra, colour,
+                             clip, underline_index);
     std::uint32_t bg = dc.surf.pixels[std::size_t(vis.top) * dc.surf.stride + vis.left];
     bool known = plain && vis.left >= plain->left && vis.top >= plain->top && vis.right <= plain->right &&
                  vis.bottom <= plain->bottom;

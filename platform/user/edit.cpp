@@ -2,6 +2,7 @@
 // horizontal scrolling only with ES_AUTOHSCROLL.
 #include "display/display.h"
 #include "user/user_internal.h"
+#include "win/secrets.h"
 #include <algorithm>
 #include <cstring>
 
@@ -11,9 +12,20 @@ namespace {
 
 constexpr int kMargin = 2;
 
+// A field's text can be a password: it lives on pages of its own that are locked and cleared when given
+// back (never in the small-string buffer inside the object), and every copy made of it is such a string.
+using Text = kv::SecretString;
+
 struct EditData : ControlData {
+    EditData() { text.reserve(64); }
+    EditData(const EditData& o) : ControlData(o), font(o.font), anchor(o.anchor), caret(o.caret), first(o.first),
+        limit(o.limit), password(o.password), modified(o.modified), focused(o.focused), tracking(o.tracking) {
+        text.reserve(64);
+        text = o.text;
+    }
+    ~EditData() override { explicit_bzero(text.data(), text.capacity()); }
     HFONT font = nullptr;
-    std::string text;
+    Text text;
     int anchor = 0, caret = 0; // selection from anchor to caret
     int first = 0;             // first visible character
     int limit = 30000;
@@ -32,13 +44,22 @@ EditData* ed(Window* w) {
     return static_cast<EditData*>(w->ctl.get());
 }
 
-std::string shown(EditData* d) {
-    if (d->password) return std::string(d->text.size(), d->password);
+Text shown(EditData* d) {
+    if (d->password) return Text(d->text.size(), d->password);
     return d->text;
 }
 
+Text upper_text(const Text& t) {
+    std::string s(t.data(), t.size());
+    std::string u = upper_ansi(s);
+    Text out(u.data(), u.size());
+    explicit_bzero(s.data(), s.size());
+    explicit_bzero(u.data(), u.size());
+    return out;
+}
+
 int width_of(EditData* d, int from, int to) {
-    std::string s = shown(d);
+    Text s = shown(d);
     from = std::clamp(from, 0, static_cast<int>(s.size()));
     to = std::clamp(to, from, static_cast<int>(s.size()));
     return measure_text(d->font, s.data() + from, to - from).cx;
@@ -79,10 +100,10 @@ int sel_hi(EditData* d) {
 }
 
 // Replaces the selection by s, within the limit and (without ES_AUTOHSCROLL) the visible width.
-bool replace_selection(Window* w, std::string s, bool notify) {
+bool replace_selection(Window* w, Text s, bool notify) {
     EditData* d = ed(w);
     if (w->style & ES_UPPERCASE)
-        s = upper_ansi(s);
+        s = upper_text(s);
     else if (w->style & ES_LOWERCASE)
         for (auto& c : s)
             if ((c >= 'A' && c <= 'Z')) c = static_cast<char>(c + 32);
@@ -93,7 +114,7 @@ bool replace_selection(Window* w, std::string s, bool notify) {
         s.resize(room);
         truncated = true;
     }
-    std::string next = d->text.substr(0, lo) + s + d->text.substr(hi);
+    Text next = d->text.substr(0, lo) + s + d->text.substr(hi);
     if (!(w->style & ES_AUTOHSCROLL) && !s.empty()) {
         // The text must stay within the field: cut what does not fit.
         EditData probe = *d;
@@ -121,7 +142,7 @@ bool replace_selection(Window* w, std::string s, bool notify) {
 }
 
 int pos_from_x(Window* w, EditData* d, int x) {
-    std::string s = shown(d);
+    Text s = shown(d);
     int px = kMargin;
     for (int i = d->first; i < static_cast<int>(s.size()); ++i) {
         int cw = measure_text(d->font, s.data() + i, 1).cx;
@@ -143,7 +164,7 @@ void paint(Window* w, HDC dc) {
     FillRect(dc, &r, bg);
     bool enabled = looks_enabled(w);
     if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-    std::string s = shown(d);
+    Text s = shown(d);
     int h = font_height(d->font);
     int y = std::max(0, (r.bottom - h) / 2);
     if (w->style & ES_MULTILINE) y = 1;
@@ -151,6 +172,7 @@ void paint(Window* w, HDC dc) {
     int n = static_cast<int>(s.size());
     int lo = sel_lo(d), hi = sel_hi(d);
     SetBkMode(dc, TRANSPARENT);
+    kv::gdi::keep_text_uncached(true);
     if (d->first < n) TextOut(dc, x, y, s.data() + d->first, n - d->first);
     if (d->focused && lo != hi) {
         int a = std::max(lo, d->first);
@@ -167,17 +189,18 @@ void paint(Window* w, HDC dc) {
         RECT cr{cx, y, cx + 1, y + h};
         InvertRect(dc, &cr);
     }
+    kv::gdi::keep_text_uncached(false);
     SelectObject(dc, oldf);
 }
 
-int word_left(const std::string& s, int p) {
+int word_left(const Text& s, int p) {
     while (p > 0 && s[p - 1] == ' ')
         --p;
     while (p > 0 && s[p - 1] != ' ')
         --p;
     return p;
 }
-int word_right(const std::string& s, int p) {
+int word_right(const Text& s, int p) {
     int n = static_cast<int>(s.size());
     while (p < n && s[p] != ' ')
         ++p;
@@ -195,8 +218,11 @@ LRESULT edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     int n = static_cast<int>(d->text.size());
     switch (msg) {
     case WM_CREATE:
-        d->text = w->text;
-        if (w->style & ES_UPPERCASE) d->text = upper_ansi(d->text);
+        // The text lives in the field alone, not in the window's own text.
+        d->text.assign(w->text.data(), w->text.size());
+        explicit_bzero(w->text.data(), w->text.size());
+        w->text.clear();
+        if (w->style & ES_UPPERCASE) d->text = upper_text(d->text);
         return 0;
     case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
     case WM_SETFONT:
@@ -205,11 +231,10 @@ LRESULT edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(d->font);
     case WM_SETTEXT: {
-        std::string t = lp ? reinterpret_cast<LPCSTR>(lp) : "";
-        if (w->style & ES_UPPERCASE) t = upper_ansi(t);
+        Text t = lp ? reinterpret_cast<LPCSTR>(lp) : "";
+        if (w->style & ES_UPPERCASE) t = upper_text(t);
         if (static_cast<int>(t.size()) > d->limit) t.resize(static_cast<size_t>(d->limit));
         d->text = t;
-        w->text = t;
         d->anchor = d->caret = 0;
         d->first = 0;
         d->modified = false;
@@ -333,7 +358,7 @@ LRESULT edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CHAR: {
         unsigned ch = static_cast<unsigned>(wp) & 0xFF;
         if (ch < 0x20 || (w->style & ES_READONLY)) return 0;
-        replace_selection(w, std::string(1, static_cast<char>(ch)), true);
+        replace_selection(w, Text(1, static_cast<char>(ch)), true);
         return 0;
     }
     case WM_COPY:
@@ -341,7 +366,7 @@ LRESULT edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         // A masked field never gives its text away.
         int lo = sel_lo(d), hi = sel_hi(d);
         if (d->password || lo == hi) return 0;
-        kv::display::backend().set_clipboard(d->text.substr(lo, hi - lo));
+        kv::display::backend().set_clipboard(std::string(d->text.data() + lo, static_cast<size_t>(hi - lo)));
         if (msg == WM_CUT && !(w->style & ES_READONLY)) replace_selection(w, "", true);
         return 0;
     }
@@ -354,7 +379,7 @@ LRESULT edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             if (ch == '\r' || ch == '\n') break;
             if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) line += ch;
         }
-        if (!line.empty()) replace_selection(w, line, true);
+        if (!line.empty()) replace_selection(w, Text(line.data(), line.size()), true);
         return 0;
     }
     case WM_CLEAR:

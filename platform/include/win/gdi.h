@@ -309,3 +309,10 @@ BOOL IntersectRect(RECT* out, const RECT* a, const RECT* b); // out empty (all 0
 BOOL UnionRect(RECT* out, const RECT* a, const RECT* b);
 BOOL SubtractRect(RECT* out, const RECT* a, const RECT* b);
 BOOL PtInRect(const RECT* rc, POINT pt);
+
+// ---- Layer services (not GDI; for the other platform modules) -----------------------------------------
+namespace kv::gdi {
+// While set, text is drawn without keeping it (or its pixels) in the cache of finished runs: an edit
+// field's text may be a password.
+void keep_text_uncached(bool on);
+} // namespace kv::gdi

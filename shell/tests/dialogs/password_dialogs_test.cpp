@@ -1,5 +1,6 @@
 // The three password dialogs, driven by the scripted user.
 #include "dialog_fixture.h"
+#include "platform/testing/memory_search.h"
 #include "resources/korvan30_ids.h"
 #include "shell/password_dialogs.h"
 #include "win/keys.h"
@@ -437,4 +438,44 @@ TEST_F(DialogTest, DefaultPasswordsFieldsTakeAtMostTheirKeySize) {
     EXPECT_STREQ(g_defaults.current.des1, "01234567");
     EXPECT_STREQ(g_defaults.current.des2, "0123456789abcdef");
     EXPECT_STREQ(g_defaults.current.des3, "0123456789abcdefghijklmn");
+}
+
+// Secrets shown or typed in the password dialogs are not left in memory after them, Cancel included:
+// only the key buffers and the defaults (locked, kept by design) hold them. Typed one character at a
+// time so that the script holds no copy.
+TEST_F(DialogTest, NoPasswordIsLeftInMemoryAfterTheDialogs) {
+    char viewed[] = "Vw5%defaultDES3-24-chars";
+    char typed[] = "Ty7&typedButCancelled!!";
+    std::strcpy(g_defaults.current.des3, viewed);
+    std::strcpy(g_defaults.stored.des3, viewed);
+    auto type_chars = [](Script& s, const char* caption, int control, const char* text) {
+        s.when(caption).click(control);
+        for (const char* p = text; *p; p++)
+            s.when(caption).chars(std::string(1, *p));
+    };
+    const std::vector<kv::testing::MemoryRange> by_design = {{&g_defaults, sizeof g_defaults},
+                                                             {&g_keys, sizeof g_keys}};
+    {
+        Script s;
+        s.when(DEFAULTS).click(ID_VIEW_DEFAULTS);
+        type_chars(s, DEFAULTS, ID_DEFAULT_16, typed);
+        s.when(DEFAULTS).click(IDCANCEL);
+        User user(s);
+        EXPECT_EQ(default_passwords_dialog(nullptr, nullptr), 1);
+        EXPECT_TRUE(user.finished()) << user.report();
+    }
+    EXPECT_TRUE(kv::testing::find_in_own_memory(viewed, std::strlen(viewed), by_design).empty());
+    EXPECT_TRUE(kv::testing::find_in_own_memory(typed, 16, by_design).empty());
+    // A key made and shown, then the dialog cancelled.
+    set_current_algorithm(ALG_DES3);
+    char made[25] = "";
+    {
+        Script s;
+        s.when(ENCRYPT).click(ID_MAKE_KEY).call([&](HWND) { std::memcpy(made, g_keys.des3, 24); }).click(IDCANCEL);
+        User user(s);
+        EXPECT_EQ(encrypt_password_dialog(nullptr, nullptr), 1);
+        EXPECT_TRUE(user.finished()) << user.report();
+    }
+    ASSERT_EQ(std::strlen(made), 24u);
+    EXPECT_TRUE(kv::testing::find_in_own_memory(made, 24, by_design).empty());
 }

@@ -2,6 +2,7 @@
 #include "../dialogs/dialog_fixture.h"
 #include "display/display.h"
 #include "resources/korvan30_ids.h"
+#include "platform/testing/memory_search.h"
 #include "shell/lock_screen.h"
 #include "win/keys.h"
 #include <cstring>
@@ -247,4 +248,23 @@ TEST(LockHook, NullsSystemKeysAndCommandsOnly) {
     m.message = WM_SYSKEYDOWN;
     lock_hook(-1, 0, (LPARAM)&m);
     EXPECT_EQ(m.message, (UINT)WM_SYSKEYDOWN);
+}
+
+// What was typed at the lock is not left in memory once the lock is gone: the field's text lives on
+// cleared pages of its own. Typed one character at a time, so that the script holds no copy.
+TEST_F(LockScreenTest, TypedTextIsNotLeftInMemory) {
+    char secret[] = "Zq8!wX3#Kv";
+    set_default("Zq8!wX3#");
+    {
+        Script s;
+        s.when(LOCK).click(ID_PASSWORD);
+        for (const char* p = secret; *p; p++)
+            s.when(LOCK).chars(std::string(1, *p));
+        s.when(LOCK).click(IDOK);
+        User user(s);
+        lock_screen(nullptr, nullptr);
+        EXPECT_TRUE(user.finished()) << user.report();
+    }
+    const std::vector<kv::testing::MemoryRange> by_design = {{&g_defaults, sizeof g_defaults}};
+    EXPECT_TRUE(kv::testing::find_in_own_memory(secret, std::strlen(secret), by_design).empty());
 }
