@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <gtest/gtest.h>
 
@@ -265,6 +266,52 @@ TEST_F(WinHelpTest, LongTopicScrollsByItsScrollBar) {
     EXPECT_EQ(view.max_scroll, 0);
 }
 
+// Pixels: a scrolled page draws nothing over the button bar, and a jump is green and underlined.
+TEST_F(WinHelpTest, ScrolledPageStaysBelowTheButtonsAndJumpsAreUnderlined) {
+    std::string file = long_file();
+    ASSERT_TRUE(WinHelp(nullptr, file.c_str(), HELP_CONTEXT, 1));
+    HWND v = kv::services::help_viewer_window();
+    auto view = kv::services::help_viewer_view();
+    kv::display::Surface sf = hl::window_pixels(shown_window("Help - LONG.HLP"));
+    ASSERT_NE(sf.pixels, nullptr);
+    RECT wr;
+    GetWindowRect(v, &wr);
+    auto pixel = [&](HWND w, int x, int y) {
+        POINT p{x, y};
+        ClientToScreen(w, &p);
+        return sf.pixels[(p.y - wr.top) * sf.stride + (p.x - wr.left)] & 0xFFFFFF;
+    };
+    RECT back;
+    GetWindowRect(view.back, &back);
+    POINT right{back.right, back.top};
+    ScreenToClient(v, &right);
+    // The button bar right of the buttons, down to the page, at every line of the way down.
+    for (int line = 0; kv::services::help_viewer_view().scroll < view.max_scroll && line < 200; ++line) {
+        SendMessage(v, WM_VSCROLL, SB_LINEDOWN, 0);
+        pump();
+        std::map<std::uint32_t, int> bar;
+        for (int y = 0; y < view.page.top - 1; ++y)
+            for (int x = right.x + 2; x < view.page.right; ++x)
+                ++bar[pixel(v, x, y)];
+        ASSERT_EQ(bar.size(), 1u) << "something drawn over the button bar at line " << line;
+        ASSERT_EQ(bar.begin()->first, GetSysColor(COLOR_BTNFACE) & 0xFFFFFF);
+    }
+    view = kv::services::help_viewer_view();
+    ASSERT_EQ(view.scroll, view.max_scroll);
+    ASSERT_EQ(view.jumps.size(), 1u);
+    const RECT& j = view.jumps[0].rc;
+    int green = 0, underline = 0;
+    for (int y = j.top; y < j.bottom; ++y) {
+        int row = 0;
+        for (int x = j.left; x < j.right; ++x)
+            if (pixel(v, x, y) == 0x008000u) ++row;
+        green += row;
+        underline = std::max(underline, row);
+    }
+    EXPECT_GT(green, 0) << "the jump's text is green";
+    EXPECT_GE(underline, (j.right - j.left) * 9 / 10) << "one row green across the jump: its underline";
+}
+
 // The buttons: Contents lists the titles, Index shows the keyword index (greyed without one), Back the
 // topic before (greyed when there is none); each with its key and Alt+letter too.
 TEST_F(WinHelpTest, ButtonsContentsIndexAndBack) {
@@ -297,7 +344,7 @@ TEST_F(WinHelpTest, ButtonsContentsIndexAndBack) {
     EXPECT_EQ(kv::services::help_viewer_topic(), 120u);
     click_button(view.back);
     EXPECT_EQ(kv::services::help_viewer_topic(), 0xFFFFFFFFu);
-    key(VK_DOWN); // the keys still reach the page after a button
+    EXPECT_EQ(GetFocus(), kv::services::help_viewer_window()) << "the keys reach the page after a button";
     key('B', kv::display::MOD_ALT);
     EXPECT_EQ(kv::services::help_viewer_topic(), 117u) << "Alt+B";
     EXPECT_FALSE(IsWindowEnabled(view.back)) << "back at the first topic";
