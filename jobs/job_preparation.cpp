@@ -1,13 +1,17 @@
 // Job preparation: from what the front end gathered to the job request.
 #include "jobs/job_preparation.h"
 #include "engine/archive_header.h"
+#include "engine/job.h"
 #include "engine/messages.h"
+#include "engine/presenter.h"
 #include "engine/program_records.h"
 #include "selection/drives.h"
 #include "selection/selection_list.h"
 #include "win/dos.h"
 #include "win/kernel.h"
 #include <cstring>
+#include <string>
+#include <vector>
 
 BOOL make_single_selection(LPCSTR ansi_input) {
     free_selection_list();
@@ -30,6 +34,45 @@ BOOL make_single_selection(LPCSTR ansi_input) {
     lstrcpyn(entry->path, of.szPathName, sizeof entry->path);
     entry->size = g_selection.total;
     return TRUE;
+}
+
+BOOL start_in_single_files_directory(void) {
+    if (!g_selection.first) return FALSE;
+    LPCSTR path = g_selection.first->path;
+    LPCSTR slash = std::strrchr(path, '\\');
+    int n = slash ? (int)(slash - path) + 1 : 0;
+    if (n >= (int)sizeof g_selection.start_dir) {
+        char ansi[SELECTION_PATH_MAX + 1];
+        lstrcpyn(ansi, path, n + 1);
+        OemToAnsi(ansi, ansi);
+        show_error(MSG_PATH_TOO_LONG, ansi);
+        return FALSE;
+    }
+    lstrcpyn(g_selection.start_dir, path, n + 1);
+    return TRUE;
+}
+
+namespace {
+std::vector<std::string>* g_listed_names; // the listing's names while order_as_in_archive lists
+}
+
+void order_as_in_archive(const char* oem_archive) {
+    std::vector<std::string> names;
+    // Listed through the engine's sink, quietly: the DeCrypt Files dialog showed the listing's messages.
+    Presenter saved = g_presenter;
+    g_listed_names = &names;
+    g_presenter.list_line = [](const char* line) { g_listed_names->push_back(path_from_line(line)); };
+    g_presenter.information = [] {};
+    g_presenter.notice = [] {};
+    JobRequest request;
+    lstrcpyn(request.archive_path, oem_archive, sizeof request.archive_path);
+    run_archive_job('L', request);
+    g_presenter = saved;
+    g_listed_names = nullptr;
+    std::vector<const char*> order;
+    for (const std::string& n : names)
+        order.push_back(n.c_str());
+    order_selection_list(order.data(), (int)order.size());
 }
 
 void find_temp_drives(long long job_bytes) {
@@ -73,6 +116,10 @@ int prepare_request(const JobInputs& in) {
     g_job.selection_list = in.selection_list;
     g_job.trees = in.trees;
     g_job.tree_count = in.tree_count;
+    // A root that does not fit is no root: the entries are then reached from their own directories.
+    g_job.entry_root[0] = 0;
+    if (in.entry_root && std::strlen(in.entry_root) < sizeof g_job.entry_root)
+        lstrcpyn(g_job.entry_root, in.entry_root, sizeof g_job.entry_root);
     return 0;
 }
 

@@ -10,6 +10,15 @@
 // The selection list of one entry for a single input file (ANSI, as a field gives it), its size the
 // selection total. FALSE (message 17 or 3 shown) when it cannot be made.
 BOOL make_single_selection(LPCSTR ansi_input);
+// The starting directory of a single-file encryption: the single entry's own directory, so that a path
+// typed elsewhere than the current directory stores that file, under its bare name. FALSE (message 205
+// shown) when the directory does not fit the starting directory: a cut one would name another.
+BOOL start_in_single_files_directory(void);
+
+// An extraction takes its members in the archive's order (the lists are sorted): the selection list
+// goes into the order in which the archive (OEM path) holds the names, so that each member's size is
+// its own in the progress report.
+void order_as_in_archive(const char* oem_archive);
 
 // The temporary-drive record for a job of job_bytes (the usable drives with the most free space).
 void find_temp_drives(long long job_bytes);
@@ -39,6 +48,7 @@ struct JobInputs {
     bool selection_list = false;
     const char* const* trees = nullptr; // wipe: the trees the names were collected from
     WORD tree_count = 0;
+    const char* entry_root = ""; // wipe: the directory the names were selected below
 };
 // Fills the request the next job runs with. 0, or MSG_PATH_TOO_LONG (not shown) when the archive path
 // or the output directory does not fit the request: a cut path would name another file.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 SelectionState g_selection = {nullptr, nullptr, 0, FALSE, "", "*.*"};
 
@@ -82,6 +83,33 @@ long long selection_total(void) {
     for (SelectionEntry* e = g_selection.first; e; e = e->next)
         sum += e->size;
     return sum;
+}
+
+void order_selection_list(const char* const* order, int count) {
+    std::vector<SelectionEntry*> entries, placed((size_t)(count > 0 ? count : 0), nullptr), rest;
+    for (SelectionEntry* e = g_selection.first; e; e = e->next)
+        entries.push_back(e);
+    std::vector<bool> taken(placed.size(), false);
+    for (SelectionEntry* e : entries) {
+        int at = -1;
+        for (int i = 0; i < count && at < 0; i++)
+            if (!taken[(size_t)i] && std::strcmp(order[i], e->path) == 0) at = i;
+        if (at < 0) {
+            rest.push_back(e);
+            continue;
+        }
+        taken[(size_t)at] = true;
+        placed[(size_t)at] = e;
+    }
+    std::vector<SelectionEntry*> chain;
+    for (SelectionEntry* e : placed)
+        if (e) chain.push_back(e);
+    chain.insert(chain.end(), rest.begin(), rest.end());
+    for (size_t i = 0; i < chain.size(); i++) {
+        chain[i]->prev = i > 0 ? chain[i - 1] : nullptr;
+        chain[i]->next = i + 1 < chain.size() ? chain[i + 1] : nullptr;
+    }
+    g_selection.first = chain.empty() ? nullptr : chain.front();
 }
 
 int selection_count(void) {

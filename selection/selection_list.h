@@ -39,6 +39,10 @@ long long selection_total(void);
 int fill_job_list(const ListAccess* list, BOOL relative);
 // Number of entries of the present list (0 when none).
 int selection_count(void);
+// Puts the entries in the order of `order` (stored names as an archive holds them, first to last): an
+// entry takes the place of the first name not yet taken that equals its path; entries no name takes
+// follow in their order. An extraction takes its names and sizes in the archive's order.
+void order_selection_list(const char* const* order, int count);
 
 // Selection lines.
 long long size_from_line(LPCSTR line); // read in 64 bits: a file's size can pass 2 GiB

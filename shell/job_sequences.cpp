@@ -6,6 +6,7 @@
 #include "engine/job_state.h"
 #include "engine/key_buffers.h"
 #include "engine/messages.h"
+#include "engine/presenter.h"
 #include "engine/settings_record.h"
 #include "resources/korvan30_ids.h"
 #include "selection/drives.h"
@@ -25,6 +26,8 @@
 #include "jobs/job_preparation.h"
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 JobArrays g_job_arrays;
 
@@ -119,8 +122,10 @@ BOOL full_path_of(LPCSTR ansi, LPSTR out, int size) {
     return TRUE;
 }
 
-// The output directory dialog until it reports a usable target; FALSE after Cancel.
-BOOL choose_output(HWND panel) {
+// The output directory dialog until it reports a usable target; FALSE after Cancel. The job decides
+// how the dialog completes the output name, not the status the panel shows.
+BOOL choose_output(HWND panel, BOOL decrypting) {
+    g_panel.decrypting = decrypting;
     for (;;) {
         int r = output_directory_dialog(g_program.instance, panel);
         if (r == OUTPUT_USABLE) return TRUE;
@@ -181,6 +186,7 @@ int run_job(HWND panel, int skip, int job_command) {
     in.new_archive = job_command == JOB_ENCRYPT && g_panel_state.new_archive;
     in.output_dir = output_oem.text;
     in.selection_list = g_selection.flag != FALSE;
+    if (job_command == JOB_WIPE && g_selection.flag) in.entry_root = g_selection.start_dir;
     if (prepare_request(in) != 0) {
         // The engine's paths hold 80 characters; a cut one would name another file.
         show_error(MSG_PATH_TOO_LONG, archive);
@@ -229,12 +235,12 @@ void encrypt_sequence(HWND panel) {
             return;
         }
         g_selection.total = found.size;
-        if (!current_directory_with_slash(g_selection.start_dir, sizeof g_selection.start_dir)) return;
         if (!make_single_selection(g_panel.input_name)) return;
+        if (!start_in_single_files_directory()) return;
         apply_extension_rule();
     }
     if (g_selection.total == 0) return;
-    if (!choose_output(panel)) return;
+    if (!choose_output(panel, FALSE)) return;
 
     FoundFile existing;
     g_panel_state.new_archive = !look_up_file(g_panel.output_name, &existing);
@@ -293,7 +299,7 @@ void decrypt_sequence(HWND panel) {
     int r = decrypt_files_dialog(g_program.instance, panel);
     repaint(panel);
     if (r != 0 || g_selection.total == 0) return;
-    if (!choose_output(panel)) return;
+    if (!choose_output(panel, TRUE)) return;
     if (!enter_directory(Oem(g_panel.output_name).text)) return;
     r = decrypt_password_dialog(g_program.instance, panel);
     repaint(panel);
@@ -301,6 +307,7 @@ void decrypt_sequence(HWND panel) {
         enter_directory(g_panel_state.saved_dir);
         return;
     }
+    order_as_in_archive(Oem(g_panel.input_name).text);
     run_job(panel, 0, JOB_DECRYPT);
     g_selection.total = 0;
     enter_directory(g_panel_state.saved_dir);

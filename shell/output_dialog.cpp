@@ -100,7 +100,7 @@ void ok(HWND dlg) {
     OemToAnsi(current_dir, ansi_dir);
     std::string path = ansi_dir;
     if (path.empty() || path.back() != '\\') path += '\\';
-    if (!g_panel.encrypted_input) path += g_panel.output_name;
+    if (!g_panel.decrypting) path += g_panel.output_name;
     // The job keeps its archive and output paths in 80 characters: a longer one is refused here, whole,
     // instead of being cut into another name later.
     if (path.size() > JOB_PATH_SIZE - 1) {

@@ -13,7 +13,10 @@ struct PanelTarget {
     // Text of field 241; after the Select Output Directory dialog the archive's full path (encrypting)
     // or the output directory with its '\' (decrypting).
     char output_name[PANEL_NAME_SIZE];
-    BOOL encrypted_input; // the input is an archive: the output dialog completes a directory
+    BOOL encrypted_input; // the input is an archive (status "Encrypted")
+    // The job the output dialog is opened for is a decryption: it completes the output directory; for
+    // an encryption, whatever the status shows, it appends the archive's name.
+    BOOL decrypting;
 };
 
 extern PanelTarget g_panel;

@@ -186,6 +186,33 @@ TEST_F(SelectionListTest, FilesOverTwoGigabytesKeepTheirSize) {
     EXPECT_EQ((long long)size_from_line(line), big);
 }
 
+// The list's order (sorted) into an archive's order; a name twice in the archive takes two entries of
+// that name in turn; an entry the archive does not name follows at the end.
+TEST_F(SelectionListTest, OrderedAsTheArchiveHoldsTheNames) {
+    ListAccess a = pending.access();
+    for (const char* line : {"A.TXT 10 \tA.TXT", "M.TXT 20 \tM.TXT", "Z.TXT 300000 \tZ.TXT", "Q.TXT 7 \tQ.TXT",
+                             "M.TXT 21 \tM.TXT"})
+        a.add_line(a.control, line);
+    build_selection_list(&a, SEL_FROM_LINE);
+    const char* const archive[] = {"Z.TXT", "M.TXT", "B.TXT", "A.TXT", "M.TXT"};
+    order_selection_list(archive, 5);
+    std::vector<std::pair<std::string, long long>> got;
+    const SelectionEntry* last = nullptr;
+    for (SelectionEntry* e = g_selection.first; e; e = e->next) {
+        EXPECT_EQ(e->prev, last);
+        last = e;
+        got.push_back({e->path, e->size});
+    }
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[0], (std::pair<std::string, long long>{"Z.TXT", 300000}));
+    EXPECT_EQ(got[1].first, "M.TXT");
+    EXPECT_EQ(got[2], (std::pair<std::string, long long>{"A.TXT", 10}));
+    EXPECT_EQ(got[3].first, "M.TXT");
+    EXPECT_EQ(got[1].second + got[3].second, 41);
+    EXPECT_EQ(got[4], (std::pair<std::string, long long>{"Q.TXT", 7}));
+    EXPECT_EQ(selection_total(), 300058);
+}
+
 TEST_F(SelectionListTest, NoMemoryShowsBothMessages) {
     ListAccess a = pending.access();
     a.add_line(a.control, line_for("X.TXT", 5).c_str());

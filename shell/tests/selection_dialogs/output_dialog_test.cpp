@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OutputDialog, EncryptingCompletesTheArchiveNameDecryptingTheDirectory) {
     fs::create_directories(drives->drive('C') / "DATA");
     for (BOOL decrypting : {FALSE, TRUE}) {
-        g_panel.encrypted_input = decrypting;
+        g_panel.decrypting = decrypting;
         std::strcpy(g_panel.output_name, "OUT.KV3");
         g_selection.total = 10 * KB;
         std::string shown_dir;
@@ -116,7 +116,7 @@ TEST_F(OutputDialog, SpaceLeftIsThatOfTheDirectorysFileSystem) {
     } cases[] = {{700 * KB, 1}, {100 * KB, 0}};
     for (auto& k : cases) {
         SCOPED_TRACE(k.selection);
-        g_panel.encrypted_input = FALSE;
+        g_panel.decrypting = FALSE;
         std::strcpy(g_panel.output_name, "OUT.KV3");
         g_selection.total = k.selection;
         std::string free_kb;
