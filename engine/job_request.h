@@ -36,4 +36,8 @@ struct JobRequest {
     // then removed up to and including these, never above; without them, up to the current directory.
     const char* const* trees = nullptr;
     WORD tree_count = 0;
+    // Wipe: a directory the names lie below (korvan30's selection starting directory), "" for none.
+    // Entries below it or below a tree are reached beneath it one directory at a time, never through
+    // a link; it bounds nothing else.
+    char entry_root[JOB_PATH_SIZE] = "";
 };

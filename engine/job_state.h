@@ -89,7 +89,10 @@ struct WipeState {
     bool ask_again = false;
     std::vector<std::string> emptied_dirs;
     std::vector<std::string> trees;    // the request's wiped trees (full DOS paths); empty: none named
-    std::vector<KvDir> tree_dirs;      // those trees held open while the job runs (by index)
+    // Where entries are reached from, held open while the job runs: the trees and the request's
+    // entry root (full DOS paths, by index).
+    std::vector<std::string> roots;
+    std::vector<KvDir> root_dirs;
     std::vector<std::string> noted_fs; // file systems this job has said do not overwrite in place
 };
 extern WipeState g_wipe;

@@ -46,13 +46,13 @@ static bool same_or_below(const std::string& d, const std::string& top) {
     return d.size() == top.size() || d[top.size()] == '\\' || (!top.empty() && top.back() == '\\');
 }
 
-// The tree of the job that holds path below it (the deepest one), -1 when none does.
-static int tree_of(const std::string& path) {
+// The root of the job that holds path below it (the deepest one), -1 when none does.
+static int root_of(const std::string& path) {
     int best = -1;
-    for (size_t i = 0; i < g_wipe.trees.size(); i++) {
-        const std::string& t = g_wipe.trees[i];
+    for (size_t i = 0; i < g_wipe.roots.size(); i++) {
+        const std::string& t = g_wipe.roots[i];
         if (path.size() > t.size() && same_or_below(path, t) &&
-            (best < 0 || t.size() > g_wipe.trees[(size_t)best].size()))
+            (best < 0 || t.size() > g_wipe.roots[(size_t)best].size()))
             best = (int)i;
     }
     return best;
@@ -75,11 +75,11 @@ struct EntryPlace {
 static unsigned reach(const char* path, EntryPlace& at) {
     char full[300];
     std::string p = _fullpath(full, path, sizeof full) ? full : path;
-    int t = tree_of(p);
+    int t = root_of(p);
     if (t >= 0) {
-        const std::string& top = g_wipe.trees[(size_t)t];
+        const std::string& top = g_wipe.roots[(size_t)t];
         at.rel = p.substr(top.size() + (top.back() == '\\' ? 0 : 1));
-        return kv_dir_open_below(&g_wipe.tree_dirs[(size_t)t], at.rel.c_str(), &at.dir, &at.leaf);
+        return kv_dir_open_below(&g_wipe.root_dirs[(size_t)t], at.rel.c_str(), &at.dir, &at.leaf);
     }
     char dir[300];
     const char* leaf = nullptr;
@@ -286,8 +286,8 @@ static int rmdir_below(const std::string& dir, const std::string& top) {
     unsigned r;
     if (dir.size() > top.size()) {
         const KvDir* from = nullptr;
-        for (size_t i = 0; i < g_wipe.trees.size(); i++)
-            if (lstrcmpi(g_wipe.trees[i].c_str(), top.c_str()) == 0) from = &g_wipe.tree_dirs[i];
+        for (size_t i = 0; i < g_wipe.roots.size(); i++)
+            if (lstrcmpi(g_wipe.roots[i].c_str(), top.c_str()) == 0) from = &g_wipe.root_dirs[i];
         if (!from && kv_dir_open(top.c_str(), &opened) == 0) from = &opened;
         std::string rel = dir.substr(top.size() + (top.back() == '\\' ? 0 : 1));
         r = from ? kv_dir_open_below(from, rel.c_str(), &parent, &leaf) : 1;
@@ -410,23 +410,33 @@ int run_wipe_job(const JobRequest& job) {
     g_wipe.emptied_dirs.clear();
     g_wipe.noted_fs.clear();
     g_wipe.trees.clear();
-    g_wipe.tree_dirs.clear();
+    g_wipe.roots.clear();
+    g_wipe.root_dirs.clear();
     for (WORD i = 0; i < job.tree_count; i++) {
         char full[300];
         if (!_fullpath(full, job.trees[i], sizeof full)) continue;
         std::string t = full;
         if (t.size() > 3 && t.back() == '\\') t.pop_back();
         g_wipe.trees.push_back(t);
-        g_wipe.tree_dirs.emplace_back();
-        kv_dir_open(t.c_str(), &g_wipe.tree_dirs.back()); // a tree that cannot be opened reaches nothing
     }
-    struct TreeDirs {
-        ~TreeDirs() {
-            for (KvDir& d : g_wipe.tree_dirs)
+    g_wipe.roots = g_wipe.trees;
+    char root[300];
+    if (job.entry_root[0] && _fullpath(root, job.entry_root, sizeof root)) {
+        std::string r = root;
+        if (r.size() > 3 && r.back() == '\\') r.pop_back();
+        g_wipe.roots.push_back(r);
+    }
+    for (const std::string& r : g_wipe.roots) {
+        g_wipe.root_dirs.emplace_back();
+        kv_dir_open(r.c_str(), &g_wipe.root_dirs.back()); // a root that cannot be opened reaches nothing
+    }
+    struct RootDirs {
+        ~RootDirs() {
+            for (KvDir& d : g_wipe.root_dirs)
                 kv_dir_close(&d);
-            g_wipe.tree_dirs.clear();
+            g_wipe.root_dirs.clear();
         }
-    } tree_dirs;
+    } root_dirs;
     if (count == 0) return 0;
 
     char drive_letter = (char)std::toupper((unsigned char)names[0][0]);

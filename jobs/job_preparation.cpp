@@ -116,6 +116,10 @@ int prepare_request(const JobInputs& in) {
     g_job.selection_list = in.selection_list;
     g_job.trees = in.trees;
     g_job.tree_count = in.tree_count;
+    // A root that does not fit is no root: the entries are then reached from their own directories.
+    g_job.entry_root[0] = 0;
+    if (in.entry_root && std::strlen(in.entry_root) < sizeof g_job.entry_root)
+        lstrcpyn(g_job.entry_root, in.entry_root, sizeof g_job.entry_root);
     return 0;
 }
 

@@ -48,6 +48,7 @@ struct JobInputs {
     bool selection_list = false;
     const char* const* trees = nullptr; // wipe: the trees the names were collected from
     WORD tree_count = 0;
+    const char* entry_root = ""; // wipe: the directory the names were selected below
 };
 // Fills the request the next job runs with. 0, or MSG_PATH_TOO_LONG (not shown) when the archive path
 // or the output directory does not fit the request: a cut path would name another file.

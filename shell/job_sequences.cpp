@@ -186,6 +186,7 @@ int run_job(HWND panel, int skip, int job_command) {
     in.new_archive = job_command == JOB_ENCRYPT && g_panel_state.new_archive;
     in.output_dir = output_oem.text;
     in.selection_list = g_selection.flag != FALSE;
+    if (job_command == JOB_WIPE && g_selection.flag) in.entry_root = g_selection.start_dir;
     if (prepare_request(in) != 0) {
         // The engine's paths hold 80 characters; a cut one would name another file.
         show_error(MSG_PATH_TOO_LONG, archive);

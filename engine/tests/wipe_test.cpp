@@ -300,8 +300,10 @@ TEST_F(Wipe, RenameTargetOfABystanderIsKept) {
 // runs (here at the first file's report): nothing outside the tree is overwritten or deleted, the
 // entries that were behind the swapped directory are named and the job ends with errors.
 TEST_F(Wipe, DirectorySwappedForALinkIsNotFollowed) {
-    for (int dnw = 0; dnw < 2; dnw++) {
-        SCOPED_TRACE(dnw ? "simple delete" : "wipe");
+    for (int round = 0; round < 4; round++) {
+        const int dnw = round % 2;
+        const bool by_tree = round < 2; // a named tree (kv3 -r), or the selection's starting directory
+        SCOPED_TRACE(std::string(dnw ? "simple delete" : "wipe") + (by_tree ? ", tree" : ", entry root"));
         std::filesystem::remove_all(host("D:\\T"));
         std::filesystem::remove_all(root + "/outside");
         std::filesystem::remove_all(root + "/moved");
@@ -310,8 +312,9 @@ TEST_F(Wipe, DirectorySwappedForALinkIsNotFollowed) {
         std::filesystem::create_directories(root + "/outside");
         { std::ofstream(root + "/outside/F2") << "precious"; }
         static const char* trees[] = {"D:\\T"};
-        g_job.trees = trees;
-        g_job.tree_count = 1;
+        g_job.trees = by_tree ? trees : nullptr;
+        g_job.tree_count = by_tree ? 1 : 0;
+        lstrcpyn(g_job.entry_root, by_tree ? "" : "D:\\T\\", sizeof g_job.entry_root);
         g_settings.DNW = dnw;
         g_rec = Recorder{};
         bool swapped = false;
@@ -324,6 +327,7 @@ TEST_F(Wipe, DirectorySwappedForALinkIsNotFollowed) {
         EXPECT_EQ(wipe({"D:\\T\\A\\F1", "D:\\T\\B\\F2"}, {40000, 4}), 0);
         g_job.trees = nullptr;
         g_job.tree_count = 0;
+        g_job.entry_root[0] = 0;
         ASSERT_TRUE(swapped);
         Bytes kept = read_file_host(root + "/outside/F2");
         EXPECT_EQ(std::string(kept.begin(), kept.end()), "precious");

@@ -3,11 +3,14 @@
 #include "engine/messages.h"
 #include "engine/program_records.h"
 #include "selection/drives.h"
+#include "selection/selection_list.h"
+#include "engine/presenter.h"
 #include "win/dos.h"
 #include "engine/testing/engine_fixture.h"
 #include "win/kernel.h"
 #include <gtest/gtest.h>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -105,4 +108,28 @@ TEST_F(JobPreparation, TargetRoomComparesKilobytes) {
         EXPECT_EQ(g_target_free, c.free / 1024 * 1024);
     }
     g_free_space_query = before;
+}
+
+// A single file's starting directory is its own directory, wherever the current directory is; one too
+// long for the starting directory is refused whole, with message 205.
+TEST_F(JobPreparation, SingleFileStartsInItsOwnDirectory) {
+    const std::string deep(90, 'L');
+    std::filesystem::create_directories(engine.drives.root() + "/d/DATA/" + deep);
+    write("DATA/FILE.TXT", "data");
+    write("DATA/" + deep + "/F.TXT", "f");
+    ASSERT_EQ(_chdir("D:\\"), 0);
+    g_selection.total = 4;
+    ASSERT_TRUE(make_single_selection("DATA\\FILE.TXT"));
+    ASSERT_TRUE(start_in_single_files_directory());
+    EXPECT_STREQ(g_selection.start_dir, "D:\\DATA\\");
+    EXPECT_STREQ(relative_name(g_selection.first->path), "FILE.TXT");
+    static std::string shown;
+    shown.clear();
+    g_presenter.information = [] { shown = g_message; };
+    ASSERT_TRUE(make_single_selection(("D:\\DATA\\" + deep + "\\F.TXT").c_str()));
+    EXPECT_FALSE(start_in_single_files_directory());
+    g_presenter = Presenter{};
+    EXPECT_EQ(shown.rfind("The path is too long for an output file D:\\DATA\\LLL", 0), 0u) << shown;
+    EXPECT_STREQ(g_selection.start_dir, "D:\\DATA\\"); // as it was
+    free_selection_list();
 }

@@ -20,9 +20,13 @@
 //   ; a comment line (outside topics only)
 //   @topic <context number> <title>     starts a topic; the lines up to the next @topic are its text
 //   @index <context number>             names the index topic (default: a contents page of all titles)
+//   @keywords <context number>          names the keyword index, which the viewer's Index button shows
 // Inside a topic, a blank line separates paragraphs; other lines are joined and wrapped to the window.
 // A line starting with two blanks is kept as it is (tables, examples). "@@" at a line start stands
-// for a literal '@'.
+// for a literal '@'. "{text|<context number>}" within one line is a jump: text shown as a link to
+// that topic; "{{" is a literal '{'.
+// The viewer has the buttons Contents (every title), Index and Back (the topic shown before), and a
+// scroll bar when the topic is longer than its window.
 BOOL WinHelp(HWND hwnd, LPCSTR file, UINT command, DWORD data);
 
 // ---- console-style text window ----------------------------------------------------------------------

@@ -65,4 +65,56 @@ TEST(HelpFile, IndexAndRepeatedTopicsAndTheSample) {
     EXPECT_FALSE(kv::services::using_help_file().topics.empty());
 }
 
+// Jumps: "{text|n}" shows text as a jump to topic n; anything else with braces stays text as written.
+struct JumpCase {
+    const char* line;
+    const char* shown;
+    std::size_t start, length; // of the one jump; length 0: none
+    std::uint32_t context;
+};
+void PrintTo(const JumpCase& c, std::ostream* os) {
+    *os << '"' << c.line << '"';
+}
+class HelpFileJumps : public ::testing::TestWithParam<JumpCase> {};
+
+TEST_P(HelpFileJumps, BracedTextWithANumberIsAJump) {
+    const JumpCase& c = GetParam();
+    for (const char* indent : {"", "  "}) { // a paragraph and a kept line
+        auto f = parse_help(std::string("@topic 1 A\n") + indent + c.line + "\n");
+        const auto& b = f.topics.at(1).blocks.at(0);
+        EXPECT_EQ(b.text, c.shown) << c.line;
+        if (c.length == 0) {
+            EXPECT_TRUE(b.links.empty()) << c.line;
+            continue;
+        }
+        ASSERT_EQ(b.links.size(), 1u) << c.line;
+        EXPECT_EQ(b.links[0].start, c.start);
+        EXPECT_EQ(b.links[0].length, c.length);
+        EXPECT_EQ(b.links[0].context, c.context);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HelpFileJumps,
+                         ::testing::Values(JumpCase{"see {Passwords|117} there", "see Passwords there", 4, 9, 117},
+                                           JumpCase{"{The main window|120}", "The main window", 0, 15, 120},
+                                           JumpCase{"{{literal} {Two|2}", "{literal} Two", 10, 3, 2},
+                                           JumpCase{"{no bar}", "{no bar}", 0, 0, 0},
+                                           JumpCase{"{empty|}", "{empty|}", 0, 0, 0},
+                                           JumpCase{"{x|12a}", "{x|12a}", 0, 0, 0},
+                                           JumpCase{"{|5}", "{|5}", 0, 0, 0},
+                                           JumpCase{"{x|99999999999}", "{x|99999999999}", 0, 0, 0},
+                                           JumpCase{"{open|5", "{open|5", 0, 0, 0}));
+
+TEST(HelpFile, JumpsInJoinedLinesAndTheKeywordIndex) {
+    auto f = parse_help("@keywords 7\n@topic 1 A\nfirst {one|2}\nthen {two|3}\n@topic 7 Keys\n");
+    EXPECT_TRUE(f.has_keywords);
+    EXPECT_EQ(f.keywords, 7u);
+    const auto& b = f.topics.at(1).blocks.at(0);
+    EXPECT_EQ(b.text, "first one then two");
+    ASSERT_EQ(b.links.size(), 2u);
+    EXPECT_EQ(b.links[1].start, 15u);
+    EXPECT_EQ(b.links[1].context, 3u);
+    EXPECT_FALSE(parse_help("@topic 1 A\n").has_keywords);
+}
+
 } // namespace
