@@ -30,12 +30,19 @@ static const char* archive_shown() {
 static HFILE open_entry(const char* name) {
     bool relative = name[0] && name[0] != '\\' && name[1] != ':';
     if (!relative || g_new_archive.start.fd < 0) return _lopen(name, OF_READ);
-    KvDir dir;
-    const char* leaf = nullptr;
-    if (kv_dir_open_below(&g_new_archive.start, name, &dir, &leaf) != 0) return HFILE_ERROR;
-    HFILE h = kv_open_at(&dir, leaf, OF_READ, KV_AT_FOLLOW);
-    kv_dir_close(&dir);
-    return h;
+    // The files of one directory come one after another: its handle serves them all.
+    const char* slash = std::strrchr(name, '\\');
+    std::string rel(name, slash ? (size_t)(slash - name) : 0);
+    const char* leaf = slash ? slash + 1 : name;
+    if (g_new_archive.entry_dir.fd < 0 || rel != g_new_archive.entry_rel) {
+        kv_dir_close(&g_new_archive.entry_dir);
+        g_new_archive.entry_rel.clear();
+        const char* ignored = nullptr;
+        if (kv_dir_open_below(&g_new_archive.start, name, &g_new_archive.entry_dir, &ignored) != 0)
+            return HFILE_ERROR;
+        g_new_archive.entry_rel = rel;
+    }
+    return kv_open_at(&g_new_archive.entry_dir, leaf, OF_READ, KV_AT_FOLLOW);
 }
 
 int encrypt_member(const JobRequest& job, const char* name, LONG size) {

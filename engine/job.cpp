@@ -92,6 +92,7 @@ int run_archive_job(char mode, const JobRequest& request) {
         ~JobEnd() {
             kv_pending_forget_dirs();
             kv_dir_close(&g_new_archive.start);
+            kv_dir_close(&g_new_archive.entry_dir);
             volatile char* k = g_state.srotor_key;
             for (std::size_t i = 0; i < sizeof g_state.srotor_key; i++)
                 k[i] = 0;
@@ -149,6 +150,7 @@ int run_archive_job(char mode, const JobRequest& request) {
     g_state.bad_header = false;
 
     kv_dir_close(&g_new_archive.start);
+    kv_dir_close(&g_new_archive.entry_dir);
     g_new_archive = NewArchive{};
     char start[JOB_PATH_SIZE + 200];
     if (mode == 'A' && _getcwd(start, sizeof start)) kv_dir_open(start, &g_new_archive.start);

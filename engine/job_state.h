@@ -80,6 +80,8 @@ struct NewArchive {
     std::vector<unsigned char> written; // by request entry: a new member of that name was written
     std::vector<DWORD> srotor_lengths;  // the plain lengths of the new S-Rotor members, in archive order
     KvDir start;                        // the starting directory, held open: names below it are reached from here
+    KvDir entry_dir;                    // the directory of the last entry reached, for the next in it
+    std::string entry_rel;              // its path below the starting directory
 };
 extern NewArchive g_new_archive;
 

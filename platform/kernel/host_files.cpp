@@ -589,6 +589,22 @@ HFILE kv_open_at(const KvDir* d, const char* leaf, int mode, int flags) {
         return HFILE_ERROR;
     }
     const int follow = (flags & KV_AT_FOLLOW) ? 0 : O_NOFOLLOW;
+    if ((mode & 3) == OF_READ && !(flags & KV_AT_MAKE_WRITABLE)) {
+        // Only read: opened at once (a pipe put there meanwhile does not block the open), then taken
+        // only when it is a plain file.
+        int fd = ::openat(d->fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | follow);
+        struct stat st;
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd);
+            fail(DOSERR_ACCESS_DENIED);
+            return HFILE_ERROR;
+        }
+        if (fd < 0) {
+            fail(errno == ELOOP ? DOSERR_ACCESS_DENIED : dos_error_from_errno(errno));
+            return HFILE_ERROR;
+        }
+        return adopt_handle(fd);
+    }
     // The file is looked at through a handle of its own before it is opened for what the caller wants,
     // so that the checks and the change of mode concern the file then opened.
     int path_fd = ::openat(d->fd, name.c_str(), O_PATH | O_CLOEXEC | follow);
