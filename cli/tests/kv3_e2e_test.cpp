@@ -1168,6 +1168,8 @@ INSTANTIATE_TEST_SUITE_P(Jobs, Kv3Faults,
 
 TEST_P(Kv3Faults, EveryMutatingCallKilledOrFailed) {
     if (system("strace -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+    if (system("strace -qq -o /dev/null true > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace cannot trace here (ptrace is not permitted)";
     const std::string job = GetParam().name;
     const std::string calls = "openat,creat,write,pwrite64,writev,ftruncate,fallocate,fsync,fdatasync,fchmod,"
                               "fchmodat,chmod,utimensat,link,linkat,rename,renameat,renameat2,unlink,unlinkat,"
