@@ -231,6 +231,19 @@ static std::string kv3_encrypt(int alg) {
 static void BM_Kv3Encrypt(benchmark::State& st) {
     run_shell(st, kv3_encrypt((int)st.range(0)));
 }
+// DES I encryption through kv3 on a terminal (a pseudo-terminal from script), with its progress line
+// (range 1) and quiet (0), for what drawing the line costs.
+static void BM_Kv3EncryptProgress(benchmark::State& st) {
+    std::string cmd = kv3_encrypt(1);
+    const std::string quiet = " -q ";
+    if (st.range(0)) cmd.replace(cmd.find(quiet), quiet.size(), " ");
+    cmd.replace(cmd.rfind(" > /dev/null 2>&1"), std::string::npos, "");
+    std::string quoted;
+    for (char c : cmd)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    run_shell(st, "script -qec '" + quoted + "' /dev/null > /dev/null 2>&1");
+}
+
 static void BM_Kv3Decrypt(benchmark::State& st) {
     const int alg = (int)st.range(0);
     if (std::system(kv3_encrypt(alg).c_str()) != 0) st.SkipWithError("kv3 a failed");
@@ -299,6 +312,8 @@ KV_TIMED(BM_Cp);
 KV_TIMED(BM_DurableCopy);
 KV_TIMED(BM_Kv3Encrypt)->DenseRange(0, 3);
 KV_TIMED(BM_Kv3Decrypt)->DenseRange(0, 3);
+// A difference of a percent needs more runs than the others to show through the noise.
+KV_TIMED(BM_Kv3EncryptProgress)->Arg(0)->Arg(1)->Repetitions(9);
 KV_TIMED(BM_EncryptVariant)->ArgsProduct({{1, 3}, {CIPHRA_ECB_PORTABLE, CIPHRA_ECB_AVX2}});
 BENCHMARK(BM_PeakMemory)->Arg(16)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -414,6 +429,13 @@ static void print_summary(const BestReporter& r) {
                 any_kv3 ? ", job and kv3" : "", verdict(des_goal));
     std::printf("  Goal: S-Rotor at least 4x -des-ecb, both ways, every wide variant%s: %s\n",
                 any_kv3 ? ", job and kv3" : "", verdict(srotor_goal));
+    const double quiet = r.rate("BM_Kv3EncryptProgress/0"), drawn = r.rate("BM_Kv3EncryptProgress/1");
+    if (quiet > 0 && drawn > 0) {
+        const double cost = (quiet / drawn - 1) * 100;
+        std::printf("  Goal: kv3's progress line at most 1 %% of a job (DES I encrypt on a terminal %.1f MB/s, quiet"
+                    " %.1f MB/s: %+.1f %%): %s\n",
+                    drawn, quiet, cost, cost <= 1 ? "met" : "NOT met (or within the noise of one run)");
+    }
     const auto m16 = r.peak_kib.find("BM_PeakMemory/16"), m1g = r.peak_kib.find("BM_PeakMemory/1024");
     if (m16 != r.peak_kib.end() && m1g != r.peak_kib.end()) {
         const double grow = m16->second > 0 ? m1g->second / m16->second : 0;
