@@ -130,7 +130,7 @@ int skip_extended_headers(HFILE archive) {
     WORD next = g_header.next_size;
     while (next != 0) {
         BYTE two[2];
-        if (next < 3 || next > g_header.data_left || _llseek(archive, next - 2, SEEK_CUR) == HFILE_ERROR ||
+        if (next < 3 || next > g_header.data_left || _llseeki64(archive, next - 2, SEEK_CUR) < 0 ||
             _lread(archive, two, 2) != 2)
             return -1;
         g_header.data_left -= next;
@@ -141,13 +141,12 @@ int skip_extended_headers(HFILE archive) {
 
 // The first four bytes (as many as there are) and the last byte of the member data that starts at
 // start, leaving the archive there.
-static bool peek_member_ends(HFILE archive, LONG start, DWORD length, BYTE* head, BYTE* tail) {
+static bool peek_member_ends(HFILE archive, long long start, DWORD length, BYTE* head, BYTE* tail) {
     if (length == 0) return true;
     const UINT n = length < 4 ? (UINT)length : 4u;
     if (_lread(archive, head, n) != n) return false;
-    if (_llseek(archive, start + (LONG)length - 1, SEEK_SET) == HFILE_ERROR || _lread(archive, tail, 1) != 1)
-        return false;
-    return _llseek(archive, start, SEEK_SET) == start;
+    if (_llseeki64(archive, start + length - 1, SEEK_SET) < 0 || _lread(archive, tail, 1) != 1) return false;
+    return _llseeki64(archive, start, SEEK_SET) == start;
 }
 
 long long pass_over_member(HFILE archive, bool turn, int* failed) {
@@ -172,7 +171,7 @@ long long srotor_length(HFILE archive) {
         return -1;
     BYTE prefix[4];
     long long n = _lread(archive, prefix, 4) == 4 ? (long long)get_le(prefix, 0, 4) : -1;
-    _llseek(archive, n < 0 ? 0 : -4, SEEK_CUR);
+    _llseeki64(archive, n < 0 ? 0 : -4, SEEK_CUR);
     return n;
 }
 
@@ -238,7 +237,7 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     // found right; no work file holds the stored bytes in between. A member whose layout cannot be
     // decrypted is found first from its first and last bytes, and reads are checked under the CRC.
     const DWORD data_length = g_header.data_left;
-    const LONG data_start = _llseek(archive, 0, SEEK_CUR);
+    const long long data_start = _llseeki64(archive, 0, SEEK_CUR); // archives grow beyond 2 GiB
     BYTE head[4] = {}, tail = 0;
     if (data_start < 0 || !peek_member_ends(archive, data_start, data_length, head, &tail)) {
         show_error_name(MSG_READ_ERROR, job.archive_path);

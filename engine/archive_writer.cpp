@@ -72,7 +72,7 @@ int encrypt_member(const JobRequest& job, const char* name, LONG size) {
     // well takes the whole new archive with it (the job stops), so no work file stands in between.
     HFILE archive = g_new_archive.pending.file;
     Algorithm alg = job.algorithm;
-    LONG start = _llseek(archive, 0, SEEK_CUR);
+    const long long start = _llseeki64(archive, 0, SEEK_CUR); // archives grow beyond 2 GiB
     set_header_name(name);
     std::memcpy(g_header.bytes + HDR_METHOD, algorithm_row(alg).tag, 5);
     g_header.stored_crc = 0;
@@ -97,12 +97,12 @@ int encrypt_member(const JobRequest& job, const char* name, LONG size) {
     put_le(g_header.bytes, HDR_ORIGINAL, g_saved.bytes, 4);
     put_le(g_header.bytes, HDR_TIME, (DWORD)stamp, 4);
     g_header.stored_crc = crc;
-    if (_llseek(archive, start, SEEK_SET) != start || !write_header(archive)) {
+    if (_llseeki64(archive, start, SEEK_SET) != start || !write_header(archive)) {
         show_error_name(MSG_WRITE_ERROR, archive_shown());
         g_state.stop = true;
         return 0;
     }
-    _llseek(archive, 0, SEEK_END);
+    _llseeki64(archive, 0, SEEK_END);
     if (alg == ALG_SROTOR && g_saved.bytes >= 4) g_new_archive.srotor_lengths.push_back(get_le(g_saved.head, 0, 4));
     return 1;
 }
@@ -190,7 +190,7 @@ int finish_archive(const JobRequest& job, bool merging, bool had_archive) {
         return 1;
     }
     if (merging) {
-        LONG old_size = file_size(archive_path);
+        long long old_size = file_size_64(archive_path);
         long long new_size = _filelengthi64(g_new_archive.pending.file);
         if (old_size < 0 || new_size < 0) {
             show_error_name(MSG_CANNOT_GET_ATTRIBUTES, archive_path);

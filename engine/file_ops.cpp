@@ -1,5 +1,6 @@
 // Removing, copying and moving files, file sizes and free space. Results are codes; callers report.
 #include "engine/file_ops.h"
+#include "win/host_files.h"
 #include "win/dos.h"
 #include "win/kernel.h"
 #include <cctype>
@@ -106,11 +107,21 @@ LONG file_size(const char* path) {
     return (LONG)f.size;
 }
 
+long long file_size_64(const char* path) {
+    find_t f;
+    if (_dos_findfirst(path, _A_HIDDEN | _A_SYSTEM | _A_RDONLY | _A_SUBDIR, &f) != 0) return -1;
+    _dos_findclose(&f);
+    return (long long)f.host_size;
+}
+
+long long free_space_bytes(int drive) {
+    // The file system of the drive's current directory, where its files go, as free_space asks it.
+    char dir[300];
+    if (drive < 1 || drive > 26 || !_getdcwd(drive, dir, sizeof dir)) return -1;
+    return kv_free_bytes(dir);
+}
+
 LONG free_space(int drive) {
-    diskfree_t df;
-    if (drive < 1 || _dos_getdiskfree((unsigned)drive, &df) != 0) return -1;
-    unsigned long long bytes =
-        (unsigned long long)df.avail_clusters * df.sectors_per_cluster * df.bytes_per_sector;
-    if (bytes > 0x7FFFFFFFull) bytes = 0x7FFFFFFFull;
-    return (LONG)bytes;
+    long long bytes = free_space_bytes(drive);
+    return bytes > 0x7FFFFFFFLL ? 0x7FFFFFFF : (LONG)bytes;
 }

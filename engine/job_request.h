@@ -30,7 +30,7 @@ struct JobRequest {
     // (standard output); nothing is written to disk. A member whose CRC fails has been written by then.
     HFILE stream_out = HFILE_ERROR;
     TempDriveRecord temp = {};           // where temporary files may go
-    LONG target_free = 0x7FFFFFFF;       // free bytes on the archive's drive
+    long long target_free = 0x7FFFFFFF;  // free bytes on the archive's drive, in 64 bits
     bool selection_list = false; // the names come from a selection list (wipe may remove emptied dirs)
     // Wipe: the directory trees the names were collected from (DOS paths). Emptied directories are
     // then removed up to and including these, never above; without them, up to the current directory.

@@ -53,8 +53,8 @@ int copy_data(const DataCopy& c, DWORD* moved) {
     DWORD total = 0;
     UINT want = piece;
     if (c.aligned) {
-        LONG at = _llseek(c.out, 0, SEEK_CUR);
-        want = piece - (at > 0 ? (UINT)(at % (LONG)piece) : 0u);
+        long long at = _llseeki64(c.out, 0, SEEK_CUR);
+        want = piece - (at > 0 ? (UINT)(at % (long long)piece) : 0u);
     }
     int result = 0;
     while (c.to_end || left > 0) {
@@ -105,12 +105,7 @@ bool member_layout_fits(Algorithm alg, DWORD packed, const BYTE* head, BYTE tail
 }
 
 int pass_over_data(HFILE archive) {
-    DWORD left = g_header.data_left;
-    while (left > 0) {
-        LONG step = left > 0x40000000u ? 0x40000000 : (LONG)left;
-        if (_llseek(archive, step, SEEK_CUR) == HFILE_ERROR) return -1;
-        left -= (DWORD)step;
-    }
+    if (g_header.data_left > 0 && _llseeki64(archive, g_header.data_left, SEEK_CUR) < 0) return -1;
     g_header.data_left = 0;
     g_header.packed = 0;
     return 0;

@@ -5,7 +5,7 @@ SettingsRecord g_settings;
 KeyBuffers g_keys;
 AlgorithmSelection g_algorithm;
 TempDriveRecord g_temp_drives;
-LONG g_target_free = 0x7FFFFFFF;
+long long g_target_free = 0x7FFFFFFF;
 JobRequest g_job;
 
 Algorithm current_algorithm() {

@@ -29,7 +29,7 @@ void set_current_algorithm(Algorithm a);
 
 // As the output directory dialog found them.
 extern TempDriveRecord g_temp_drives;
-extern LONG g_target_free; // free bytes on the archive's drive
+extern long long g_target_free; // free bytes on the archive's drive
 
 // The request the front end prepares for its next job.
 extern JobRequest g_job;

@@ -6,6 +6,6 @@
 struct TempDriveRecord {
     int first_drive; // 1 = A
     int second_drive;
-    LONG first_free;
-    LONG second_free;
+    long long first_free; // bytes, in 64 bits: drives hold more than 2 GiB
+    long long second_free;
 };

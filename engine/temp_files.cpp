@@ -7,7 +7,7 @@
 #include <cstring>
 
 int choose_temp_drive(LONG total, const char* archive_path, const TempDriveRecord* record) {
-    LONG S = total;
+    const long long S = total;
     if (record->first_free < S) return -1;
     int drive = std::toupper((unsigned char)archive_path[0]) - 'A' + 1;
     if (drive == record->first_drive) {

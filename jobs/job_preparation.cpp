@@ -83,13 +83,13 @@ void find_temp_drives(long long job_bytes) {
 TargetRoom measure_target(long long job_bytes) {
     unsigned drive = 0;
     _dos_getdrive(&drive);
-    LONG bytes = g_free_space_query((int)drive);
+    long long bytes = g_free_space_query((int)drive);
     if (bytes == -1) {
         show_error(MSG_NO_DISK_INFO, " !"); // "Cannot get disk characteristics"
         bytes = 0;
     }
     TargetRoom room{bytes / 1024, false};
-    LONG job_kb = (LONG)(job_bytes / 1024 < 0x7FFFFFFF ? job_bytes / 1024 : 0x7FFFFFFF);
+    const long long job_kb = job_bytes / 1024;
     // The output goes to remote drives too: they are always tested.
     room.usable = job_kb < room.free_kb && probe_writable((int)drive - 1, GetDriveType((int)drive - 1), TRUE) == 1;
     return room;

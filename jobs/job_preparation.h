@@ -26,7 +26,7 @@ void find_temp_drives(long long job_bytes);
 // The current drive as the target of a job of job_bytes: its free space in KB (message 28 and 0 when
 // the drive cannot say), and whether it has room and takes files.
 struct TargetRoom {
-    LONG free_kb;
+    long long free_kb; // in 64 bits: a drive holds more than 2 GiB
     bool usable;
 };
 TargetRoom measure_target(long long job_bytes);

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-LONG (*g_free_space_query)(int drive) = free_space;
+long long (*g_free_space_query)(int drive) = free_space_bytes;
 
 namespace {
 const char PROBE_FILE[] = "~~toto";
@@ -67,7 +67,7 @@ void scan_temp_drives(TempDriveRecord* record) {
     _dos_setdrive(noted, &count);
     for (int d = first; d < (int)count; d++) {
         if (probe_writable(d, GetDriveType(d), g_settings.UND) != 1) continue;
-        LONG q = g_free_space_query(d + 1);
+        long long q = g_free_space_query(d + 1);
         if (q == -1) {
             show_error(MSG_NO_DISK_INFO, " !"); // "Cannot get disk characteristics"
             break;

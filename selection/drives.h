@@ -18,4 +18,4 @@ void scan_temp_drives(TempDriveRecord* record);
 
 // Free bytes of a drive (1 = A), -1 when it cannot be queried. The engine's free_space; tests may
 // point it elsewhere to give fixture drives the free space they need.
-extern LONG (*g_free_space_query)(int drive);
+extern long long (*g_free_space_query)(int drive);

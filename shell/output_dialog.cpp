@@ -23,7 +23,7 @@ namespace {
 const UINT LISTING = DDL_DIRECTORY | DDL_DRIVES | DDL_EXCLUSIVE;
 
 LONG selection_kb;
-LONG free_kb;
+long long free_kb;
 BOOL unusable;
 // Whole current directories: a directory is never cut, so the one the dialog opened in can always be
 // entered again.
@@ -39,7 +39,7 @@ void show_number(HWND dlg, int id, LONG value) {
 void refresh_target(HWND dlg) {
     TargetRoom room = measure_target(g_selection.total);
     free_kb = room.free_kb;
-    show_number(dlg, ID_SPACE_LEFT_KB, free_kb);
+    show_number(dlg, ID_SPACE_LEFT_KB, (LONG)std::min(free_kb, 0x7FFFFFFFLL));
     unusable = !room.usable;
 }
 
@@ -109,7 +109,7 @@ void ok(HWND dlg) {
     }
     char before[PANEL_NAME_SIZE];
     lstrcpyn(before, g_panel.output_name, sizeof before);
-    LONG free_before = g_target_free;
+    long long free_before = g_target_free;
     if (!unusable) lstrcpyn(g_panel.output_name, path.c_str(), sizeof g_panel.output_name);
     take_target(TargetRoom{free_kb, !unusable});
     if (change_directory(opening_dir) != 0) {

@@ -89,8 +89,8 @@ TEST_F(JobPreparation, PathsLongerThanTheRequestHoldsAreRefused) {
 // The target takes a job only when its free KB exceed the job's KB, as the output directory dialog
 // and kv3 both decide it.
 TEST_F(JobPreparation, TargetRoomComparesKilobytes) {
-    static LONG free_bytes;
-    LONG (*before)(int) = g_free_space_query;
+    static long long free_bytes;
+    long long (*before)(int) = g_free_space_query;
     g_free_space_query = [](int) { return free_bytes; };
     _chdrive(4);
     struct {

@@ -254,7 +254,7 @@ UINT _lwrite(HFILE h, const void* buffer, UINT count) {
     return done;
 }
 
-LONG _llseek(HFILE h, LONG offset, int origin) {
+long long _llseeki64(HFILE h, long long offset, int origin) {
     if (MemoryFile* m = memory_file(h)) {
         long long base = origin == 1 ? static_cast<long long>(m->at)
                          : origin == 2 ? static_cast<long long>(m->data.size())
@@ -262,14 +262,31 @@ LONG _llseek(HFILE h, LONG offset, int origin) {
         long long pos = base + offset;
         if (pos < 0 || pos > 0x7FFFFFFF) return failed(DOSERR_ACCESS_DENIED);
         m->at = static_cast<std::size_t>(pos);
-        return static_cast<LONG>(pos);
+        return pos;
     }
     if (!handle_open(h)) return failed(DOSERR_INVALID_HANDLE);
     int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
-    off_t pos = ::lseek(h, offset, whence);
-    if (pos < 0) return failed(origin < 0 || origin > 2 ? DOSERR_INVALID_FUNCTION : DOSERR_ACCESS_DENIED);
-    if (pos > 0x7FFFFFFF) return failed(DOSERR_ACCESS_DENIED);
-    return static_cast<LONG>(pos);
+    off_t pos = ::lseek(h, static_cast<off_t>(offset), whence);
+    if (pos < 0) return failed(DOSERR_ACCESS_DENIED);
+    return static_cast<long long>(pos);
+}
+
+LONG _llseek(HFILE h, LONG offset, int origin) {
+    // A position beyond 2 GiB - 1 is refused before the file moves: a caller that goes on from a failed
+    // seek must find the file where it was.
+    if (!memory_file(h) && handle_open(h)) {
+        long long base = 0;
+        if (origin == 1) {
+            base = _llseeki64(h, 0, 1);
+        } else if (origin == 2) {
+            struct stat st;
+            base = ::fstat(h, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+        }
+        if (base < 0) return HFILE_ERROR;
+        if (base + offset > 0x7FFFFFFF) return failed(DOSERR_ACCESS_DENIED);
+    }
+    long long pos = _llseeki64(h, offset, origin);
+    return pos < 0 ? HFILE_ERROR : static_cast<LONG>(pos);
 }
 
 HFILE _lclose(HFILE h) {

@@ -184,7 +184,7 @@ std::map<int, LONG>& fake_free() {
     static std::map<int, LONG> m;
     return m;
 }
-LONG fake_free_space(int drive) {
+long long fake_free_space(int drive) {
     auto it = fake_free().find(drive);
     return it == fake_free().end() ? -1 : it->second;
 }
@@ -224,7 +224,7 @@ TEST_P(ScanTempDrives, ChoosesByTheThreeTimesRule) {
     EXPECT_EQ(r.second_drive, GetParam().second_drive);
     EXPECT_EQ(r.second_free, GetParam().second_free);
     EXPECT_TRUE(fixture::shown().empty());
-    g_free_space_query = free_space;
+    g_free_space_query = free_space_bytes;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -254,7 +254,7 @@ TEST(ScanTempDrivesRemote, UsedWhenAllowed) {
     scan_temp_drives(&r);
     EXPECT_EQ(r.first_drive, 4);
     EXPECT_EQ(r.second_drive, 3);
-    g_free_space_query = free_space;
+    g_free_space_query = free_space_bytes;
 }
 
 TEST(ScanTempDrivesFailure, FreeSpaceUnknownEndsTheSearch) {
@@ -275,7 +275,7 @@ TEST(ScanTempDrivesFailure, FreeSpaceUnknownEndsTheSearch) {
     EXPECT_EQ(r.first_free, 10 * MB);
     ASSERT_EQ(fixture::shown().size(), 1u);
     EXPECT_EQ(fixture::shown()[0], "message 28 !");
-    g_free_space_query = free_space;
+    g_free_space_query = free_space_bytes;
 }
 
 TEST(ScanTempDrivesHost, RealFreeSpace) {

@@ -58,8 +58,11 @@ UINT _lread(HFILE h, void* buffer, UINT count);
 // Returns the byte count written, or (UINT)HFILE_ERROR. A count of 0 sets the file's length to the
 // current position.
 UINT _lwrite(HFILE h, const void* buffer, UINT count);
-// Returns the new position, or HFILE_ERROR.
+// Returns the new position, or HFILE_ERROR; a position beyond 2 GiB - 1 fails and leaves the file
+// where it was.
 LONG _llseek(HFILE h, LONG offset, int origin);
+// The same in 64 bits, for archives beyond 2 GiB.
+long long _llseeki64(HFILE h, long long offset, int origin);
 // Returns 0, or HFILE_ERROR for a handle that is not open.
 HFILE _lclose(HFILE h);
 

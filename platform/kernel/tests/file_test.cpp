@@ -62,6 +62,27 @@ TEST_F(Files, ReadWriteSeekAndSetLength) {
 }
 
 // A work file in memory answers the file calls as a file on the disk does, call for call.
+// Beyond 2 GiB - 1 the 32-bit seek fails and leaves the file where it was; the 64-bit one goes there.
+TEST_F(Files, SeeksBeyondTwoGiB) {
+    HFILE h = _lcreat("C:\\BIG.BIN", 0);
+    ASSERT_NE(h, HFILE_ERROR);
+    ASSERT_EQ(_llseeki64(h, 3LL << 30, 0), 3LL << 30);
+    ASSERT_EQ(_lwrite(h, "x", 1), 1u); // a sparse file of 3 GiB + 1
+    EXPECT_EQ(_llseek(h, 0x7FFFFFF0, 0), 0x7FFFFFF0);
+    EXPECT_EQ(_llseek(h, 0x20, 1), HFILE_ERROR);
+    EXPECT_EQ(_llseeki64(h, 0, 1), 0x7FFFFFF0LL);
+    EXPECT_EQ(_llseek(h, 0, 2), HFILE_ERROR);
+    EXPECT_EQ(_llseeki64(h, 0, 1), 0x7FFFFFF0LL);
+    EXPECT_EQ(_llseeki64(h, 0x20, 1), 0x80000010LL);
+    EXPECT_EQ(_llseeki64(h, 0, 2), (3LL << 30) + 1);
+    EXPECT_EQ(_llseeki64(h, -1, 1), 3LL << 30);
+    char c = 0;
+    EXPECT_EQ(_lread(h, &c, 1), 1u);
+    EXPECT_EQ(c, 'x');
+    EXPECT_EQ(_llseeki64(h, 5, 3), 5); // an unknown origin counts from the start, as _llseek's
+    _lclose(h);
+}
+
 TEST_F(Files, MemoryFileAnswersAsADiskFile) {
     KvPending memory;
     ASSERT_EQ(kv_pending_create_in_memory(&memory), 0u);

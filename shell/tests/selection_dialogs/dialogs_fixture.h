@@ -44,7 +44,7 @@ class SelectionDialogTest : public ::testing::Test {
         current = this;
         g_show_help = [](HWND, DWORD topic) { current->help_topics.push_back(topic); };
         g_panel = PanelTarget{};
-        g_free_space_query = free_space;
+        g_free_space_query = free_space_bytes;
         free_selection_list();
         g_selection.total = 0;
         g_selection.flag = FALSE;
@@ -53,7 +53,7 @@ class SelectionDialogTest : public ::testing::Test {
     void TearDown() override {
         g_presenter = Presenter{};
         g_show_help = nullptr;
-        g_free_space_query = free_space;
+        g_free_space_query = free_space_bytes;
         free_selection_list();
         kv::user::reset();
         drives.reset();

@@ -21,7 +21,7 @@ std::map<int, LONG>& free_of() {
     static std::map<int, LONG> m;
     return m;
 }
-LONG fake_free(int drive) {
+long long fake_free(int drive) {
     auto it = free_of().find(drive);
     return it == free_of().end() ? -1 : it->second;
 }
