@@ -499,6 +499,31 @@ TEST_F(Kv3, OverwriteQuestionFollowsYesAndNo) {
 
 // ---- damaged archives ---------------------------------------------------------------------------------
 
+// A header stating a size far beyond the file (a damaged second member) does not keep the good first
+// member from coming out: the damage is named and the run ends 1.
+TEST_F(Kv3, SizePastTheEndOfTheFileStopsOnlyItsMember) {
+    write_file(c + "/a.txt", "alpha");
+    write_file(c + "/b.bin", random_bytes(5000, 3));
+    ASSERT_EQ(pw({"a", "-m", "des", "arc.kv3", "a.txt", "b.bin"}).status, 0);
+    std::string b = read_file(c + "/arc.kv3");
+    size_t second = 2 + static_cast<unsigned char>(b[0]) + 9; // "a.txt" holds 5 bytes: 8 + 1 stored
+    for (int i = 0; i < 4; i++) { // packed and original size: 0xFFFFFFF0
+        b[second + 2 + 5 + i] = static_cast<char>(i == 0 ? 0xF0 : 0xFF);
+        b[second + 2 + 9 + i] = static_cast<char>(i == 0 ? 0xF0 : 0xFF);
+    }
+    unsigned sum = 0;
+    for (size_t i = 0; i < static_cast<unsigned char>(b[second]); i++)
+        sum += static_cast<unsigned char>(b[second + 2 + i]);
+    b[second + 1] = static_cast<char>(sum);
+    write_file(c + "/arc.kv3", b);
+
+    Result x = pw({"x", "arc.kv3", "-o", "out"});
+    EXPECT_EQ(x.status, 1) << x.err;
+    EXPECT_EQ(read_file(c + "/out/a.txt"), "alpha") << x.err;
+    EXPECT_FALSE(exists(c + "/out/b.bin"));
+}
+
+
 TEST_F(Kv3, TestFindsADamagedMemberAndWritesNothing) {
     make_tree();
     ASSERT_EQ(pw({"a", "-r", "arc.kv3", "src"}).status, 0);
