@@ -3,6 +3,7 @@
 // run has no controlling terminal at all (setsid), as under cron or CI.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -1261,8 +1262,17 @@ TEST_P(Kv3Faults, EveryMutatingCallKilledOrFailed) {
                                                           : std::vector<std::string>{"a.txt", "b.txt"};
             bool there = exists(c + "/arc.kv3");
             bool old = job == "merge" ? there && read_file(c + "/arc.kv3") == base : !there;
-            bool complete = there && members(c + "/arc.kv3") == want;
-            EXPECT_TRUE(old || complete) << what << r.err;
+            const std::vector<std::string> held = there ? members(c + "/arc.kv3") : std::vector<std::string>{};
+            bool complete = there && held == want;
+            // A new file that cannot be read is named and left out, the job goes on with the others and
+            // ends 1: an archive of every other new member, each checked, is whole too.
+            bool left_out_named = job == "new_archive" && there && r.status == 1 && !held.empty();
+            for (const std::string& n : want) {
+                bool in = std::find(held.begin(), held.end(), n) != held.end();
+                bool named = r.err.find("Cannot open the file " + n) != std::string::npos;
+                if (!in && !named) left_out_named = false;
+            }
+            EXPECT_TRUE(old || complete || left_out_named) << what << r.err;
             if (r.status == 0) EXPECT_TRUE(complete) << what << r.err;
             if (complete && !old) {
                 Result x = pw({"x", "arc.kv3", "-o", d + "/check", "-y", "-q"});
