@@ -49,6 +49,11 @@ int GetModuleFileName(HINSTANCE, LPSTR buffer, int size) {
     return n;
 }
 
+std::string kv::program_host_path() {
+    bool canonical;
+    return ::program_host_path(canonical);
+}
+
 UINT GetWindowsDirectory(LPSTR buffer, UINT size) {
     std::string dos;
     if (!kv::dos::to_dos_path(kv::windows_dir_host(), dos)) {

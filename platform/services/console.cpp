@@ -285,23 +285,22 @@ StdoutRedirect::~StdoutRedirect() {
     std::fclose(mine_);
 }
 
+std::string program_title() {
+    char path[261] = {};
+    // A program outside every mapped drive has no DOS name; its host path still tells which it is.
+    if (!GetModuleFileName(nullptr, path, sizeof path)) return kv::program_host_path();
+    // The title is shown in the system font's character set.
+    char ansi[261] = {};
+    OemToAnsi(path, ansi);
+    return ansi;
+}
+
 } // namespace kv::services
 
 int kv_console_main(int (*main_fn)(), const char* module_path) {
     auto& be = kv::display::backend();
     if (be.is_headless() || !main_fn) return main_fn ? main_fn() : 0;
-    std::string title;
-    if (module_path) {
-        title = module_path;
-    } else {
-        char path[261] = {};
-        GetModuleFileName(nullptr, path, sizeof path);
-        // The title is shown in the system font's character set.
-        char ansi[261] = {};
-        OemToAnsi(path, ansi);
-        title = ansi;
-    }
-    kv::services::Console console(be, title);
+    kv::services::Console console(be, module_path ? std::string(module_path) : kv::services::program_title());
     int rc;
     {
         kv::services::StdoutRedirect redirect(console);

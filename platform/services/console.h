@@ -7,6 +7,9 @@
 
 namespace kv::services {
 
+// The text window's title: the program's full DOS file name, else its host path.
+std::string program_title();
+
 class Console {
   public:
     Console(display::Backend& be, const std::string& title, int columns = 80, int rows = 25);

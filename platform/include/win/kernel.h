@@ -203,6 +203,7 @@ std::string config_dir();       // host path, no trailing slash
 std::string windows_dir_host(); // created on first use
 std::string system_dir_host();
 std::string drives_ini_path();
+std::string program_host_path(); // the program file's host path, as KV_PROGRAM or the kernel names it
 // Forget all cached layer state: configuration paths, drive map, current drive and directories, open
 // searches. Open file handles stay open.
 void reset_platform();

@@ -1,8 +1,12 @@
 #include "display/headless/headless.h"
 #include "services/console.h"
+#include "platform/testing/drive_map.h"
 #include "win/keys.h"
 #include "win/services.h"
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace hl = kv::display::headless;
@@ -121,6 +125,26 @@ TEST_F(ConsoleTest, HeadlessConsoleMainLeavesStdoutAlone) {
     auto before = hl::windows().size();
     EXPECT_EQ(kv_console_main(probe_main, "C:\\X.EXE"), 42);
     EXPECT_EQ(hl::windows().size(), before) << "no window without a display";
+}
+
+// The text window's title names the program whether or not its file lies on a mapped drive (a program
+// installed outside every drive has no DOS name).
+TEST(ConsoleTitle, NamesTheProgramOnAndOffTheDriveMap) {
+    DriveMap map("C");
+    struct Case {
+        std::string host;
+        std::string title;
+    } cases[] = {
+        {map.host("C:\\KV") + "/DESPROBE.EXE", "C:\\KV\\DESPROBE.EXE"},
+        {"/opt/elsewhere/bin/desprobe", "/opt/elsewhere/bin/desprobe"},
+    };
+    std::filesystem::create_directories(map.host("C:\\KV"));
+    std::ofstream(map.host("C:\\KV") + "/DESPROBE.EXE") << "x";
+    for (const auto& c : cases) {
+        setenv("KV_PROGRAM", c.host.c_str(), 1);
+        EXPECT_EQ(kv::services::program_title(), c.title) << c.host;
+    }
+    unsetenv("KV_PROGRAM");
 }
 
 } // namespace
