@@ -84,23 +84,6 @@ int collect_files_below(const std::string& dos_dir, bool case_twins, std::vector
     return n;
 }
 
-std::string tree_note_reason(int what) {
-    switch (what) {
-    case TREE_LINK_TO_FILE: return "a symbolic link to a file";
-    case TREE_LINK_TO_DIR: return "a symbolic link to a directory, which is not followed";
-    case TREE_DANGLING_LINK: return "a symbolic link that leads nowhere";
-    case TREE_SPECIAL: return "not a regular file (a pipe, socket or device)";
-    case TREE_NO_DOS_NAME: return "its name has no DOS (code page 437) form";
-    case TREE_CASE_TWIN:
-        return "its name differs from another in the same directory only in case, which DOS names cannot "
-               "tell apart";
-    case TREE_UNREADABLE: return "it cannot be read";
-    case TREE_PATH_TOO_LONG: return "its path would be longer than 255 characters";
-    case TREE_HIDDEN: return "hidden (its name begins with '.')";
-    default: return "left out";
-    }
-}
-
 bool tree_note_is_link(int what) {
     return what == TREE_LINK_TO_FILE || what == TREE_LINK_TO_DIR || what == TREE_DANGLING_LINK;
 }

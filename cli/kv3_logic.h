@@ -29,8 +29,6 @@ struct TreeNoteLine {
 // takes.
 int collect_files_below(const std::string& dos_dir, bool case_twins, std::vector<Entry>& out,
                         std::vector<TreeNoteLine>& notes);
-// Why the tree walk left an entry out, for the terminal.
-std::string tree_note_reason(int what);
 bool tree_note_is_link(int what);
 bool tree_note_is_hidden(int what);
 bool tree_note_is_taken_link(int what);

@@ -83,6 +83,8 @@ enum TreeNote {
     TREE_PATH_TOO_LONG, // the path would pass the selection's 255 characters
     TREE_HIDDEN,        // a hidden file or directory: the selection leaves those out
 };
+// Why the tree collection noted an entry, in words for the user (korvan30's message, kv3's terminal).
+const char* tree_note_reason(int what);
 
 // The most lines the pending list takes before it counts as full: a match finding more lines than
 // this sets the list-full mark.

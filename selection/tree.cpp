@@ -167,3 +167,20 @@ int collect_tree(LPCSTR dir, LPCSTR mask, BOOL check_duplicates) {
     }
     return n;
 }
+
+const char* tree_note_reason(int what) {
+    switch (what) {
+    case TREE_LINK_TO_FILE: return "a symbolic link to a file";
+    case TREE_LINK_TO_DIR: return "a symbolic link to a directory, which is not followed";
+    case TREE_DANGLING_LINK: return "a symbolic link that leads nowhere";
+    case TREE_SPECIAL: return "not a regular file (a pipe, socket or device)";
+    case TREE_NO_DOS_NAME: return "its name has no DOS (code page 437) form";
+    case TREE_CASE_TWIN:
+        return "its name differs from another in the same directory only in case, which DOS names cannot "
+               "tell apart";
+    case TREE_UNREADABLE: return "it cannot be read";
+    case TREE_PATH_TOO_LONG: return "its path would be longer than 255 characters";
+    case TREE_HIDDEN: return "hidden (its name begins with '.')";
+    default: return "left out";
+    }
+}

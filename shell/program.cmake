@@ -33,7 +33,7 @@ add_dependencies(korvan30 korvan30_help ciphra)
 
 kv_add_tests(shell_program_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/program kv_shell_program kv_engine_testing)
 kv_add_resources(shell_program_tests ${CMAKE_SOURCE_DIR}/resources/korvan30.rc)
-add_dependencies(shell_program_tests korvan30 korvan30_help ciphra)
+add_dependencies(shell_program_tests korvan30 korvan30_help ciphra kv3)
 target_compile_definitions(shell_program_tests PRIVATE KV_HELP_SOURCE="${KV_HELP_SOURCE}")
 
 include(${CMAKE_CURRENT_SOURCE_DIR}/desktop.cmake)

@@ -343,6 +343,27 @@ long long leave_out_case_twins(HWND dlg, const std::vector<std::string>& before,
     return removed;
 }
 
+// What a recursive Update leaves out, named in one message: a person must not learn of it only by a
+// file missing from the archive. Hidden entries stay unnamed (DOS listings never showed them), a
+// link to a file is taken, and case twins have their own message.
+void keep_left_out(int what, LPCSTR dir, LPCSTR name, void* context) {
+    if (what == TREE_HIDDEN || what == TREE_LINK_TO_FILE || what == TREE_CASE_TWIN) return;
+    std::string path = to_ansi(relative_name(dir));
+    if (*name) {
+        if (!path.empty() && path.back() != '\\') path += '\\';
+        if (what == TREE_NO_DOS_NAME) { // UTF-8: what ANSI cannot show becomes '?'
+            for (const char* p = name; *p; p++)
+                if ((unsigned char)*p < 0x80) path += *p;
+                else if (((unsigned char)*p & 0xC0) != 0x80) path += '?';
+        } else {
+            path += to_ansi(name);
+        }
+    }
+    auto* named = static_cast<std::string*>(context);
+    if (!named->empty()) *named += "; ";
+    *named += path + " (" + tree_note_reason(what) + ")";
+}
+
 void update_tree(HWND dlg, BOOL check_duplicates) {
     std::string entry;
     LRESULT sel = item(dlg, ID_DIR_LIST, LB_GETCURSEL);
@@ -364,10 +385,20 @@ void update_tree(HWND dlg, BOOL check_duplicates) {
     const ListAccess* previous = g_collect.pending;
     g_collect.pending = &pending;
     std::vector<std::string> before = pending_paths(dlg);
+    std::string left_out;
+    g_collect.note = keep_left_out;
+    g_collect.context = &left_out;
     int r = collect_tree(dir.c_str(), mask, check_duplicates);
+    g_collect.note = nullptr;
+    g_collect.context = nullptr;
     g_collect.pending = previous;
     SetCursor(saved);
     if (r < 0) inform(MSG_LIST_FULL);
+    if (!left_out.empty()) {
+        set_message("Left out, they cannot be taken: ");
+        append_message(left_out.c_str());
+        show_information_box();
+    }
     int twins = 0;
     g_collect.bytes -= leave_out_case_twins(dlg, before, twins);
     g_select.recursion_armed = FALSE;

@@ -5,6 +5,7 @@
 #include "shell/select_files_dialog.h"
 #include "win/keys.h"
 #include <ctime>
+#include <sys/stat.h>
 #include <map>
 
 using kv::scripted::Script;
@@ -621,6 +622,31 @@ TEST_F(SelectFilesTest, CaseTwinsAreNamedAndLeftOut) {
         EXPECT_NE(infos()[0].find("only in case"), std::string::npos) << infos()[0];
         EXPECT_EQ(infos()[0].find("OTHER.TXT"), std::string::npos) << infos()[0];
     }
+}
+
+// What a recursive Update cannot take is named, never dropped without a word: a name code page 437
+// cannot hold, a link that leads nowhere, a pipe and a link to a directory, beside a file it takes.
+TEST_F(SelectFilesTest, RecursiveUpdateNamesWhatItLeavesOut) {
+    const fixture::fs::path tree = c() / "DATA" / "TREE";
+    fixture::Drives::write(tree / "KEPT.TXT", "taken");
+    fixture::Drives::write(tree / "SUB" / "\xe6\x97\xa5.txt", "no DOS name");
+    fixture::fs::create_symlink("nowhere", tree / "SUB" / "GONE.TXT");
+    ASSERT_EQ(mkfifo((tree / "PIPE").c_str(), 0600), 0);
+    fixture::fs::create_directory_symlink("..", tree / "UP");
+    ASSERT_EQ(_chdir("C:\\DATA"), 0);
+    std::vector<std::string> pending;
+    Script s;
+    s.when(SELECT).click_line(ID_DIR_LIST, SUBDIR_LINE).click(ID_RECURSIVE).click(ID_UPDATE);
+    s.when(SELECT).call([&](HWND dlg) { pending = paths_of(lines_of(dlg, ID_PENDING_LIST)); });
+    s.when(SELECT).answer(IDCANCEL);
+    User user(s);
+    run();
+    EXPECT_TRUE(user.finished()) << user.report();
+    EXPECT_EQ(pending, (std::vector<std::string>{"C:\\DATA\\TREE\\KEPT.TXT"}));
+    ASSERT_EQ(infos().size(), 1u);
+    for (const char* name : {"SUB\\?.txt (its name has no DOS", "GONE.TXT", "PIPE", "UP"})
+        EXPECT_NE(infos()[0].find(name), std::string::npos) << name << " in: " << infos()[0];
+    EXPECT_EQ(infos()[0].find("KEPT.TXT"), std::string::npos) << infos()[0];
 }
 
 TEST_F(SelectFilesTest, DoubleClickOnAPendingLineShowsItsFileInformation) {
