@@ -154,8 +154,12 @@ static LRESULT default_dialog(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
             HWND f = GetFocus();
             if (f && IsChild(h, f)) d->focus_save = f;
         } else {
-            HWND f = d->focus_save && IsWindow(d->focus_save) && IsChild(h, d->focus_save) ? d->focus_save
-                                                                                           : first_tabstop(w);
+            // As on WM_SETFOCUS: a control disabled or hidden while the dialog was inactive is skipped.
+            HWND f = d->focus_save && IsWindow(d->focus_save) && IsChild(h, d->focus_save) &&
+                             IsWindowEnabled(d->focus_save) &&
+                             (GetWindowLong(d->focus_save, GWL_STYLE) & WS_VISIBLE)
+                         ? d->focus_save
+                         : first_tabstop(w);
             if (f)
                 SetFocus(f);
             else

@@ -194,6 +194,37 @@ TEST_F(UserTest, FocusComingBackSkipsADisabledControl) {
     EXPECT_EQ(r, IDOK);
 }
 
+// A dialog opened over another disables the owner's focused control while it is up (as the main panel's
+// Select Files button in selection mode); when it closes, the owner is activated again and the focus
+// goes to an enabled control, not back to the disabled one, where keys and mnemonics would be lost.
+BOOL DISABLEOWNERSAPPLYDLGPROC(HWND h, UINT msg, WPARAM wp, LPARAM) {
+    if (msg == WM_INITDIALOG) {
+        EnableWindow(GetDlgItem(GetParent(h), 110), FALSE);
+        PostMessage(h, WM_COMMAND, IDCANCEL, 0);
+        return TRUE;
+    }
+    if (msg == WM_COMMAND && wp == IDCANCEL) EndDialog(h, IDCANCEL);
+    return FALSE;
+}
+
+TEST_F(UserTest, FocusComingBackAfterAModalDialogSkipsAControlDisabledMeanwhile) {
+    g = Seen{};
+    int focus_back = 0;
+    Script s;
+    s.when("Plain Dialog")
+        .press(VK_TAB, kv::display::MOD_SHIFT) // onto "&Apply"
+        .call([&](HWND d) {
+            DialogBox(test_instance(), MAKEINTRESOURCE(100), d, DISABLEOWNERSAPPLYDLGPROC);
+            focus_back = GetDlgCtrlID(GetFocus());
+        })
+        .press(VK_RETURN);
+    User user(s);
+    int r = DialogBox(test_instance(), MAKEINTRESOURCE(100), nullptr, PLAINDLGPROC);
+    ASSERT_TRUE(user.finished()) << user.report();
+    EXPECT_EQ(focus_back, 101) << "the first tab stop";
+    EXPECT_EQ(r, IDOK) << "Enter reaches the dialog";
+}
+
 TEST_F(UserTest, ArrowKeysMoveWithinTheRadioGroup) {
     g = Seen{};
     Script s;
