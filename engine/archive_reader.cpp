@@ -246,7 +246,23 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
     const DWORD data_length = g_header.data_left;
     const long long data_start = _llseeki64(archive, 0, SEEK_CUR); // archives grow beyond 2 GiB
     BYTE head[4] = {}, tail = 0;
-    if (data_start < 0 || !peek_member_ends(archive, data_start, data_length, head, &tail)) {
+    // A small member is read in one piece, its CRC and layout taken from memory, and decrypted from
+    // there: one read of the archive instead of a look at both its ends and a read.
+    static BYTE small[sizeof(BlockStream::data)];
+    const bool in_memory = data_length > 0 && data_length <= sizeof small;
+    bool ends_read = false;
+    if (in_memory) {
+        ends_read = _lread(archive, small, (UINT)data_length) == (UINT)data_length;
+        if (ends_read) {
+            g_header.running_crc = crc16_update(g_header.running_crc, small, (UINT)data_length);
+            g_header.data_left = 0;
+            std::memcpy(head, small, data_length < 4 ? data_length : 4);
+            tail = small[data_length - 1];
+        }
+    } else {
+        ends_read = data_start >= 0 && peek_member_ends(archive, data_start, data_length, head, &tail);
+    }
+    if (!ends_read) {
         show_error_name(MSG_READ_ERROR, job.archive_path);
         g_state.stop = true;
         discard();
@@ -259,8 +275,13 @@ void decrypt_member(const JobRequest& job, HFILE archive, LONG size) {
         set_status_word("Decrypting");
         MemberFrame frame = crc_frame();
         frame.in_limit = data_length;
-        frame.in_crc = &g_header.running_crc;
-        frame.in_count = &read;
+        if (in_memory) {
+            frame.in_data = small;
+            frame.in_size = (UINT)data_length;
+        } else {
+            frame.in_crc = &g_header.running_crc;
+            frame.in_count = &read;
+        }
         r = run_transform(archive, out.file, 0, (Algorithm)alg, job.keys, size, job_progress(job.total), frame);
         g_header.data_left -= read;
         if (r == CIPHER_STOPPED) {

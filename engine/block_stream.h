@@ -21,6 +21,10 @@ struct MemberFrame {
     WORD* out_crc = nullptr;    // updated with every byte written
     DWORD* out_count = nullptr; // counts the bytes written
     BYTE* out_head = nullptr;   // receives the first four bytes written (as many as there are)
+    // A member the caller has read already (at most a buffer's worth): the input is these bytes and
+    // nothing of the file; in_crc and in_count are the caller's to take.
+    const BYTE* in_data = nullptr;
+    UINT in_size = 0;
 };
 
 struct BlockStream {
@@ -52,6 +56,12 @@ inline void stream_open(BlockStream& s, HFILE f) {
 
 inline void stream_open_in(BlockStream& s, HFILE f, const MemberFrame& frame) {
     stream_open(s, f);
+    if (frame.in_data) {
+        s.used = frame.in_size < sizeof s.data ? frame.in_size : (UINT)sizeof s.data;
+        std::memcpy(s.data, frame.in_data, s.used);
+        s.left = 0;
+        return;
+    }
     s.left = frame.in_limit;
     s.crc_update = frame.crc_update;
     s.crc = frame.crc_update ? frame.in_crc : nullptr;

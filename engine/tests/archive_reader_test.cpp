@@ -127,6 +127,44 @@ TEST_F(Reader, CrcMismatchStopsAndWritesNothing) {
     EXPECT_TRUE(temp_files().empty());
 }
 
+// Members read in one piece (small) and streamed out of the archive (large), each algorithm: intact
+// they decrypt to the plain bytes, with the next member behind them; one changed bit anywhere in the
+// stored bytes (first, middle, last) is a CRC error and leaves no output.
+TEST_F(Reader, SmallAndLargeMembersAreCheckedAndDecryptedAlike) {
+    for (std::size_t n : {std::size_t(20), std::size_t(65530), std::size_t(200000)})
+        for (Algorithm alg : {ALG_SROTOR, ALG_DES1, ALG_DES3}) {
+            SCOPED_TRACE(std::to_string(n) + " bytes, algorithm " + std::to_string(alg));
+            const Bytes plain = pattern_bytes(n, (unsigned)(n + alg));
+            write_file("D:\\SRC\\M.BIN", plain);
+            write_text("D:\\SRC\\Z.TXT", "behind it");
+            ASSERT_EQ(encrypt("D:\\ARC.KV3", {"M.BIN", "Z.TXT"}, alg), 0);
+            const Bytes good = read_file("D:\\ARC.KV3");
+            g_rec.infos.clear();
+            ASSERT_EQ(extract("D:\\ARC.KV3", {"M.BIN", "Z.TXT"}, "E:\\OUT"), 0);
+            EXPECT_TRUE(g_rec.infos.empty());
+            EXPECT_TRUE(read_file("E:\\OUT\\M.BIN") == plain);
+            EXPECT_EQ(read_file("E:\\OUT\\Z.TXT"), Bytes({'b', 'e', 'h', 'i', 'n', 'd', ' ', 'i', 't'}));
+            const std::size_t data0 = 27 + 5, packed = alg == ALG_SROTOR ? 4 + (n + 127) / 128 * 128 : (n + 7) / 8 * 8 + 1;
+            for (std::size_t at : {data0, data0 + packed / 2, data0 + packed - 2}) {
+                Bytes bad = good;
+                bad[at] ^= 0x04;
+                write_file("D:\\ARC.KV3", bad);
+                std::filesystem::remove_all(host("E:\\OUT"));
+                std::filesystem::create_directories(host("E:\\OUT"));
+                g_rec.infos.clear();
+                g_state.stop = false;
+                EXPECT_EQ(extract("D:\\ARC.KV3", {"M.BIN", "Z.TXT"}, "E:\\OUT"), 1) << at;
+                ASSERT_EQ(g_rec.infos.size(), 1u) << at;
+                EXPECT_EQ(g_rec.infos[0], "CRC Error in archiv file M.BIN") << at;
+                EXPECT_FALSE(exists("E:\\OUT\\M.BIN")) << at;
+                EXPECT_TRUE(temp_files().empty()) << at;
+            }
+            std::filesystem::remove_all(host("E:\\OUT"));
+            std::filesystem::create_directories(host("E:\\OUT"));
+            g_state.stop = false;
+        }
+}
+
 TEST_F(Reader, DateAndTimeFromTheMember) {
     write_text("D:\\SRC\\A.TXT", "dated");
     struct tm t = {};
