@@ -770,6 +770,7 @@ int command_extract() {
         wanted_at[wanted[i]].push_back(i);
     std::vector<std::string> member_names;
     std::vector<LONG> member_sizes;
+    const long long archive_length = file_size_64(archive_dos.c_str());
     for (const std::string& line : listing.lines) {
         std::string name = member_name_from_line(line);
         bool take = wanted.empty() && g_args.files.empty();
@@ -781,7 +782,11 @@ int command_extract() {
         }
         if (take) {
             member_names.push_back(name);
-            member_sizes.push_back(member_size_from_line(line));
+            // A damaged header may state a size beyond the archive's end: no member holds more than
+            // the file, and such a size must not keep the good members from coming out.
+            LONG size = member_size_from_line(line);
+            if (archive_length >= 0 && size > archive_length) size = static_cast<LONG>(archive_length);
+            member_sizes.push_back(size);
         }
     }
     for (size_t i = 0; i < wanted.size(); ++i)

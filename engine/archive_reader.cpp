@@ -23,6 +23,13 @@
 void list_member(const JobRequest& job, HFILE archive) {
     const char* line = format_listing_line();
     if (g_presenter.list_line) g_presenter.list_line(line);
+    // A member whose data runs past the end of the file is listed, but the archive is cut short there:
+    // said once, and the listing is not the whole archive.
+    const long long at = _llseeki64(archive, 0, SEEK_CUR), length = _filelengthi64(archive);
+    if (at >= 0 && length >= 0 && at + (long long)g_header.data_left > length) {
+        show_error_name(MSG_READ_ERROR, job.archive_path);
+        g_state.errors = true;
+    }
     pass_over_data(archive);
 }
 

@@ -3,6 +3,7 @@
 // run has no controlling terminal at all (setsid), as under cron or CI.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -498,6 +499,31 @@ TEST_F(Kv3, OverwriteQuestionFollowsYesAndNo) {
 }
 
 // ---- damaged archives ---------------------------------------------------------------------------------
+
+// A header stating a size far beyond the file (a damaged second member) does not keep the good first
+// member from coming out: the damage is named and the run ends 1.
+TEST_F(Kv3, SizePastTheEndOfTheFileStopsOnlyItsMember) {
+    write_file(c + "/a.txt", "alpha");
+    write_file(c + "/b.bin", random_bytes(5000, 3));
+    ASSERT_EQ(pw({"a", "-m", "des", "arc.kv3", "a.txt", "b.bin"}).status, 0);
+    std::string b = read_file(c + "/arc.kv3");
+    size_t second = 2 + static_cast<unsigned char>(b[0]) + 9; // "a.txt" holds 5 bytes: 8 + 1 stored
+    for (int i = 0; i < 4; i++) { // packed and original size: 0xFFFFFFF0
+        b[second + 2 + 5 + i] = static_cast<char>(i == 0 ? 0xF0 : 0xFF);
+        b[second + 2 + 9 + i] = static_cast<char>(i == 0 ? 0xF0 : 0xFF);
+    }
+    unsigned sum = 0;
+    for (size_t i = 0; i < static_cast<unsigned char>(b[second]); i++)
+        sum += static_cast<unsigned char>(b[second + 2 + i]);
+    b[second + 1] = static_cast<char>(sum);
+    write_file(c + "/arc.kv3", b);
+
+    Result x = pw({"x", "arc.kv3", "-o", "out"});
+    EXPECT_EQ(x.status, 1) << x.err;
+    EXPECT_EQ(read_file(c + "/out/a.txt"), "alpha") << x.err;
+    EXPECT_FALSE(exists(c + "/out/b.bin"));
+}
+
 
 TEST_F(Kv3, TestFindsADamagedMemberAndWritesNothing) {
     make_tree();
@@ -1236,8 +1262,17 @@ TEST_P(Kv3Faults, EveryMutatingCallKilledOrFailed) {
                                                           : std::vector<std::string>{"a.txt", "b.txt"};
             bool there = exists(c + "/arc.kv3");
             bool old = job == "merge" ? there && read_file(c + "/arc.kv3") == base : !there;
-            bool complete = there && members(c + "/arc.kv3") == want;
-            EXPECT_TRUE(old || complete) << what << r.err;
+            const std::vector<std::string> held = there ? members(c + "/arc.kv3") : std::vector<std::string>{};
+            bool complete = there && held == want;
+            // A new file that cannot be read is named and left out, the job goes on with the others and
+            // ends 1: an archive of every other new member, each checked, is whole too.
+            bool left_out_named = job == "new_archive" && there && r.status == 1 && !held.empty();
+            for (const std::string& n : want) {
+                bool in = std::find(held.begin(), held.end(), n) != held.end();
+                bool named = r.err.find("Cannot open the file " + n) != std::string::npos;
+                if (!in && !named) left_out_named = false;
+            }
+            EXPECT_TRUE(old || complete || left_out_named) << what << r.err;
             if (r.status == 0) EXPECT_TRUE(complete) << what << r.err;
             if (complete && !old) {
                 Result x = pw({"x", "arc.kv3", "-o", d + "/check", "-y", "-q"});

@@ -230,3 +230,35 @@ TEST_P(GrowingFile, IsStoredAtTheLengthItHadWhenItsEncryptionBegan) {
 INSTANTIATE_TEST_SUITE_P(Every, GrowingFile, ::testing::Values(ALG_SROTOR, ALG_DES1, ALG_DES2, ALG_DES3));
 
 } // namespace
+
+namespace {
+
+class CutArchive : public EngineTest {};
+
+// An archive cut short inside a member is listed as far as it goes, and the listing says it is cut.
+TEST_F(CutArchive, ListingSaysTheArchiveIsCutShort) {
+    write_text("D:\\SRC\\A.TXT", "plain text of a");
+    write_file("D:\\SRC\\B.BIN", pattern_bytes(3000, 7));
+    ASSERT_EQ(encrypt("D:\\ARC.KV3", {"A.TXT", "B.BIN"}, ALG_DES1), 0);
+    Bytes b = read_file("D:\\ARC.KV3");
+    const Bytes whole = b;
+    b.resize(b.size() - 1000);
+    write_file("D:\\CUT.KV3", b);
+
+    g_state = JobState{};
+    EXPECT_EQ(listing("D:\\CUT.KV3").size(), 2u);
+    ASSERT_EQ(g_rec.infos.size(), 1u);
+    EXPECT_EQ(g_rec.infos[0], "Error reading file D:\\CUT.KV3");
+    EXPECT_TRUE(g_state.errors);
+
+    g_rec.infos.clear(); // the whole archive, and one without its end marker, list without a word
+    for (std::size_t cut : {std::size_t{0}, std::size_t{1}}) {
+        g_state = JobState{};
+        write_file("D:\\WHOLE.KV3", Bytes(whole.begin(), whole.end() - (long)cut));
+        EXPECT_EQ(listing("D:\\WHOLE.KV3").size(), 2u);
+        EXPECT_TRUE(g_rec.infos.empty()) << g_rec.infos[0];
+        EXPECT_FALSE(g_state.errors);
+    }
+}
+
+} // namespace
