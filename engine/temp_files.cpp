@@ -1,6 +1,5 @@
-// Temporary files: the drive choice of an encrypt job, member work files on a drive.
+// Temporary files: the drive choice of an encrypt job, and DOS path helpers.
 #include "engine/temp_files.h"
-#include "engine/messages.h"
 #include "win/dos.h"
 #include "win/kernel.h"
 #include <cctype>
@@ -16,22 +15,6 @@ int choose_temp_drive(LONG total, const char* archive_path, const TempDriveRecor
         return 0;
     }
     return record->second_free > S ? 1 : -1;
-}
-
-unsigned create_work_file(int drive, long long size, KvPending* work) {
-    if (size >= 0 && size <= WORK_IN_MEMORY_LIMIT && kv_pending_create_in_memory(work) == 0) return 0;
-    if (drive < 1 || drive > 26) drive = _getdrive();
-    unsigned e = kv_pending_create_on_drive(drive, "work-file", work);
-    if (e != 0) {
-        char where[8] = "?:\\";
-        where[0] = (char)('A' + drive - 1);
-        show_error_name(MSG_CANNOT_CREATE, work->shown.empty() ? where : work->shown.c_str());
-    }
-    return e;
-}
-
-void drop_work_file(KvPending* work) {
-    kv_pending_discard(work);
 }
 
 void split_dos_path(const char* path, char* dir, int dir_size, const char** leaf) {
