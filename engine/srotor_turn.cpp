@@ -124,6 +124,27 @@ template <int L> inline int window_high(const BYTE* x) {
     return (int)v;
 }
 
+// A run of key values x stands for the key bytes: x[0 .. L) are the key bytes from position p on, and
+// after block b of the run the window x[STEPS * (b + 1) ..) holds them from that block's end position.
+template <int L> inline void window_of_key(BYTE* x, const BYTE* k, int p) {
+    for (int i = 0; i < L; i++)
+        x[i] = k[(p + i) % L];
+}
+// The 8 key bytes after block b of the run (bytes from L on as in k).
+template <int L> inline void key_after_block(BYTE* out, const BYTE* k, const BYTE* x, int p, int b) {
+    const int after = (p + STEPS * (b + 1)) % L;
+    std::memcpy(out, k, 8);
+    for (int i = 0; i < L; i++)
+        out[(after + i) % L] = x[STEPS * (b + 1) + i];
+}
+// The key bytes after the run's n blocks put back into k; returns the position then.
+template <int L> inline int key_after_run(BYTE* k, const BYTE* x, int p, int n) {
+    p = (p + STEPS * n) % L;
+    for (int i = 0; i < L; i++)
+        k[(p + i) % L] = x[STEPS * n + i];
+    return p;
+}
+
 #define KV_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vnni,avx512vbmi")))
 
 // x[L .. end) from the window x[0 .. L); x[end ..] up to a round further is written too.
@@ -233,22 +254,13 @@ template <int L> KV_WIDE_TARGET void wide_keystream(BYTE* ks, BYTE (*keys)[8], i
     int p = *pp;
     while (blocks > 0) {
         const int n = blocks < WIDE_BLOCKS ? blocks : WIDE_BLOCKS;
-        for (int i = 0; i < L; i++)
-            x[i] = k[(p + i) % L];
+        window_of_key<L>(x, k, p);
         wide_values<L>(t, x, L + STEPS * n);
         for (int b = 0; b < n; b++) {
-            const BYTE* x0 = x + STEPS * b;
-            keystream_of_block(ks + 128 * b, x0, L, (p + STEPS * b) % L);
-            if (keys) {
-                const int after = (p + STEPS * (b + 1)) % L;
-                std::memcpy(keys[b], k, 8);
-                for (int i = 0; i < L; i++)
-                    keys[b][(after + i) % L] = x0[STEPS + i];
-            }
+            keystream_of_block(ks + 128 * b, x + STEPS * b, L, (p + STEPS * b) % L);
+            if (keys) key_after_block<L>(keys[b], k, x, p, b);
         }
-        p = (p + STEPS * n) % L;
-        for (int i = 0; i < L; i++)
-            k[(p + i) % L] = x[STEPS * n + i];
+        p = key_after_run<L>(k, x, p, n);
         ks += 128 * n;
         if (keys) keys += n;
         blocks -= n;
@@ -418,22 +430,13 @@ template <int L> KV_AVX2_TARGET void avx2_keystream(BYTE* ks, BYTE (*keys)[8], i
     int p = *pp;
     while (blocks > 0) {
         const int n = blocks < WIDE_BLOCKS ? blocks : WIDE_BLOCKS;
-        for (int i = 0; i < L; i++)
-            x[i] = k[(p + i) % L];
+        window_of_key<L>(x, k, p);
         avx2_values<L>(t, x, L + STEPS * n);
         for (int b = 0; b < n; b++) {
-            const BYTE* x0 = x + STEPS * b;
-            avx2_keystream_of_block<L>(t, ks + 128 * b, x0, (p + STEPS * b) % L);
-            if (keys) {
-                const int after = (p + STEPS * (b + 1)) % L;
-                std::memcpy(keys[b], k, 8);
-                for (int i = 0; i < L; i++)
-                    keys[b][(after + i) % L] = x0[STEPS + i];
-            }
+            avx2_keystream_of_block<L>(t, ks + 128 * b, x + STEPS * b, (p + STEPS * b) % L);
+            if (keys) key_after_block<L>(keys[b], k, x, p, b);
         }
-        p = (p + STEPS * n) % L;
-        for (int i = 0; i < L; i++)
-            k[(p + i) % L] = x[STEPS * n + i];
+        p = key_after_run<L>(k, x, p, n);
         ks += 128 * n;
         if (keys) keys += n;
         blocks -= n;

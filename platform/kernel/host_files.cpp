@@ -294,6 +294,51 @@ unsigned below_leaf(int dir, const std::string& host, const std::string& dos, co
     return open_pending(dir, host, dos, label, p);
 }
 
+void (*g_step_hook)(const char*) = nullptr;
+
+// Rejects names that are no single component of the directory they are looked up in.
+bool plain_leaf(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// Goes down the parts of rel (separated by any of seps) from the open directory dir, one directory
+// handle at a time and never through a link, making the missing ones with make_dirs. Afterwards dir,
+// host and dos name the last directory: 0; or dir is closed and the DOS error returned.
+unsigned walk_down(int& dir, std::string& host, std::string& dos, const std::string& rel, const char* seps,
+                   bool make_dirs) {
+    std::size_t at = 0;
+    while (at < rel.size()) {
+        std::size_t end = rel.find_first_of(seps, at);
+        if (end == std::string::npos) end = rel.size();
+        std::string part = rel.substr(at, end - at);
+        at = end + 1;
+        if (part.empty() || part == ".") continue;
+        std::string name;
+        if (part == ".." || !host_name_in(host, part.c_str(), name) || !plain_leaf(name)) {
+            ::close(dir);
+            return failed(DOSERR_PATH_NOT_FOUND);
+        }
+        if (g_step_hook) g_step_hook(host_child(host, name).c_str());
+        int next = open_step(dir, name);
+        if (next < 0 && errno == ENOENT && make_dirs) {
+            if (::mkdirat(dir, name.c_str(), 0777) != 0 && errno != EEXIST) {
+                int e = errno;
+                ::close(dir);
+                return failed_errno(e);
+            }
+            next = open_step(dir, name);
+        }
+        int e = errno;
+        ::close(dir);
+        // A link or a file where a directory should be is refused, never followed.
+        if (next < 0) return failed(e == ENOENT ? DOSERR_PATH_NOT_FOUND : DOSERR_ACCESS_DENIED);
+        dir = next;
+        host = host_child(host, name);
+        dos += (dos.empty() || dos.back() == '\\' ? "" : "\\") + part;
+    }
+    return 0;
+}
+
 } // namespace
 
 unsigned kv_pending_create_below(const char* dos_base, const char* rel_dir, const char* leaf, int make_dirs,
@@ -312,39 +357,7 @@ unsigned kv_pending_create_below(const char* dos_base, const char* rel_dir, cons
     int dir = open_dir_host(r.host);
     if (dir < 0) return failed_errno(errno);
     std::string host = r.host, dos = r.dos;
-    std::size_t at = 0;
-    while (at < rel.size()) {
-        std::size_t end = rel.find_first_of("\\/", at);
-        if (end == std::string::npos) end = rel.size();
-        std::string part = rel.substr(at, end - at);
-        at = end + 1;
-        if (part.empty() || part == ".") continue;
-        std::string name;
-        if (!host_name_in(host, part.c_str(), name)) {
-            ::close(dir);
-            return failed(DOSERR_PATH_NOT_FOUND);
-        }
-        int next = open_step(dir, name);
-        if (next < 0 && errno == ENOENT && make_dirs) {
-            if (::mkdirat(dir, name.c_str(), 0777) != 0 && errno != EEXIST) {
-                int e = errno;
-                ::close(dir);
-                return failed_errno(e);
-            }
-            next = open_step(dir, name);
-        }
-        if (next < 0) {
-            int e = errno;
-            ::close(dir);
-            // A link or a file where a directory should be is refused, never followed.
-            if (e == ENOENT) return failed(DOSERR_PATH_NOT_FOUND);
-            return failed(DOSERR_ACCESS_DENIED);
-        }
-        ::close(dir);
-        dir = next;
-        host = host_child(host, name);
-        dos += (dos.empty() || dos.back() == '\\' ? "" : "\\") + part;
-    }
+    if (unsigned e = walk_down(dir, host, dos, rel, "\\/", make_dirs != 0)) return e;
     keep_opened(key, dir, host, dos);
     return below_leaf(dir, host, dos, leaf, label, p);
 }
@@ -494,13 +507,6 @@ bool kv_handle_is(HFILE h, const char* dos_path) {
 
 namespace {
 
-void (*g_step_hook)(const char*) = nullptr;
-
-// Rejects names that are no single component of the directory they are looked up in.
-bool plain_leaf(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
-
 // The host spelling of leaf (OEM) in d; false when it cannot name an entry there.
 bool leaf_in(const KvDir* d, const char* leaf, std::string& host) {
     return d && d->fd >= 0 && host_name_in(d->host, leaf, host) && plain_leaf(host);
@@ -533,28 +539,8 @@ unsigned kv_dir_open_below(const KvDir* root, const char* rel, KvDir* d, const c
     int dir = ::fcntl(root->fd, F_DUPFD_CLOEXEC, 0);
     if (dir < 0) return failed_errno(errno);
     std::string host = root->host, dos = root->dos;
-    std::string path(rel, last ? static_cast<std::size_t>(last - rel) : 0);
-    std::size_t at = 0;
-    while (at < path.size()) {
-        std::size_t end = path.find('\\', at);
-        if (end == std::string::npos) end = path.size();
-        std::string part = path.substr(at, end - at);
-        at = end + 1;
-        if (part.empty() || part == ".") continue;
-        std::string name;
-        if (part == ".." || !host_name_in(host, part.c_str(), name) || !plain_leaf(name)) {
-            ::close(dir);
-            return failed(DOSERR_PATH_NOT_FOUND);
-        }
-        if (g_step_hook) g_step_hook(host_child(host, name).c_str());
-        int next = open_step(dir, name);
-        int e = errno;
-        ::close(dir);
-        if (next < 0) return failed(e == ENOENT ? DOSERR_PATH_NOT_FOUND : DOSERR_ACCESS_DENIED);
-        dir = next;
-        host = host_child(host, name);
-        dos += (dos.empty() || dos.back() == '\\' ? "" : "\\") + part;
-    }
+    const std::string path(rel, last ? static_cast<std::size_t>(last - rel) : 0);
+    if (unsigned e = walk_down(dir, host, dos, path, "\\", false)) return e;
     d->fd = dir;
     d->host = host;
     d->dos = dos;
