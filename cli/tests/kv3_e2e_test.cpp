@@ -1273,7 +1273,9 @@ TEST_P(Kv3Faults, EveryMutatingCallKilledOrFailed) {
                 if (!in && !named) left_out_named = false;
             }
             EXPECT_TRUE(old || complete || left_out_named) << what << r.err;
-            if (r.status == 0) EXPECT_TRUE(complete) << what << r.err;
+            if (r.status == 0) {
+                EXPECT_TRUE(complete) << what << r.err;
+            }
             if (complete && !old) {
                 Result x = pw({"x", "arc.kv3", "-o", d + "/check", "-y", "-q"});
                 EXPECT_EQ(x.status, 0) << what << x.err;
@@ -1289,7 +1291,9 @@ TEST_P(Kv3Faults, EveryMutatingCallKilledOrFailed) {
                 EXPECT_TRUE(now == old || now == fresh) << what << n << " holds " << now.size() << " bytes";
                 all_new = all_new && now == fresh;
             }
-            if (r.status == 0) EXPECT_TRUE(all_new) << what << r.err;
+            if (r.status == 0) {
+                EXPECT_TRUE(all_new) << what << r.err;
+            }
         }
         if (job == "wipe" && r.status == 0) {
             EXPECT_FALSE(exists(c + "/w1.txt")) << what;

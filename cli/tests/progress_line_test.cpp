@@ -71,7 +71,7 @@ TEST(ProgressLine, KeepsItsWidth) {
         long long done, remaining;
         unsigned total;
     } steps[] = {{"Encrypting", "A.TXT", 0, 5000000000LL, 0},
-                 {"Encrypting", "DOCS\\GR\xC3\x9C\xC3\x9FE.TXT", 512, 5000000000LL, 1},
+                 {"Encrypting", "DOCS\\GR\xC3\x9C\xC3\x9F" "E.TXT", 512, 5000000000LL, 1},
                  {"Saving", "", 700LL * 1024 * 1024, 4000000000LL, 14},
                  {"Merging", "A\\VERY\\LONG\\PATH\\TO\\SOME\\MEMBER-NAME-THAT-GOES-ON.TXT", 3000000000LL, 10,
                   99}};

@@ -54,7 +54,7 @@ TEST(AlgorithmTable, SRotorAndDesIShareTheEightCharacterBuffer) {
 TEST(AlgorithmTable, APasswordFillsEveryKeyEvenFromOneOfTheBuffers) {
     for (const char* password : {"abc", "0123456789abcdefXYZ", "0123456789abcdefghijklmn"}) {
         KeyBuffers keys;
-        std::memset(&keys, 'x', sizeof keys); // what an earlier password left
+        std::memset(static_cast<void*>(&keys), 'x', sizeof keys); // what an earlier password left
         std::strncpy(keys.des3, password, 24);
         keys.des3[24] = 0;
         fill_every_key(keys, keys.des3);

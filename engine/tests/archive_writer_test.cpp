@@ -201,7 +201,9 @@ TEST_F(Writer, FileThatCouldNotBeStoredIsAnError) {
         EXPECT_FALSE(g_state.stop);
         EXPECT_EQ(g_state.errors, k.errors);
         EXPECT_EQ(!g_rec.infos.empty(), k.errors);
-        if (k.stored) EXPECT_EQ(members("D:\\OUT.KV3").size(), k.stored);
+        if (k.stored) {
+            EXPECT_EQ(members("D:\\OUT.KV3").size(), k.stored);
+        }
     }
 }
 

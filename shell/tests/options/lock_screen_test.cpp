@@ -42,7 +42,7 @@ class LockScreenTest : public DialogTest {
   protected:
     void set_default(const char* password) {
         std::memset(g_defaults.current.des1, 0, sizeof g_defaults.current.des1);
-        std::strncpy(g_defaults.current.des1, password, 8);
+        std::memcpy(g_defaults.current.des1, password, strnlen(password, 8));
     }
 };
 

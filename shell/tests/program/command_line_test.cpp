@@ -29,7 +29,9 @@ TEST_F(ProgramTest, CommandLineHostPathsBecomeDosPaths) {
         SCOPED_TRACE(k.arg);
         std::string out;
         EXPECT_EQ(command_line_file(k.arg.c_str(), out), k.ok);
-        if (k.ok) EXPECT_EQ(out, k.dos);
+        if (k.ok) {
+            EXPECT_EQ(out, k.dos);
+        }
     }
 }
 

@@ -66,9 +66,10 @@ TEST(HelpText, JumpsLeadToTopicsAndTheKeywordIndexIsMadeOfThem) {
             ++rows;
             EXPECT_FALSE(b.links.empty()) << "\"" << b.text << "\"";
             for (const auto& l : b.links)
-                if (help.topics.count(l.context))
+                if (help.topics.count(l.context)) {
                     EXPECT_EQ(b.text.substr(l.start, l.length), help.topics.at(l.context).title)
                         << "an index entry names its topic by its title";
+                }
         }
     EXPECT_GT(rows, 10);
     EXPECT_GT(jumps, std::size_t(rows));

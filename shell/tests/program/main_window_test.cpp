@@ -486,7 +486,9 @@ TEST(HelpFile, HasATopicForEveryContextNumber) {
     // Lines kept as written are not wrapped: they must fit the viewer's width in the fixed font.
     for (const auto& [ctx, t] : help.topics)
         for (const auto& b : t.blocks)
-            if (b.preformatted) EXPECT_LE(b.text.size(), 58u) << ctx << ": " << b.text;
+            if (b.preformatted) {
+                EXPECT_LE(b.text.size(), 58u) << ctx << ": " << b.text;
+            }
 }
 
 // A modal dialog polls F1 and shows its own topic in the program's help file; "&Using Help" opens the
